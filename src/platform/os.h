@@ -1,0 +1,79 @@
+// The operating system as the door sees it: its own path, the environment, the current
+// directory, files opened with DOS share modes, programs, random numbers. Every path handed in
+// or out is in DOS form (C:\RA\CONFIG.RA); only the implementation sees host paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimb {
+
+// DOS error numbers as the platform's runtime reports them.
+enum DosError : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosAccessDenied = 5,  // also a sharing violation
+  kDosReadError = 100,
+  kDosWriteError = 101,
+  kDosFileNotOpen = 103,
+  kDosInvalidNumber = 106,
+};
+
+enum class FileAccess { Read, Write, ReadWrite };
+
+// DOS share modes. DenyWrite takes a shared lock and DenyAll an exclusive one; the others none.
+enum class ShareMode { Compatibility, DenyAll, DenyWrite, DenyRead, DenyNone };
+
+enum class Disposition {
+  OpenExisting,    // fail when missing
+  CreateOrAppend,  // open for appending, create when missing
+  CreateTruncate,  // create or replace
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at the current position; returns the count, or -1 on a read error.
+  virtual long Read(void* buffer, std::size_t n) = 0;
+  // Writes all n bytes; false on a write error.
+  virtual bool Write(const void* buffer, std::size_t n) = 0;
+  virtual bool Seek(std::uint64_t position) = 0;
+  virtual std::uint64_t Size() = 0;
+};
+
+struct OpenResult {
+  std::unique_ptr<File> file;
+  int error = kDosOk;  // a DosError when file is null
+  explicit operator bool() const { return file != nullptr; }
+};
+
+class Os {
+ public:
+  virtual ~Os() = default;
+  // DOS form of the program's own file.
+  virtual std::string ProgramPath() = 0;
+  // Environment names are matched without regard to letter case.
+  virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
+  // DOS form of the current directory, without a trailing backslash (C:\RA, \HOME\SYSOP).
+  virtual std::string CurrentDir() = 0;
+  virtual bool ChangeDir(std::string_view dosPath) = 0;
+  virtual OpenResult Open(std::string_view dosPath, FileAccess access, ShareMode share,
+                          Disposition disposition) = 0;
+  virtual int Delete(std::string_view dosPath) = 0;
+  // Host path a DOS path resolves to, for messages to the sysop (stderr) and for programs.
+  virtual std::string HostPath(std::string_view dosPath) = 0;
+  virtual std::uint32_t Random(std::uint32_t range) = 0;
+  // A termination signal (SIGHUP, SIGTERM, SIGINT) that has arrived, or 0. It is only noted in
+  // the handler; the door acts on it at its next idle point.
+  virtual int PendingSignal() = 0;
+  // Written to the sysop's log reader (stderr), already converted to UTF-8.
+  virtual void WriteDiagnostic(std::string_view utf8Line) = 0;
+};
+
+}  // namespace nimb

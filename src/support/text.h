@@ -1,0 +1,37 @@
+// Text and number helpers on CP437 ShortStr values. Pure functions: no state, no failure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/short_str.h"
+
+namespace nimb {
+
+// Decimal digits, no sign; n <= 0 gives "0".
+ShortStr NumToText(std::int32_t n);
+// Trimmed, then a whole signed decimal integer; anything else gives 0.
+std::int32_t TextToNum(std::string_view s);
+// Two upper-case hex digits.
+ShortStr ByteToHex(std::uint8_t b);
+// Hex digits shifted in, others skipped; only the last two digits count.
+std::uint8_t HexToByte(std::string_view s);
+ShortStr RepeatChar(char c, std::uint8_t n);
+ShortStr PadLeft(std::string_view s, std::uint8_t width, char fill);
+ShortStr PadLeftSpaces(std::string_view s, std::uint8_t width);
+ShortStr PadRight(std::string_view s, std::uint8_t width, char fill);
+ShortStr PadRightSpaces(std::string_view s, std::uint8_t width);
+// 0, tab, space and 255 (the CP437 non-breaking space).
+bool IsBlank(char c);
+ShortStr TrimLeft(std::string_view s);
+ShortStr TrimRight(std::string_view s);
+ShortStr Trim(std::string_view s);
+// Last character, or 0 for an empty text.
+char LastChar(std::string_view s);
+// Trimmed; a backslash appended unless empty or ending in ':' or '\'.
+ShortStr WithBackslash(std::string_view path);
+// a-z and the CP437 lower-case letters that have capitals.
+char UpCaseChar(char c);
+ShortStr UpperCase(std::string_view s);
+
+}  // namespace nimb
