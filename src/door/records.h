@@ -14,7 +14,7 @@ namespace nimb {
 
 // EXITINFO.BBS: the caller's whole record, 2363 bytes.
 struct ExitInfoRecord {
-  U16Le BaudRate;                 // 0 = local caller
+  U16Le BaudRate;  // 0 = local caller
   U32Le TotalSystemCalls;
   PString<35> LastCallerName;
   Reserved<199> Reserved42;
@@ -31,8 +31,8 @@ struct ExitInfoRecord {
   PString<15> VoicePhone;
   PString<5> LastCallTime;
   PString<8> LastCallDate;
-  std::uint8_t Attribute1;        // bit 3: ANSI
-  std::uint8_t Attribute2;        // bit 1: AVATAR
+  std::uint8_t Attribute1;  // bit 3: ANSI
+  std::uint8_t Attribute2;  // bit 1: AVATAR
   std::uint8_t FlagsA;
   std::uint8_t FlagsB;
   std::uint8_t FlagsC;
@@ -65,11 +65,11 @@ struct ExitInfoRecord {
   char DefaultProtocol;
   U16Le FileGroup;
   Reserved<1> Reserved1201;
-  std::uint8_t Sex;               // 0 unknown, 1 male, 2 female
+  std::uint8_t Sex;  // 0 unknown, 1 male, 2 female
   Reserved<4> Reserved1203;
   U16Le MessageGroup;
   Reserved<48> Reserved1209;
-  std::uint8_t EventStatus;       // 1 = enabled
+  std::uint8_t EventStatus;  // 1 = enabled
   PString<5> EventStartTime;
   std::uint8_t EventErrorLevel;
   Reserved<28> Reserved1265;
@@ -103,7 +103,7 @@ struct UserOnRecord {
   PString<35> OnName;
   PString<35> OnHandle;
   std::uint8_t OnLine;
-  Reserved<2> Reserved73;         // connection rate, kept
+  Reserved<2> Reserved73;  // connection rate, kept
   PString<25> OnCity;
   std::uint8_t OnStatus;
   Reserved<1> Reserved102;
@@ -113,9 +113,9 @@ struct UserOnRecord {
 
 // CONFIG.RA, 6331 bytes; only the fields the door reads are named.
 struct SystemConfig {
-  U16Le Version;                  // 0x0200 for 2.00
+  U16Le Version;  // 0x0200 for 2.00
   Reserved<593> Reserved2;
-  PString<5> PagingStart[7];      // Sunday first
+  PString<5> PagingStart[7];  // Sunday first
   PString<5> PagingEnd[7];
   Reserved<133> Reserved679;
   PString<60> TextFilesDir;
@@ -152,7 +152,7 @@ struct SystemConfig {
 // MODEM.RA, 1159 bytes.
 struct ModemConfig {
   Reserved<10> Reserved0;
-  std::uint8_t BreakOnPurge;      // nonzero: send a break when output is purged
+  std::uint8_t BreakOnPurge;  // nonzero: send a break when output is purged
   Reserved<832> Reserved11;
   PString<15> ErrorFreeSuffix;
   Reserved<300> Reserved859;
@@ -162,7 +162,7 @@ struct ModemConfig {
 struct LimitsRecord {
   U16Le Security;
   U16Le DailyMinutes;
-  U16Le DownloadKb[12];           // 300 ... 19200, any other rate, local
+  U16Le DownloadKb[12];  // 300 ... 19200, any other rate, local
   Reserved<52> Reserved28;
 };
 

@@ -10,7 +10,6 @@ namespace nimb {
 inline constexpr std::uint32_t kTicksPerDay = 1573040;  // 0x1800B0
 inline constexpr std::uint32_t kTicksPerMinute = 1092;
 
-
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -66,6 +66,10 @@ class Os {
   virtual OpenResult Open(std::string_view dosPath, FileAccess access, ShareMode share,
                           Disposition disposition) = 0;
   virtual int Delete(std::string_view dosPath) = 0;
+  // True when the path names an existing file (not a directory), whatever locks others hold.
+  virtual bool FileExists(std::string_view dosPath) = 0;
+  // DOS form of an absolute host path (a directory from the environment, say).
+  virtual std::string DosForm(std::string_view hostPath) = 0;
   // Host path a DOS path resolves to, for messages to the sysop (stderr) and for programs.
   virtual std::string HostPath(std::string_view dosPath) = 0;
   virtual std::uint32_t Random(std::uint32_t range) = 0;

@@ -1,0 +1,49 @@
+// The caller's record and the drop files: EXITINFO.BBS read and written back, the port from
+// DORINFO1.DEF, the node and the caller's entry from USERON.BBS.
+#pragma once
+
+#include <cstdint>
+
+#include "door/records.h"
+
+namespace nimb {
+
+class Door;
+
+class CallerRecord {
+ public:
+  explicit CallerRecord(Door& door) : door_(door) {}
+
+  ExitInfoRecord Record{};
+  bool ExitInfoLoaded = false;
+  bool ExitInfoWrittenBack = false;
+  bool AnsiEnabled = false;
+  bool AvatarEnabled = false;
+
+  std::uint8_t ComPortNumber = 0;
+  bool DorInfoLoaded = false;
+  std::uint8_t NodeNumber = 1;
+  UserOnRecord UserOnEntry{};
+  std::int32_t CallerSlot = 0;
+  bool CallerSlotFound = false;
+
+  // Fills the record from EXITINFO.BBS; ends the door when the file cannot be opened.
+  void ReadExitInfo();
+  // Writes the record back; ends the door when none was loaded or the file will not open.
+  void WriteExitInfo();
+  // The port from DORINFO1.DEF and the node from USERON.BBS; never fails towards its caller.
+  void ReadDoorInfo();
+  // Rewrites the caller's USERON.BBS entry with the current names and city.
+  void WriteUserOnEntry();
+
+  // Clears the record image to zeros (start-up).
+  void Clear() { Record = ExitInfoRecord{}; }
+
+ private:
+  void ReadDorInfoFile();
+  void ScanUserOn();
+
+  Door& door_;
+};
+
+}  // namespace nimb

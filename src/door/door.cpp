@@ -1,0 +1,109 @@
+#include "door/door.h"
+
+#include <csignal>
+#include <new>
+
+#include "support/dates.h"
+#include "support/dos_path.h"
+#include "support/text.h"
+
+namespace nimb {
+
+namespace {
+
+// Run-time failure numbers for what escapes as a C++ exception.
+constexpr int kFailureOutOfMemory = 203;
+constexpr int kFailureUnexpected = 217;
+
+}  // namespace
+
+Door::Door(Platform& p)
+    : platform(p), Console(Video, p.screen), Out(Console, p.os), Caller(*this), Log(*this) {
+  ModuleInitialisation();
+}
+
+void Door::ModuleInitialisation() {
+  Os& os = platform.os;
+  if (auto doorDir = os.GetEnv("NIMB_DOORDIR"); doorDir && !doorDir->empty()) {
+    DoorDir = WithBackslash(ExpandPath(os.DosForm(*doorDir), os.CurrentDir()));
+  } else {
+    DoorDir = DirectoryOf(ExpandPath(os.ProgramPath(), os.CurrentDir()));
+  }
+  WorkDir = os.CurrentDir();
+  StartDir = WithBackslash(WorkDir);
+  for (auto& handler : SysopKeyTable) handler = nullptr;
+  HotkeysEnabled = true;
+  IdleCountingOn = true;
+  TimeFrozen = false;
+  Caller.ComPortNumber = 0;
+  Caller.NodeNumber = 1;
+  DetectMultitasker();
+}
+
+void Door::DetectMultitasker() {
+  // No DESQview here: the colour screen's buffer and nothing to give time slices to.
+  Tasker = Multitasker{};
+}
+
+int Door::Run(const std::function<void()>& program) {
+  std::optional<RuntimeFailure> failure;
+  int code = 0;
+  try {
+    program();
+  } catch (const DoorExit& end) {
+    code = end.code;
+  } catch (const RuntimeFailure& raised) {
+    failure = raised;
+  } catch (const std::bad_alloc&) {
+    failure = RuntimeFailure(kFailureOutOfMemory);
+  } catch (const std::exception&) {
+    failure = RuntimeFailure(kFailureUnexpected);
+  }
+  if (failure) code = failure->number();
+  ShutDown(failure);
+  return code;
+}
+
+void Door::CheckSignal() {
+  static_assert(SIGHUP != 0);
+  const int signal = platform.os.PendingSignal();
+  if (signal == 0 || signalActedOn_) return;
+  signalActedOn_ = true;
+  if (signal == SIGHUP) WriteDoorLog("Carrier lost.");
+  Exit(0);
+}
+
+void Door::Present(bool urgent) {
+  platform.screen.Present(Video, urgent);
+}
+
+void Door::Idle(std::uint32_t milliseconds) {
+  CheckSignal();
+  Present(true);
+  platform.serial.Flush();
+  platform.clock.Idle(milliseconds);
+  CheckSignal();
+}
+
+void Door::Delay(std::uint32_t milliseconds) {
+  Present(true);
+  platform.serial.Flush();
+  platform.clock.Delay(milliseconds);
+  CheckSignal();
+}
+
+ShortStr Door::TodayText() {
+  return nimb::TodayText(platform.clock.Now());
+}
+
+ShortStr Door::TimeText(bool withSeconds, bool withHundredths) {
+  return nimb::TimeText(platform.clock.Now(), withSeconds, withHundredths);
+}
+
+ShortStr Door::FormatDate(std::string_view date, std::uint8_t format) {
+  return nimb::FormatDate(date, format, Record().DateFormat, [this](int month) {
+    return LanguageText(static_cast<std::uint16_t>(383 + month));
+  });
+}
+
+}  // namespace nimb

@@ -1,0 +1,50 @@
+#include "door/door_log.h"
+
+#include "door/door.h"
+#include "support/text.h"
+
+namespace nimb {
+
+ShortStr DoorLog::LogPath() const {
+  ShortStr path = UpperCase(door_.Config.LogFileName.view());
+  if (path.empty()) path = door_.DoorDir + "NIMB.LOG";
+  const auto marker = path.view().find("*N");
+  if (marker == std::string_view::npos) return path;
+  const std::string before(path.view().substr(0, marker));
+  const std::string after(path.view().substr(marker + 2));
+  return ShortStr(before) + NumToText(door_.NodeNumber()) + after;
+}
+
+std::string DoorLog::FormatLine(std::string_view message) const {
+  const bool shortFormat = door_.Config.ShortLogFormat != 0;
+  std::string line = "> ";
+  if (!shortFormat) {
+    ShortStr date = door_.FormatDate(door_.TodayText().view(), 4);
+    date.cut(6);
+    line += date.view();
+    line += ' ';
+  }
+  line += door_.TimeText(true).view();
+  line += ' ';
+  if (shortFormat) {
+    line += ' ';
+  } else {
+    line += "RA";
+    line += PadLeft(NumToText(door_.NodeNumber()).view(), 2, '0').view();
+    line += ' ';
+  }
+  line += message.substr(0, ShortStr::kMaxLength);
+  return line;
+}
+
+void DoorLog::WriteDoorLog(std::string_view message) {
+  // Up to 255 characters of message after a prefix of up to 23: longer than a ShortStr.
+  std::string line = FormatLine(message);
+  line += "\r\n";
+  OpenResult opened = door_.platform.os.Open(LogPath().view(), FileAccess::Write,
+                                             ShareMode::DenyNone, Disposition::CreateOrAppend);
+  if (!opened) return;
+  opened.file->Write(line.data(), line.size());
+}
+
+}  // namespace nimb

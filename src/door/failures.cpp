@@ -1,0 +1,36 @@
+#include "door/failures.h"
+
+#include <cstdio>
+
+namespace nimb {
+
+namespace {
+
+// The file name from "src/" on, so the number does not depend on where the tree was built.
+std::string_view ModuleName(std::string_view file) {
+  const auto src = file.rfind("src/");
+  return src == std::string_view::npos ? file : file.substr(src + 4);
+}
+
+}  // namespace
+
+std::uint16_t ModuleSegment(std::string_view sourceFile) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a, folded to 16 bits
+  for (unsigned char c : ModuleName(sourceFile)) hash = (hash ^ c) * 16777619u;
+  return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
+}
+
+RuntimeFailure::RuntimeFailure(int number, std::source_location where)
+    : std::runtime_error("runtime error " + std::to_string(number)),
+      number_(number),
+      segment_(ModuleSegment(where.file_name())),
+      offset_(static_cast<std::uint16_t>(where.line())),
+      source_(std::string(ModuleName(where.file_name())) + ":" + std::to_string(where.line())) {}
+
+std::string RuntimeFailure::place() const {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment_, offset_);
+  return text;
+}
+
+}  // namespace nimb

@@ -1,0 +1,41 @@
+// How the door ends: DoorExit from anywhere with the exit code, RuntimeFailure for an
+// input/output failure with its number and place. Only the run loop catches them.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace nimb {
+
+struct DoorExit {
+  int code = 0;
+  // Raised by the write-back when no record was ever loaded: the shut-down stops there.
+  bool noRecordLoaded = false;
+};
+
+class RuntimeFailure : public std::runtime_error {
+ public:
+  RuntimeFailure(int number, std::source_location where = std::source_location::current());
+
+  int number() const { return number_; }
+  // The failing place as segment and offset: a number for the source module and its line.
+  std::uint16_t segment() const { return segment_; }
+  std::uint16_t offset() const { return offset_; }
+  // "1A2B:0042", as the door log shows it.
+  std::string place() const;
+  // Source file and line, for the sysop's diagnostics.
+  const std::string& source() const { return source_; }
+
+ private:
+  int number_;
+  std::uint16_t segment_;
+  std::uint16_t offset_;
+  std::string source_;
+};
+
+// The module number of a source file: a 16-bit hash of its name below src/.
+std::uint16_t ModuleSegment(std::string_view sourceFile);
+
+}  // namespace nimb

@@ -1,0 +1,44 @@
+// The shut-down: runs once at every end of the door and always writes the caller's record back.
+#include "door/door.h"
+
+namespace nimb {
+
+void Door::RunShutDownStep(const std::function<void()>& step, bool& stop) {
+  if (stop) return;
+  try {
+    step();
+  } catch (const DoorExit& end) {
+    // An end raised inside a step (a lost carrier during the final flush, say) has been
+    // reported where it arose; the shut-down goes on, unless there was no record to write.
+    stop = end.noRecordLoaded;
+  } catch (const RuntimeFailure& failure) {
+    WriteDoorLog("Runtime error " + std::to_string(failure.number()) + " at " + failure.place() +
+                 " within door, back to the BBS.");
+  }
+}
+
+void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
+  if (shutDownRan_) return;
+  shutDownRan_ = true;
+  HotkeysEnabled = false;
+  bool stop = false;
+  if (DoorStarted) {
+    if (failure && failure->number() > 0) {
+      RunShutDownStep(
+          [&] {
+            platform.os.WriteDiagnostic("Runtime error " + std::to_string(failure->number()) +
+                                        " at " + failure->place() + " (" + failure->source() + ")");
+            WriteDoorLog("Runtime error " + std::to_string(failure->number()) + " at " +
+                         failure->place() + " within door, back to the BBS.");
+          },
+          stop);
+    }
+    RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
+  }
+  RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
+  RunShutDownStep([&] { platform.os.ChangeDir(WorkDir.view()); }, stop);
+  Out.Flush();
+  Present(true);
+}
+
+}  // namespace nimb

@@ -1,0 +1,160 @@
+#include "pager/pager_config.h"
+
+#include <limits>
+#include <memory>
+
+#include "door/door.h"
+#include "platform/text_reader.h"
+
+namespace zombrel {
+
+using namespace nimb;
+
+namespace {
+
+// Reads DIE_ZOMB.CFG values the way the door's runtime reads them: a number skips blanks and
+// line ends first, so an empty line shifts every later value up by one line.
+class ConfigReader {
+ public:
+  explicit ConfigReader(File& file) : reader_(file) {}
+
+  std::int16_t Number() {
+    while (auto c = reader_.Peek()) {
+      if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') break;
+      reader_.Get();
+    }
+    std::string digits;
+    if (auto c = reader_.Peek(); c && (*c == '+' || *c == '-')) digits += *reader_.Get();
+    while (auto c = reader_.Peek()) {
+      if (*c < '0' || *c > '9') break;
+      digits += *reader_.Get();
+    }
+    CheckRead();
+    if (digits.empty() && reader_.AtEnd()) return EndOfLine(0);  // the file ended: 0
+    const auto next = reader_.Peek();
+    const bool terminated =
+        !next || *next == ' ' || *next == '\t' || *next == '\r' || *next == '\n';
+    if (digits.empty() || digits == "+" || digits == "-" || !terminated) {
+      throw RuntimeFailure(kDosInvalidNumber);
+    }
+    const long value = std::stol(digits.size() > 7 ? digits.substr(0, 7) : digits);
+    if (value < std::numeric_limits<std::int16_t>::min() ||
+        value > std::numeric_limits<std::int16_t>::max()) {
+      throw RuntimeFailure(kDosInvalidNumber);
+    }
+    return EndOfLine(static_cast<std::int16_t>(value));
+  }
+
+  char Character() {
+    const auto c = reader_.Peek();
+    CheckRead();
+    reader_.SkipLine();
+    if (!c) return 0;
+    return *c == '\n' ? '\r' : *c;
+  }
+
+  ShortStr Text(std::size_t capacity) {
+    ShortStr text = reader_.ReadLine(capacity);
+    CheckRead();
+    return text;
+  }
+
+ private:
+  std::int16_t EndOfLine(std::int16_t value) {
+    reader_.SkipLine();
+    return value;
+  }
+  void CheckRead() {
+    if (reader_.Failed()) throw RuntimeFailure(kDosReadError);
+  }
+
+  TextReader reader_;
+};
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+std::unique_ptr<File> OpenOrFail(Door& door, std::string_view path, FileAccess access,
+                                 Disposition disposition) {
+  OpenResult opened = door.platform.os.Open(path, access, ShareMode::Compatibility, disposition);
+  if (!opened) throw RuntimeFailure(opened.error);
+  return std::move(opened.file);
+}
+
+}  // namespace
+
+ShortStr PagerFiles::ConfigPath() const {
+  return door_.DoorDir + "DIE_ZOMB.CFG";
+}
+ShortStr PagerFiles::NoPagePath() const {
+  return door_.DoorDir + "NOPAGE.DAT";
+}
+ShortStr PagerFiles::PagerLogPath() const {
+  return door_.DoorDir + "ZOMB.LOG";
+}
+
+PagerConfig PagerFiles::ReadPagerConfig() {
+  auto file = OpenOrFail(door_, ConfigPath().view(), FileAccess::Read, Disposition::OpenExisting);
+  ConfigReader in(*file);
+  PagerConfig c;
+  c.ReasonColumn = in.Number();
+  c.ReasonRow = in.Number();
+  c.ReasonColour = in.Number();
+  c.PressEnterColumn = in.Number();
+  c.PressEnterRow = in.Number();
+  c.FrameDelayMs = in.Number();
+  c.ToneHz = in.Number();
+  c.InputLength = in.Number();
+  c.InputFillChar = in.Character();
+  c.PageMode = in.Character();
+  c.EmergencyEnabled = in.Character();
+  if (Upper(c.EmergencyEnabled) == 'N') return c;
+  c.YesColumn = in.Number();
+  c.YesRow = in.Number();
+  c.NoColumn = in.Number();
+  c.NoRow = in.Number();
+  c.SelectedFg = in.Number();
+  c.UnselectedFg = in.Number();
+  c.SelectedBg = in.Number();
+  c.UnselectedBg = in.Number();
+  c.QuestionColumn = in.Number();
+  c.QuestionRow = in.Number();
+  c.QuestionText = in.Text(80);
+  c.YesText = in.Text(80);
+  c.NoText = in.Text(80);
+  c.EmergencyPassword = in.Text(40);
+  c.PasswordColour = in.Number();
+  c.PasswordMaskChar = in.Character();
+  c.PasswordFillChar = in.Character();
+  return c;
+}
+
+NoPageList PagerFiles::ReadNoPageList() {
+  auto file = OpenOrFail(door_, NoPagePath().view(), FileAccess::Read, Disposition::OpenExisting);
+  TextReader reader(*file);
+  NoPageList list;
+  for (auto& entry : list) {
+    entry = reader.ReadLine(kNoPageNameLength);
+    entry.cut(kNoPageNameLength);
+  }
+  if (reader.Failed()) throw RuntimeFailure(kDosReadError);
+  return list;
+}
+
+void PagerFiles::WritePagerLog(std::string_view text) {
+  WritePagerLog({text});
+}
+
+void PagerFiles::WritePagerLog(std::initializer_list<std::string_view> lines) {
+  auto file =
+      OpenOrFail(door_, PagerLogPath().view(), FileAccess::Write, Disposition::CreateOrAppend);
+  std::string block;
+  for (auto line : lines) {
+    block += line;
+    block += "\r\n";
+  }
+  if (!file->Write(block.data(), block.size())) throw RuntimeFailure(kDosWriteError);
+}
+
+}  // namespace zombrel

@@ -1,0 +1,78 @@
+// The pager's own files in DoorDir: DIE_ZOMB.CFG (settings), NOPAGE.DAT (callers who may not
+// page with a tone) and ZOMB.LOG (the pager's log).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "support/short_str.h"
+
+namespace nimb {
+class Door;
+}
+
+namespace zombrel {
+
+using nimb::ShortStr;
+
+// DIE_ZOMB.CFG, in file order. Numbers are kept as read; users take the low 8 bits of
+// coordinates and colours.
+struct PagerConfig {
+  std::int16_t ReasonColumn = 0;
+  std::int16_t ReasonRow = 0;
+  std::int16_t ReasonColour = 0;
+  std::int16_t PressEnterColumn = 0;
+  std::int16_t PressEnterRow = 0;
+  std::int16_t FrameDelayMs = 0;
+  std::int16_t ToneHz = 0;
+  std::int16_t InputLength = 0;
+  char InputFillChar = 0;
+  char PageMode = 0;
+  char EmergencyEnabled = 0;
+  std::int16_t YesColumn = 0;
+  std::int16_t YesRow = 0;
+  std::int16_t NoColumn = 0;
+  std::int16_t NoRow = 0;
+  std::int16_t SelectedFg = 0;
+  std::int16_t UnselectedFg = 0;
+  std::int16_t SelectedBg = 0;
+  std::int16_t UnselectedBg = 0;
+  std::int16_t QuestionColumn = 0;
+  std::int16_t QuestionRow = 0;
+  ShortStr QuestionText = ShortStr::WithCapacity(80);
+  ShortStr YesText = ShortStr::WithCapacity(80);
+  ShortStr NoText = ShortStr::WithCapacity(80);
+  ShortStr EmergencyPassword = ShortStr::WithCapacity(40);
+  std::int16_t PasswordColour = 0;
+  char PasswordMaskChar = 0;
+  char PasswordFillChar = 0;
+};
+
+inline constexpr std::size_t kNoPageEntries = 10;
+inline constexpr std::size_t kNoPageNameLength = 35;
+using NoPageList = std::array<ShortStr, kNoPageEntries>;
+
+class PagerFiles {
+ public:
+  explicit PagerFiles(nimb::Door& door) : door_(door) {}
+
+  // Reads DIE_ZOMB.CFG; a file that will not open or a malformed number is a run-time failure.
+  PagerConfig ReadPagerConfig();
+  // Reads the first ten lines of NOPAGE.DAT, each cut to 35 characters.
+  NoPageList ReadNoPageList();
+  // Appends one line to ZOMB.LOG.
+  void WritePagerLog(std::string_view text);
+  // Appends several lines in one opening of the file.
+  void WritePagerLog(std::initializer_list<std::string_view> lines);
+
+  ShortStr ConfigPath() const;
+  ShortStr NoPagePath() const;
+  ShortStr PagerLogPath() const;
+
+ private:
+  nimb::Door& door_;
+};
+
+}  // namespace zombrel

@@ -1,0 +1,91 @@
+#include "platform/posix/posix_os.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <csignal>
+#include <string>
+
+extern char** environ;
+
+namespace nimb {
+
+namespace {
+
+// The only process-wide state: what a signal handler may touch.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+extern "C" void NoteSignal(int signal) {
+  if (pendingSignal == 0) pendingSignal = signal;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PosixOs::PosixOs() : random_(std::random_device{}()) {}
+
+void PosixOs::InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns and sees the signal
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::string PosixOs::ProgramPath() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return {};
+  return DosForm(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+std::optional<std::string> PosixOs::GetEnv(std::string_view name) {
+  if (const char* exact = getenv(std::string(name).c_str())) return std::string(exact);
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos && SameNameIgnoringCase(text.substr(0, equals), name)) {
+      return std::string(text.substr(equals + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t PosixOs::Random(std::uint32_t range) {
+  if (range == 0) return 0;
+  return std::uniform_int_distribution<std::uint32_t>(0, range - 1)(random_);
+}
+
+int PosixOs::PendingSignal() {
+  return pendingSignal;
+}
+
+void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
+  std::string line(utf8Line);
+  line += '\n';
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+}
+
+std::string PosixOs::HostCurrentDir() {
+  char buffer[PATH_MAX];
+  if (!getcwd(buffer, sizeof buffer)) return "/";
+  return buffer;
+}
+
+bool PosixOs::SetHostCurrentDir(const std::string& hostPath) {
+  return chdir(hostPath.c_str()) == 0;
+}
+
+}  // namespace nimb

@@ -1,0 +1,78 @@
+#include "platform/sim/sim_os.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace nimb {
+
+SimOs::SimOs() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "nimb-sim-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+  root_ = pattern;
+  cwd_ = root_;
+  env_["NIMB_DRIVE_C"] = root_;
+  programPath_ = "C:\\DOOR\\ZOMBREL";
+}
+
+SimOs::~SimOs() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::optional<std::string> SimOs::GetEnv(std::string_view name) {
+  for (const auto& [key, value] : env_) {
+    if (key.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < key.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(key[i])) ==
+             std::toupper(static_cast<unsigned char>(name[i]));
+    }
+    if (same) return value;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t SimOs::Random(std::uint32_t range) {
+  randomState_ = randomState_ * 1103515245u + 12345u;
+  return range == 0 ? 0 : (randomState_ >> 8) % range;
+}
+
+int SimOs::BeforeOperation(std::string_view dosPath) {
+  ++fileOperations_;
+  return beforeFileOperation ? beforeFileOperation(dosPath) : 0;
+}
+
+OpenResult SimOs::Open(std::string_view dosPath, FileAccess access, ShareMode share,
+                       Disposition disposition) {
+  if (int error = BeforeOperation(dosPath)) return OpenResult{nullptr, error};
+  return HostOs::Open(dosPath, access, share, disposition);
+}
+
+int SimOs::Delete(std::string_view dosPath) {
+  if (int error = BeforeOperation(dosPath)) return error;
+  return HostOs::Delete(dosPath);
+}
+
+void SimOs::WriteFile(const std::string& relative, std::string_view bytes) const {
+  const auto path = std::filesystem::path(root_) / relative;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string SimOs::ReadFile(const std::string& relative) const {
+  std::ifstream in(std::filesystem::path(root_) / relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool SimOs::Exists(const std::string& relative) const {
+  return std::filesystem::exists(std::filesystem::path(root_) / relative);
+}
+
+}  // namespace nimb

@@ -1,0 +1,71 @@
+// The simulated operating system: files in a temporary directory of its own, an environment
+// of the test's choosing, a current directory that is the simulation's alone, and faults to
+// inject (a file that will not open, a signal that arrives at a chosen file operation).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host_os.h"
+
+namespace nimb {
+
+class SimOs final : public HostOs {
+ public:
+  SimOs();
+  ~SimOs() override;
+  SimOs(const SimOs&) = delete;
+  SimOs& operator=(const SimOs&) = delete;
+
+  // The temporary directory; NIMB_DRIVE_C points here unless the test changes it.
+  const std::string& Root() const { return root_; }
+
+  std::string ProgramPath() override { return programPath_; }
+  std::optional<std::string> GetEnv(std::string_view name) override;
+  std::uint32_t Random(std::uint32_t range) override;
+  int PendingSignal() override { return pendingSignal_; }
+  void WriteDiagnostic(std::string_view utf8Line) override { diagnostics_.emplace_back(utf8Line); }
+  OpenResult Open(std::string_view dosPath, FileAccess access, ShareMode share,
+                  Disposition disposition) override;
+  int Delete(std::string_view dosPath) override;
+
+  void SetProgramPath(std::string dosPath) { programPath_ = std::move(dosPath); }
+  void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
+  void UnsetEnv(const std::string& name) { env_.erase(name); }
+  void SetHostDir(std::string hostPath) { cwd_ = std::move(hostPath); }
+  void RaiseSignal(int signal) { pendingSignal_ = signal; }
+  const std::vector<std::string>& Diagnostics() const { return diagnostics_; }
+
+  // Called before every open and delete with the DOS path; a nonzero result fails the call
+  // with that DOS error.
+  std::function<int(std::string_view dosPath)> beforeFileOperation;
+  int FileOperations() const { return fileOperations_; }
+
+  // Writes and reads whole files under the root, for fixtures (host paths relative to Root).
+  void WriteFile(const std::string& relative, std::string_view bytes) const;
+  std::string ReadFile(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+ protected:
+  std::string HostCurrentDir() override { return cwd_; }
+  bool SetHostCurrentDir(const std::string& hostPath) override {
+    cwd_ = hostPath;
+    return true;
+  }
+
+ private:
+  int BeforeOperation(std::string_view dosPath);
+
+  std::string root_;
+  std::string cwd_;
+  std::string programPath_;
+  std::map<std::string, std::string> env_;
+  std::vector<std::string> diagnostics_;
+  int pendingSignal_ = 0;
+  int fileOperations_ = 0;
+  std::uint32_t randomState_ = 12345;
+};
+
+}  // namespace nimb

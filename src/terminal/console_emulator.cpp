@@ -1,0 +1,88 @@
+#include "terminal/console_emulator.h"
+
+#include <algorithm>
+
+#include "platform/local_screen.h"
+
+namespace nimb {
+
+void ConsoleEmulator::Write(std::string_view text) {
+  for (char c : text) WriteChar(c);
+}
+
+void ConsoleEmulator::WriteChar(char c) {
+  const int column = video_.CursorColumn();
+  const int row = video_.CursorRow();
+  switch (c) {
+    case '\a':
+      screen_.Bell();
+      return;
+    case '\b':
+      if (column > left_ - 1) video_.SetCursor(column - 1, row);
+      return;
+    case '\r':
+      video_.SetCursor(left_ - 1, row);
+      return;
+    case '\n':
+      LineFeed();
+      return;
+    default:
+      break;
+  }
+  video_.At(column, row) = Cell{static_cast<std::uint8_t>(c), TextAttr};
+  video_.Touch();
+  if (column + 1 > right_ - 1) {
+    video_.SetCursor(left_ - 1, row);
+    LineFeed();
+  } else {
+    video_.SetCursor(column + 1, row);
+  }
+}
+
+void ConsoleEmulator::LineFeed() {
+  const int row = video_.CursorRow();
+  if (row + 1 > bottom_ - 1) {
+    video_.ScrollUp(left_ - 1, top_ - 1, right_ - 1, bottom_ - 1, TextAttr);
+  } else {
+    video_.SetCursor(video_.CursorColumn(), row + 1);
+  }
+}
+
+void ConsoleEmulator::SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
+      top > bottom) {
+    return;
+  }
+  left_ = left;
+  top_ = top;
+  right_ = right;
+  bottom_ = bottom;
+  video_.SetCursor(left_ - 1, top_ - 1);
+}
+
+void ConsoleEmulator::GotoXY(int column, int row) {
+  const int x = left_ - 1 + column - 1;
+  const int y = top_ - 1 + row - 1;
+  if (column < 1 || row < 1 || x > right_ - 1 || y > bottom_ - 1) return;
+  video_.SetCursor(x, y);
+}
+
+void ConsoleEmulator::ClearWindow() {
+  video_.Fill(left_ - 1, top_ - 1, right_ - 1, bottom_ - 1, Cell{' ', TextAttr});
+  video_.SetCursor(left_ - 1, top_ - 1);
+}
+
+void ConsoleEmulator::ClearToEndOfLine() {
+  const int row = video_.CursorRow();
+  video_.Fill(video_.CursorColumn(), row, right_ - 1, row, Cell{' ', TextAttr});
+}
+
+void ConsoleEmulator::InsertLine() {
+  video_.ScrollDown(left_ - 1, video_.CursorRow(), right_ - 1, bottom_ - 1, TextAttr);
+}
+
+void ConsoleEmulator::DeleteLine() {
+  video_.ScrollUp(left_ - 1, video_.CursorRow(), right_ - 1, bottom_ - 1, TextAttr);
+}
+
+}  // namespace nimb

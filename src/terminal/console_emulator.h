@@ -1,0 +1,51 @@
+// The local console: a teletype on the video buffer that writes at the cursor in TextAttr
+// inside a window, with bell, backspace, CR, LF and scrolling.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/video_buffer.h"
+
+namespace nimb {
+
+class LocalScreen;
+
+class ConsoleEmulator {
+ public:
+  ConsoleEmulator(VideoBuffer& video, LocalScreen& screen) : video_(video), screen_(screen) {}
+
+  std::uint8_t TextAttr = 0x07;
+
+  void Write(std::string_view text);
+  void WriteChar(char c);
+
+  // The window, 1-based inclusive screen coordinates; the cursor goes to its top left.
+  void SetWindow(int left, int top, int right, int bottom);
+  int WindowLeft() const { return left_; }
+  int WindowTop() const { return top_; }
+  int WindowRight() const { return right_; }
+  int WindowBottom() const { return bottom_; }
+
+  // Cursor inside the window, 1-based; a place outside the window is ignored.
+  void GotoXY(int column, int row);
+  int WhereX() const { return video_.CursorColumn() - (left_ - 1) + 1; }
+  int WhereY() const { return video_.CursorRow() - (top_ - 1) + 1; }
+
+  void ClearWindow();
+  void ClearToEndOfLine();
+  void InsertLine();
+  void DeleteLine();
+
+ private:
+  void LineFeed();
+
+  VideoBuffer& video_;
+  LocalScreen& screen_;
+  int left_ = 1;
+  int top_ = 1;
+  int right_ = kScreenColumns;
+  int bottom_ = kScreenRows;
+};
+
+}  // namespace nimb

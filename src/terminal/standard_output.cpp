@@ -1,0 +1,32 @@
+#include "terminal/standard_output.h"
+
+#include "platform/os.h"
+#include "support/cp437.h"
+#include "terminal/console_emulator.h"
+
+namespace nimb {
+
+void StandardOutput::Write(std::string_view text) {
+  console_.Write(text);
+  for (char c : text) {
+    if (c == '\n') {
+      os_.WriteDiagnostic(Cp437ToUtf8(pendingLine_));
+      pendingLine_.clear();
+    } else if (c != '\r') {
+      pendingLine_ += c;
+    }
+  }
+}
+
+void StandardOutput::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void StandardOutput::Flush() {
+  if (pendingLine_.empty()) return;
+  os_.WriteDiagnostic(Cp437ToUtf8(pendingLine_));
+  pendingLine_.clear();
+}
+
+}  // namespace nimb

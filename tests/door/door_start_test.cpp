@@ -1,0 +1,191 @@
+// Start-up: board detection, the configuration, where the drop files are found, and the
+// messages of every failure.
+#include <gtest/gtest.h>
+
+#include "door/door.h"
+#include "harness/sim_platform.h"
+#include "harness/test_board.h"
+
+namespace nimb::test {
+namespace {
+
+struct StartResult {
+  int code = -1;
+  bool started = false;
+  std::vector<std::string> messages;
+};
+
+class DoorStartTest : public ::testing::Test {
+ protected:
+  StartResult Start(const std::function<void(Door&)>& after = nullptr) {
+    board.WriteTo(sim.os);
+    door = std::make_unique<Door>(sim.platform);
+    StartResult result;
+    result.code = door->Run([&] {
+      door->DoorStart();
+      result.started = true;
+      if (after) after(*door);
+    });
+    result.messages = sim.os.Diagnostics();
+    return result;
+  }
+
+  SimPlatform sim;
+  TestBoard board;
+  std::unique_ptr<Door> door;
+};
+
+TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
+  board.writeConfig = false;
+  const auto result = Start();
+  EXPECT_EQ(result.code, 0);
+  EXPECT_FALSE(result.started);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_EQ(result.messages[0], " \u25A0 No BBS system detected, halting !");
+  EXPECT_FALSE(door->DoorStarted);
+}
+
+TEST_F(DoorStartTest, OldVersionIsIncompatible) {
+  board.config.Version = 0x0100;
+  const auto result = Start();
+  EXPECT_FALSE(result.started);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_EQ(result.messages[0], " \u25A0 Incompatible Remote Access version");
+  // The message reached the local screen too, in CP437.
+  EXPECT_EQ(door->Video.At(1, 0).character, 0xFE);
+}
+
+TEST_F(DoorStartTest, ConfigFoundButLockedIsReportedThenHalts) {
+  board.WriteTo(sim.os);
+  sim.os.beforeFileOperation = [](std::string_view path) {
+    return path.find("Config.R") != std::string_view::npos ? kDosAccessDenied : 0;
+  };
+  const auto result = Start();
+  EXPECT_FALSE(result.started);
+  ASSERT_EQ(result.messages.size(), 2u);
+  EXPECT_EQ(result.messages[0], "\u25A0 Error opening CONFIG.RA!");
+  EXPECT_EQ(result.messages[1], " \u25A0 No BBS system detected, halting !");
+}
+
+TEST_F(DoorStartTest, MissingModemIsReportedAndTheDoorGoesOn) {
+  board.writeModem = false;
+  const auto result = Start();
+  EXPECT_TRUE(result.started);
+  EXPECT_FALSE(door->ModemLoaded);
+  ASSERT_EQ(result.messages.size(), 1u);
+  EXPECT_EQ(result.messages[0], "\u25A0 Error opening MODEM.RA");
+}
+
+TEST_F(DoorStartTest, FindsTheBoardThroughTheRaVariable) {
+  board.startDir = "NODE2";
+  const auto result = Start();
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(door->ConfigLoaded);
+  EXPECT_TRUE(door->ModemLoaded);
+  EXPECT_EQ(door->SystemDir, "C:\\RA\\");
+  EXPECT_EQ(door->StartDir, "C:\\NODE2\\");
+}
+
+TEST_F(DoorStartTest, SingleLineTakesExitInfoFromTheSystemPathNotTheRaVariable) {
+  board.startDir = "NODE2";
+  board.config.SystemPath = "C:\\BBS\\";
+  board.WriteTo(sim.os);
+  std::filesystem::create_directories(sim.os.Root() + "/BBS");
+  auto other = board.exitInfo;
+  other.UserName = "Board User";
+  sim.os.WriteFile("BBS/EXITINFO.BBS", Bytes(other));
+  const auto result = Start();
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(door->ExitInfoPath, "C:\\BBS\\EXITINFO.BBS");
+  EXPECT_EQ(door->Record().UserName.view(), "Board User");
+}
+
+TEST_F(DoorStartTest, MultiLineTakesExitInfoFromTheStartDirectory) {
+  board.startDir = "NODE2";
+  board.config.MultiLine = 1;
+  board.dorInfo = "X\r\nY\r\nZ\r\nCOM2\r\n";
+  const auto result = Start();
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(door->ExitInfoPath, "C:\\NODE2\\EXITINFO.BBS");
+  EXPECT_EQ(door->Record().UserName.view(), "John Doe");
+  EXPECT_EQ(door->Caller.ComPortNumber, 2);
+}
+
+TEST_F(DoorStartTest, UnreadableExitInfoEndsTheDoorWithItsMessage) {
+  board.writeExitInfo = false;
+  const auto result = Start();
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.code, 0);
+  ASSERT_FALSE(result.messages.empty());
+  EXPECT_EQ(result.messages[0], "\u25A0 Error opening EXITINFO.BBS! (READ)");
+  // Nothing was loaded, so nothing is written back.
+  EXPECT_FALSE(sim.os.Exists("RA/EXITINFO.BBS"));
+}
+
+TEST_F(DoorStartTest, LocalCallerAndTerminalModes) {
+  board.exitInfo.Attribute1 = 0x08;
+  board.exitInfo.Attribute2 = 0x02;
+  const auto result = Start();
+  EXPECT_TRUE(result.started);
+  EXPECT_TRUE(door->LocalMode);
+  EXPECT_EQ(door->CommPortIndex, kNoPort);
+  EXPECT_TRUE(door->Caller.AnsiEnabled);
+  EXPECT_TRUE(door->Caller.AvatarEnabled);
+}
+
+TEST_F(DoorStartTest, SecondStartReturnsAtOnce) {
+  const auto result = Start([](Door& d) {
+    d.Record().UserName = "Changed";
+    d.DoorStart();
+    EXPECT_EQ(d.Record().UserName.view(), "Changed");
+  });
+  EXPECT_TRUE(result.started);
+}
+
+TEST_F(DoorStartTest, ChatAndShellTextsComeFromTheLanguageTexts) {
+  Start();
+  EXPECT_EQ(door->ChatStartText, "Sysop breaking in for a chat:");
+  EXPECT_EQ(door->ChatEndText, "Sysop chat mode ended");
+  // Texts 72 and 73 have no built-in default.
+  EXPECT_EQ(door->ShellLeaveText, "\r\n\r\n");
+}
+
+TEST_F(DoorStartTest, ShortConfigKeepsThePresetBytes) {
+  board.WriteTo(sim.os);
+  std::string shortConfig = Bytes(board.config).substr(0, 1500);
+  sim.os.WriteFile("RA/CONFIG.RA", shortConfig);
+  door = std::make_unique<Door>(sim.platform);
+  door->Run([&] { door->DoorStart(); });
+  const auto* bytes = RecordBytes(door->Config);
+  EXPECT_EQ(bytes[1522], 7);
+  EXPECT_EQ(bytes[1525], 7);
+  EXPECT_EQ(bytes[1527], 15);
+  EXPECT_EQ(bytes[1528], 7);
+  EXPECT_EQ(bytes[1543], 15);
+  EXPECT_EQ(bytes[2586], 15);
+  EXPECT_EQ(bytes[2953], 15);
+  EXPECT_EQ(door->Config.SystemPath.view(), "C:\\RA\\");
+}
+
+TEST_F(DoorStartTest, ModuleInitialisationFindsTheDirectories) {
+  board.WriteTo(sim.os);
+  sim.os.SetProgramPath("c:\\door\\sub\\..\\zombrel");
+  Door d(sim.platform);
+  EXPECT_EQ(d.DoorDir, "C:\\DOOR\\");
+  EXPECT_EQ(d.WorkDir, "C:\\RA");
+  EXPECT_EQ(d.StartDir, "C:\\RA\\");
+  EXPECT_TRUE(d.HotkeysEnabled);
+  EXPECT_EQ(d.NodeNumber(), 1);
+  for (const auto& handler : d.SysopKeyTable) EXPECT_FALSE(handler);
+}
+
+TEST_F(DoorStartTest, DoorDirFromTheEnvironment) {
+  board.WriteTo(sim.os);
+  sim.os.SetEnv("NIMB_DOORDIR", sim.os.Root() + "/DOOR");
+  sim.os.SetProgramPath("\\USR\\BIN\\ZOMBREL");
+  Door d(sim.platform);
+  EXPECT_EQ(d.DoorDir, "C:\\DOOR\\");
+}
+
+}  // namespace
+}  // namespace nimb::test
