@@ -60,6 +60,11 @@ int Door::Run(const std::function<void()>& program) {
     failure = RuntimeFailure(kFailureUnexpected);
   }
   if (failure) code = failure->number();
+  // A signal that came while the program had no wait to notice it is still reported.
+  try {
+    CheckSignal();
+  } catch (const DoorExit&) {
+  }
   ShutDown(failure);
   return code;
 }

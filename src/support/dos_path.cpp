@@ -28,7 +28,8 @@ std::string Rooted(std::string_view path, std::string_view currentDir) {
     }
     return std::string(path.substr(0, 2)) + "\\" + std::string(rest);
   }
-  if (!path.empty() && IsSeparator(path[0])) return std::string(currentDrive) + std::string(path);
+  // A rooted path without a drive is a host path from the root, whatever the current drive.
+  if (!path.empty() && IsSeparator(path[0])) return std::string(path);
   return std::string(currentDir) + "\\" + std::string(path);
 }
 

@@ -8,7 +8,9 @@
 namespace nimb {
 
 // Makes `path` absolute against `currentDir` (a DOS directory without trailing backslash, with
-// or without a drive), resolves "." and "..", and turns a-z into capitals.
+// or without a drive), resolves "." and "..", and turns a-z into capitals. A path that starts
+// with a backslash and has no drive stays without one: on this platform it names a host path
+// from the root.
 ShortStr ExpandPath(std::string_view path, std::string_view currentDir);
 
 // `path` cut after its last backslash (empty when it has none).

@@ -40,7 +40,14 @@ void PosixOs::InstallSignalHandlers() {
   action.sa_handler = NoteSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns and sees the signal
-  for (int signal : {SIGHUP, SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+  sigset_t terminating;
+  sigemptyset(&terminating);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&terminating, signal);
+  }
+  // A board may start the door with these blocked; from here on they are only noted.
+  sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 

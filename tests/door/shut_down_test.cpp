@@ -1,0 +1,201 @@
+// The shut-down: once at every end, the failure line in the door log, the record written back
+// on every path, and a termination signal at any moment.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "door/door.h"
+#include "harness/sim_platform.h"
+#include "harness/test_board.h"
+#include "pager/pager.h"
+
+namespace nimb::test {
+namespace {
+
+class ShutDownTest : public ::testing::Test {
+ protected:
+  void SetUp() override { board.WriteTo(sim.os); }
+
+  int Run(const std::function<void(Door&)>& program) {
+    door = std::make_unique<Door>(sim.platform);
+    return door->Run([&] { program(*door); });
+  }
+
+  ExitInfoRecord OnDisk() { return FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")); }
+  std::string SystemLog() { return sim.os.ReadFile("RA/RA.LOG"); }
+
+  SimPlatform sim;
+  TestBoard board;
+  std::unique_ptr<Door> door;
+};
+
+TEST_F(ShutDownTest, RuntimeFailureIsLoggedAndTheRecordStillWrittenBack) {
+  std::string place;
+  const int code = Run([&](Door& d) {
+    d.DoorStart();
+    d.Record().WantsChat = 1;
+    RuntimeFailure failure(kDosInvalidNumber);
+    place = failure.place();
+    throw failure;
+  });
+  EXPECT_EQ(code, 106);
+  ASSERT_EQ(place.size(), 9u);
+  EXPECT_EQ(place[4], ':');
+  EXPECT_EQ(place.find_first_not_of("0123456789ABCDEF:"), std::string::npos);
+  EXPECT_EQ(SystemLog(), "> 21-Dec 14:05:09 RA03 Runtime error 106 at " + place +
+                             " within door, back to the BBS.\r\n");
+  EXPECT_EQ(OnDisk().WantsChat, 1);
+  // The sysop's log reader also learns where in the source it happened.
+  ASSERT_FALSE(sim.os.Diagnostics().empty());
+  EXPECT_NE(sim.os.Diagnostics().back().find("shut_down_test.cpp"), std::string::npos);
+}
+
+TEST_F(ShutDownTest, FailurePlacesNameTheModuleAndLine) {
+  const RuntimeFailure here(kDosReadError);
+  const RuntimeFailure nextLine(kDosReadError);
+  EXPECT_EQ(here.segment(), nextLine.segment());
+  EXPECT_EQ(here.offset() + 1, nextLine.offset());
+  EXPECT_NE(ModuleSegment("door/door_start.cpp"), ModuleSegment("pager/pager_config.cpp"));
+  // Where the tree was built does not change the number.
+  EXPECT_EQ(ModuleSegment("/a/src/door/door.cpp"), ModuleSegment("/b/c/src/door/door.cpp"));
+}
+
+struct EscapeCase {
+  const char* name;
+  std::function<void()> raise;
+  int code;
+};
+
+class EscapingExceptionTest : public ShutDownTest,
+                              public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapingExceptionTest, BecomesARuntimeFailure) {
+  const int code = Run([&](Door& d) {
+    d.DoorStart();
+    d.Record().TimeLeftMinutes = 7;
+    GetParam().raise();
+  });
+  EXPECT_EQ(code, GetParam().code);
+  EXPECT_NE(SystemLog().find("Runtime error " + std::to_string(GetParam().code) + " at "),
+            std::string::npos);
+  EXPECT_EQ(OnDisk().TimeLeftMinutes, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exceptions, EscapingExceptionTest,
+    ::testing::Values(EscapeCase{"OutOfMemory", [] { throw std::bad_alloc(); }, 203},
+                      EscapeCase{"Other", [] { throw std::runtime_error("x"); }, 217}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ShutDownTest, ExitFromAnywhereWritesBackAndReturnsTheCode) {
+  const int code = Run([](Door& d) {
+    d.DoorStart();
+    d.Record().SecurityLevel = 5;
+    d.Exit(0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(OnDisk().SecurityLevel, 5);
+  EXPECT_EQ(SystemLog(), "");
+}
+
+TEST_F(ShutDownTest, BeforeStartNothingIsWrittenButTheDirectoryIsRestored) {
+  const std::string before = sim.os.ReadFile("RA/EXITINFO.BBS");
+  Run([&](Door& d) {
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+    d.Exit(0);
+  });
+  EXPECT_EQ(sim.os.ReadFile("RA/EXITINFO.BBS"), before);
+  EXPECT_EQ(sim.os.CurrentDir(), "C:\\RA");
+}
+
+TEST_F(ShutDownTest, LeavesTheProcessInWorkDirEvenWhenTheWriteBackFails) {
+  Run([&](Door& d) {
+    d.DoorStart();
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+    sim.os.beforeFileOperation = [](std::string_view path) {
+      return path.find("EXITINFO") != std::string_view::npos ? kDosAccessDenied : 0;
+    };
+  });
+  EXPECT_EQ(sim.os.Diagnostics().at(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
+  EXPECT_EQ(sim.os.CurrentDir(), "C:\\RA");
+}
+
+TEST_F(ShutDownTest, NoRecordLoadedStopsTheShutDownBeforeTheLaterSteps) {
+  board.config.Version = 0x0200;
+  Run([&](Door& d) {
+    d.DoorStart();
+    d.Caller.ExitInfoLoaded = false;
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+  });
+  // WriteExitInfo ended the door at once: the later steps, the change of directory among them,
+  // did not run.
+  EXPECT_EQ(sim.os.CurrentDir(), "C:\\DOOR");
+}
+
+TEST_F(ShutDownTest, HangUpSignalLogsCarrierLost) {
+  const int code = Run([&](Door& d) {
+    d.DoorStart();
+    sim.os.RaiseSignal(SIGHUP);
+    d.Idle(10);
+    ADD_FAILURE() << "the idle point did not end the door";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(SystemLog(), "> 21-Dec 14:05:09 RA03 Carrier lost.\r\n");
+  EXPECT_EQ(OnDisk().TimeOfCreation.view(), "14:05");
+}
+
+// A termination signal arriving at any file operation of a whole pager run: the run ends
+// through the shut-down, the record is written back whole once it was read, and a hang-up is
+// logged once.
+TEST_F(ShutDownTest, SignalAtAnyMomentStillWritesTheRecordBack) {
+  int operations = 0;
+  int beforeShutDown = 0;
+  {
+    SimPlatform probe;
+    board.WriteTo(probe.os);
+    Door d(probe.platform);
+    zombrel::Pager pager(d);
+    d.Run([&] {
+      try {
+        pager.PagerMain();
+      } catch (...) {
+        beforeShutDown = probe.os.FileOperations();
+        throw;
+      }
+    });
+    operations = probe.os.FileOperations();
+  }
+  ASSERT_GT(operations, 5);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    for (int at = 1; at <= operations; ++at) {
+      SimPlatform run;
+      board.WriteTo(run.os);
+      run.os.beforeFileOperation = [&run, at, signal](std::string_view) {
+        if (run.os.FileOperations() == at) run.os.RaiseSignal(signal);
+        return 0;
+      };
+      Door d(run.platform);
+      zombrel::Pager pager(d);
+      const int code = d.Run([&] { pager.PagerMain(); });
+      SCOPED_TRACE("signal " + std::to_string(signal) + " at operation " + std::to_string(at));
+      EXPECT_EQ(code, 0);
+      const std::string record = run.os.ReadFile("RA/EXITINFO.BBS");
+      ASSERT_EQ(record.size(), sizeof(ExitInfoRecord));
+      if (d.Caller.ExitInfoLoaded) {
+        EXPECT_EQ(FromBytes<ExitInfoRecord>(record).TimeOfCreation.view(), "14:05");
+      }
+      const std::string log = run.os.ReadFile("RA/RA.LOG");
+      const auto lost = log.find("Carrier lost.");
+      // A hang-up during the shut-down itself is not reported: the door is ending anyway.
+      if (signal == SIGHUP && d.DoorStarted && at <= beforeShutDown) {
+        EXPECT_NE(lost, std::string::npos);
+        EXPECT_EQ(log.find("Carrier lost.", lost + 1), std::string::npos);
+      } else if (signal == SIGTERM) {
+        EXPECT_EQ(lost, std::string::npos);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nimb::test

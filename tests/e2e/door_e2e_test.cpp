@@ -1,0 +1,173 @@
+// The built program on a board made by nimbtool, started as the board starts it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/records.h"
+#include "harness/process.h"
+
+namespace nimb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Spit(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class DoorEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zombrel-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    boardDir = root / "board";
+    doorDir = root / "door";
+    fs::create_directories(doorDir);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  void MakeBoard(const std::string& description) {
+    Spit(root / "board.json", description);
+    const auto made = RunProcess(
+        {NIMBTOOL_BINARY, "mkboard", boardDir.string(), "--from", (root / "board.json").string()},
+        {});
+    ASSERT_TRUE(made.exited && made.code == 0) << made.err;
+  }
+
+  void InstallDoor() {
+    fs::copy_file(fs::path(SOURCE_ROOT) / "share/DIE_ZOMB.CFG", doorDir / "DIE_ZOMB.CFG");
+  }
+
+  ProcessResult RunDoor(ProcessOptions options = {}) {
+    options.directory = boardDir.string();
+    options.env["NIMB_DRIVE_C"] = boardDir.string();
+    options.env["NIMB_DOORDIR"] = doorDir.string();
+    options.env["NIMB_CONSOLE"] = "none";
+    return RunProcess({ZOMBREL_BINARY}, options);
+  }
+
+  // Every file of the board with its bytes.
+  std::map<std::string, std::string> BoardFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(boardDir)) {
+      files[entry.path().filename().string()] = Slurp(entry.path());
+    }
+    return files;
+  }
+
+  static constexpr const char* kBoard = R"({
+    "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+    "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "DateFormat": 1},
+    "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
+  })";
+
+  fs::path root;
+  fs::path boardDir;
+  fs::path doorDir;
+};
+
+TEST_F(DoorEndToEnd, NoBoardHalts) {
+  InstallDoor();
+  fs::create_directories(boardDir);
+  const auto result = RunDoor();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, " \u25A0 No BBS system detected, halting !\n");
+}
+
+TEST_F(DoorEndToEnd, OldBoardIsIncompatible) {
+  InstallDoor();
+  MakeBoard(R"({"config": {"Version": 256, "SystemPath": "C:\\"}})");
+  const auto result = RunDoor();
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, " \u25A0 Incompatible Remote Access version\n");
+}
+
+TEST_F(DoorEndToEnd, MissingDoorConfigTouchesNothing) {
+  MakeBoard(kBoard);
+  const auto before = BoardFiles();
+  const auto result = RunDoor();
+  EXPECT_EQ(result.code, 0);
+  const std::string dosDoor = [&] {
+    std::string p = doorDir.string();
+    for (char& c : p) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
+    return p;
+  }();
+  EXPECT_EQ(result.err, "\nError! " + dosDoor + "\\DIE_ZOMB.CFG not found!..  \n");
+  EXPECT_EQ(BoardFiles(), before);
+  EXPECT_TRUE(fs::is_empty(doorDir));
+}
+
+TEST_F(DoorEndToEnd, ARunLogsAndWritesTheRecordBack) {
+  InstallDoor();
+  MakeBoard(kBoard);
+  const std::string tail = "BYTES BEHIND THE RECORD";
+  const std::string original = Slurp(boardDir / "EXITINFO.BBS") + tail;
+  Spit(boardDir / "EXITINFO.BBS", original);
+
+  const auto result = RunDoor();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0) << result.err;
+
+  const std::string pagerLog = Slurp(doorDir / "ZOMB.LOG");
+  ASSERT_EQ(std::count(pagerLog.begin(), pagerLog.end(), '\n'), 3) << pagerLog;
+  EXPECT_EQ(pagerLog.substr(0, 5), "---\r\n");
+  EXPECT_NE(pagerLog.find("\r\nJane Caller (JC )\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists(doorDir / "NOPAGE.DAT"));
+
+  const std::string systemLog = Slurp(boardDir / "RA.LOG");
+  EXPECT_NE(systemLog.find(" RA02   [\xC4\xC4\xC4\xCD\xCD[vORNAX^sET zOMBREL pAGER v1.2b]"),
+            std::string::npos)
+      << systemLog;
+
+  // Only TimeOfCreation differs; the tail behind the record is kept.
+  const std::string after = Slurp(boardDir / "EXITINFO.BBS");
+  ASSERT_EQ(after.size(), original.size());
+  const std::size_t time = offsetof(ExitInfoRecord, TimeOfCreation);
+  EXPECT_EQ(after.substr(0, time), original.substr(0, time));
+  EXPECT_EQ(after.substr(time + 6), original.substr(time + 6));
+  EXPECT_EQ(after[time], 5);
+}
+
+// However early a termination signal arrives, the door is never killed by it, ends through its
+// shut-down, and leaves the caller's record whole.
+TEST_F(DoorEndToEnd, TerminationSignalAtAnyMomentLeavesTheRecordWhole) {
+  InstallDoor();
+  MakeBoard(kBoard);
+  const std::string original = Slurp(boardDir / "EXITINFO.BBS");
+  const std::size_t time = offsetof(ExitInfoRecord, TimeOfCreation);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int delay : {0, 200, 500, 1000, 2000, 5000}) {
+      Spit(boardDir / "EXITINFO.BBS", original);
+      ProcessOptions options;
+      options.signal = signal;
+      options.signalDelayMicroseconds = delay;
+      const auto result = RunDoor(options);
+      SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " us");
+      EXPECT_TRUE(result.exited) << "killed by signal " << result.code;
+      EXPECT_EQ(result.code, 0);
+      const std::string after = Slurp(boardDir / "EXITINFO.BBS");
+      ASSERT_EQ(after.size(), original.size());
+      EXPECT_EQ(after.substr(0, time), original.substr(0, time));
+      EXPECT_EQ(after.substr(time + 6), original.substr(time + 6));
+    }
+  }
+  // A hang-up is a lost carrier in the board's log.
+  EXPECT_NE(Slurp(boardDir / "RA.LOG").find("Carrier lost."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nimb::test
