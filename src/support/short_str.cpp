@@ -12,14 +12,15 @@ ShortStr::ShortStr(std::string_view text, std::size_t capacity)
 
 ShortStr& ShortStr::assign(std::string_view text) {
   const std::size_t n = std::min(text.size(), std::size_t{capacity_});
-  std::memmove(chars_, text.data(), n);
+  // An empty view may carry a null pointer, which memmove must not be given even for 0 bytes.
+  if (n > 0) std::memmove(chars_, text.data(), n);
   length_ = static_cast<std::uint8_t>(n);
   return *this;
 }
 
 ShortStr& ShortStr::append(std::string_view text) {
   const std::size_t n = std::min(text.size(), std::size_t{capacity_} - length_);
-  std::memmove(chars_ + length_, text.data(), n);
+  if (n > 0) std::memmove(chars_ + length_, text.data(), n);
   length_ = static_cast<std::uint8_t>(length_ + n);
   return *this;
 }

@@ -31,6 +31,8 @@ class ShortStr {
   ShortStr& push_back(char c) { return append(std::string_view(&c, 1)); }
   ShortStr& operator+=(std::string_view text) { return append(text); }
   ShortStr& operator+=(const ShortStr& text) { return append(text.view()); }
+  // A literal converts as well to a view as to a ShortStr; this overload takes it.
+  ShortStr& operator+=(const char* text) { return append(std::string_view(text)); }
   ShortStr& operator+=(char c) { return push_back(c); }
   // Keeps the first n bytes.
   void cut(std::size_t n) {
@@ -51,6 +53,8 @@ class ShortStr {
 
   friend bool operator==(const ShortStr& a, const ShortStr& b) { return a.view() == b.view(); }
   friend bool operator==(const ShortStr& a, std::string_view b) { return a.view() == b; }
+  // A literal converts as well to a view as to a ShortStr; this overload takes it.
+  friend bool operator==(const ShortStr& a, const char* b) { return a.view() == b; }
 
  private:
   std::uint8_t length_ = 0;
