@@ -33,7 +33,7 @@ namespace {
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(s[pos++]);
   if (lead < 0x80) return lead;
-  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  int extra = lead >= 0xF8 ? -1 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
   if (extra < 0 || pos + static_cast<std::size_t>(extra) > s.size()) return std::nullopt;
   char32_t cp = lead & (0x3F >> extra);
   for (int i = 0; i < extra; ++i) {
@@ -41,6 +41,9 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
     if ((next & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (next & 0x3F);
   }
+  // A longer form than the character needs (C1 81 for "A") is malformed.
+  constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra]) return std::nullopt;
   return cp;
 }
 
