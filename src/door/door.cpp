@@ -1,5 +1,6 @@
 #include "door/door.h"
 
+#include <algorithm>
 #include <csignal>
 #include <new>
 
@@ -14,6 +15,7 @@ namespace {
 // Run-time failure numbers for what escapes as a C++ exception.
 constexpr int kFailureOutOfMemory = 203;
 constexpr int kFailureUnexpected = 217;
+constexpr int kFailureBadRow = 255;
 
 }  // namespace
 
@@ -95,6 +97,19 @@ void Door::Delay(std::uint32_t milliseconds) {
   platform.serial.Flush();
   platform.clock.Delay(milliseconds);
   CheckSignal();
+}
+
+void Door::WriteAt(std::uint8_t column, std::uint8_t row, std::string_view s,
+                   std::source_location where) {
+  if (row >= kScreenRows) throw RuntimeFailure(kFailureBadRow, where);
+  if (column >= kScreenColumns) return;
+  const std::size_t room = static_cast<std::size_t>(kScreenColumns - column);
+  s = s.substr(0, std::min(s.size(), room));
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    Video.At(column + static_cast<int>(i), row) =
+        Cell{static_cast<std::uint8_t>(s[i]), Console.TextAttr};
+  }
+  Video.Touch();
 }
 
 ShortStr Door::TodayText() {

@@ -116,6 +116,12 @@ class Door {
   // The sysop's screen brought up to date (at every wait).
   void Present(bool urgent);
 
+  // Puts s straight into the video buffer at a 0-based cell in the current colour, without
+  // moving the cursor or sending anything to the caller; never past the end of the row. A row
+  // below the screen is run-time failure 255.
+  void WriteAt(std::uint8_t column, std::uint8_t row, std::string_view s,
+               std::source_location where = std::source_location::current());
+
  private:
   void ModuleInitialisation();
   void DetectBoard();

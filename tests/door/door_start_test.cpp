@@ -189,3 +189,43 @@ TEST_F(DoorStartTest, DoorDirFromTheEnvironment) {
 
 }  // namespace
 }  // namespace nimb::test
+
+namespace nimb::test {
+namespace {
+
+TEST(WriteAtTest, WritesCellsInTheCurrentColourWithoutMovingTheCursor) {
+  SimPlatform sim;
+  Door d(sim.platform);
+  d.Console.TextAttr = 0x1E;
+  d.Video.SetCursor(3, 4);
+  d.WriteAt(0, 24, "status");
+  EXPECT_EQ(d.Video.At(0, 24).character, 's');
+  EXPECT_EQ(d.Video.At(5, 24).attribute, 0x1E);
+  EXPECT_EQ(d.Video.CursorColumn(), 3);
+  EXPECT_EQ(d.Video.CursorRow(), 4);
+}
+
+TEST(WriteAtTest, NeverRunsPastTheEndOfTheRow) {
+  SimPlatform sim;
+  Door d(sim.platform);
+  d.WriteAt(0, 1, "x");  // the next row's first cell must stay blank
+  d.WriteAt(76, 0, std::string(100, '#'));
+  EXPECT_EQ(d.Video.At(79, 0).character, '#');
+  EXPECT_EQ(d.Video.At(75, 0).character, ' ');
+  EXPECT_EQ(d.Video.At(0, 1).character, 'x');
+  EXPECT_EQ(d.Video.At(1, 1).character, ' ');
+}
+
+TEST(WriteAtTest, RowBelowTheScreenIsRuntimeFailure255) {
+  SimPlatform sim;
+  Door d(sim.platform);
+  try {
+    d.WriteAt(0, 25, "x");
+    FAIL() << "no failure";
+  } catch (const RuntimeFailure& failure) {
+    EXPECT_EQ(failure.number(), 255);
+  }
+}
+
+}  // namespace
+}  // namespace nimb::test
