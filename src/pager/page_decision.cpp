@@ -19,7 +19,7 @@ bool InNoPageList(const NoPageList& list, std::string_view userName, std::string
   for (std::size_t i = 0; i < list.size(); ++i) {
     const ShortStr entry = nimb::UpperCase(list[i].view());
     if (entry == name || entry == alias) found = true;
-    if (i + 1 >= list.size() || list[i + 1].empty()) break;
+    if (list[i].empty() || i + 1 >= list.size() || list[i + 1].empty()) break;
   }
   return found;
 }

@@ -1,0 +1,45 @@
+// One pager run on the simulated platform: the test board, a fresh Door and Pager for it, and
+// the files the run leaves behind in the door's directory and the board's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "door/door.h"
+#include "harness/sim_platform.h"
+#include "harness/test_board.h"
+#include "pager/pager.h"
+
+namespace nimb::test {
+
+class PagerFixture {
+ public:
+  // Writes the board as it stands (adjust `board` first) and builds a new door and pager on it.
+  // Files the door wrote in an earlier run (ZOMB.LOG, RA.LOG) stay.
+  void Prepare() {
+    board.WriteTo(sim.os);
+    door = std::make_unique<Door>(sim.platform);
+    pager = std::make_unique<zombrel::Pager>(*door);
+  }
+
+  // Prepares and runs the pager's main sequence to its end; returns the exit code.
+  int RunPagerMain() {
+    Prepare();
+    return RunPrepared();
+  }
+  // Runs the main sequence on the door made by the last Prepare.
+  int RunPrepared() {
+    return door->Run([this] { pager->PagerMain(); });
+  }
+
+  std::string DoorFile(const std::string& name) const { return sim.os.ReadFile("DOOR/" + name); }
+  std::string SystemLog() const { return sim.os.ReadFile("RA/RA.LOG"); }
+  std::string ExitInfoBytes() const { return sim.os.ReadFile("RA/EXITINFO.BBS"); }
+
+  SimPlatform sim;
+  TestBoard board;
+  std::unique_ptr<Door> door;
+  std::unique_ptr<zombrel::Pager> pager;
+};
+
+}  // namespace nimb::test
