@@ -2,6 +2,7 @@
 
 #include "door/door.h"
 #include "platform/text_reader.h"
+#include "support/cp437.h"
 #include "support/text.h"
 
 namespace nimb {
@@ -36,9 +37,12 @@ void CallerRecord::WriteExitInfo() {
   OpenResult opened = door_.platform.os.Open(door_.ExitInfoPath.view(), FileAccess::ReadWrite,
                                              ShareMode::DenyAll, Disposition::OpenExisting);
   if (!opened) {
-    door_.Out.WriteLine(("Error while opening: " + door_.ExitInfoPath + " (Write)").view());
+    const ShortStr message = "Error while opening: " + door_.ExitInfoPath + " (Write)";
+    door_.Out.WriteLine(message.view());
     door_.Out.WriteLine("Please check this out and run again.");
     door_.Out.Write("\a\a\a");
+    // The caller's record is lost for the board: the sysop's log reader hears of it too.
+    if (door_.Out.Installed()) door_.platform.os.WriteDiagnostic(Cp437ToUtf8(message.view()));
     door_.Exit(0);
   }
   Record.TimeOfCreation = door_.TimeText(false).view();

@@ -20,7 +20,14 @@ constexpr int kFailureBadRow = 255;
 }  // namespace
 
 Door::Door(Platform& p)
-    : platform(p), Console(Video, p.screen), Out(Console, p.os), Caller(*this), Log(*this) {
+    : platform(p),
+      Console(Video, p.screen),
+      Port(p.serial, p.os, [this](std::uint32_t ms) { Delay(ms); }),
+      Device(*this),
+      Out(Console, p.os),
+      Screen(*this),
+      Caller(*this),
+      Log(*this) {
   ModuleInitialisation();
 }
 
@@ -87,14 +94,15 @@ void Door::Present(bool urgent) {
 void Door::Idle(std::uint32_t milliseconds) {
   CheckSignal();
   Present(true);
-  platform.serial.Flush();
+  Port.Flush();
   platform.clock.Idle(milliseconds);
+  platform.serial.Refresh();
   CheckSignal();
 }
 
 void Door::Delay(std::uint32_t milliseconds) {
   Present(true);
-  platform.serial.Flush();
+  Port.Flush();
   platform.clock.Delay(milliseconds);
   CheckSignal();
 }

@@ -18,14 +18,17 @@
 #include "platform/platform.h"
 #include "support/short_str.h"
 #include "support/video_buffer.h"
+#include "terminal/comm_port.h"
 #include "terminal/console_emulator.h"
+#include "terminal/output_device.h"
+#include "terminal/screen_control.h"
 #include "terminal/standard_output.h"
+#include "terminal/terminal_state.h"
 
 namespace nimb {
 
 inline constexpr std::uint8_t kBoardRemoteAccess = 0;
 inline constexpr std::uint8_t kBoardNone = 2;
-inline constexpr std::int16_t kNoPort = 255;
 inline constexpr int kSysopKeyCount = 151;
 
 using SysopKeyHandler = std::function<void()>;
@@ -57,8 +60,6 @@ class Door {
   bool ConfigLoaded = false;
   bool ModemLoaded = false;
   bool DoorStarted = false;
-  bool LocalMode = false;
-  std::int16_t CommPortIndex = kNoPort;
   bool DirectVideo = false;
   bool SnowCheck = false;
   ShortStr ChatStartText;
@@ -77,12 +78,22 @@ class Door {
 
   VideoBuffer Video;
   ConsoleEmulator Console;
+  TerminalState Terminal;
+  CommPort Port;
+  OutputDevice Device;
   StandardOutput Out;
+  ScreenControl Screen;
   CallerRecord Caller;
   DoorLog Log;
   LanguageTexts Language;
 
+  // Filled in by the subsystems that own them: the status line redrawn in a page (a restored
+  // full screen), and a wait for Enter from either side (a node message's Ctrl-A).
+  std::function<void(std::uint8_t page)> RedrawStatusLine;
+  std::function<void()> WaitForEnter;
+
   // The shortcuts every subsystem uses.
+  bool LocalMode() const { return Port.LocalMode; }
   ExitInfoRecord& Record() { return Caller.Record; }
   std::uint8_t NodeNumber() const { return Caller.NodeNumber; }
   ShortStr LanguageText(std::uint16_t n) const { return Language.LanguageText(n); }
@@ -128,6 +139,7 @@ class Door {
   void LoadConfiguration();
   bool ReadImage(std::string_view first, std::string_view second, std::uint8_t* image,
                  std::size_t size);
+  void OpenCallerLine();
   void ShutDown(const std::optional<RuntimeFailure>& failure);
   void RunShutDownStep(const std::function<void()>& step, bool& stop);
 

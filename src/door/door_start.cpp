@@ -48,9 +48,24 @@ void Door::DoorStart() {
   ChatEndText = LanguageText(71);
   ShellLeaveText = ShortStr("\r\n") + LanguageText(72) + "\r\n";
   ShellReturnText = ShortStr("\r\n") + LanguageText(73) + "\r\n";
-  LocalMode = Record().BaudRate == 0;
+  Port.LocalMode = Record().BaudRate == 0;
+  OpenCallerLine();
+  Out.Install(Device);
   Caller.AnsiEnabled = (Record().Attribute1 & 0x08) != 0;
   Caller.AvatarEnabled = (Record().Attribute2 & 0x02) != 0;
+  Screen.ClearScreen();
+}
+
+void Door::OpenCallerLine() {
+  Port.SendBreak = Modem.BreakOnPurge != 0;
+  if (LocalMode() || Record().UserName.empty()) return;
+  // COM0 (no port in the drop file) gives index 0xFFFF, which no driver answers for.
+  Port.SetPortIndex(static_cast<std::uint16_t>(Caller.ComPortNumber - 1));
+  if (Port.InitPort()) return;
+  Port.SetPortIndex(kLocalPort);
+  Out.WriteLine("Unable to initialize fossil driver!!");
+  Out.Write("\a\a\a");
+  Exit(0);
 }
 
 void Door::DetectBoard() {

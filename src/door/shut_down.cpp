@@ -33,7 +33,18 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
           },
           stop);
     }
+    RunShutDownStep(
+        [&] {
+          if (Port.CarrierPresent()) Port.WaitOutputDrained();
+        },
+        stop);
+    RunShutDownStep(
+        [&] {
+          if (!LocalMode()) Port.DeinitPort();
+        },
+        stop);
     RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
+    RunShutDownStep([&] { Out.Restore(); }, stop);
   }
   RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
   RunShutDownStep([&] { platform.os.ChangeDir(WorkDir.view()); }, stop);

@@ -1,6 +1,12 @@
-// The FOSSIL driver's call set for the caller's line.
+// The FOSSIL driver's call set for the caller's line. The door keeps the FOSSIL semantics (the
+// status asked before every byte, bytes sent one at a time); this base class makes them cheap:
+// the status word comes from state the backend keeps current, and sent bytes collect in a
+// buffer that is written out when it fills, at every idle point and before output-empty is
+// answered. Backends fill in the protected hooks.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace nimb {
@@ -13,20 +19,76 @@ inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
 class SerialDriver {
  public:
   virtual ~SerialDriver() = default;
+
   // Opens the line of port index `port` (0 = COM1); answers kFossilSignature when it works.
   virtual std::uint16_t Init(int port) = 0;
+  // Releases the line: on a normal end the board keeps it (a socket is not shut down).
   virtual void Deinit() = 0;
-  virtual std::uint16_t Status() = 0;
-  virtual void Transmit(std::uint8_t byte) = 0;
-  // Next received byte; only called when Status() says data is waiting.
+
+  // The line status word, answered from kept state: the backend looks at the line again every
+  // kCallsPerRefresh calls (and may look at the modem lines no more often than every few ms).
+  // Output-empty is clear while bytes are queued here.
+  std::uint16_t Status() {
+    if (--callsUntilRefresh_ <= 0) Refresh();
+    return pending_ > 0 ? static_cast<std::uint16_t>(status_ & ~kStatusOutputEmpty) : status_;
+  }
+
+  // Queues one byte for the caller.
+  void Transmit(std::uint8_t byte) {
+    buffer_[pending_++] = byte;
+    if (pending_ == buffer_.size()) Flush();
+  }
+
+  // The next received byte; only called when Status() says data is waiting.
   virtual std::uint8_t Receive() = 0;
   virtual void SetDtr(bool raised) = 0;
+  // Discards what was not sent yet, queued here or in the device.
   virtual void PurgeOutput() = 0;
   virtual void Break(bool on) = 0;
-  // Sends what the backend collected; called at every idle point.
-  virtual void Flush() = 0;
+
+  // Writes out what was queued; called at every idle point. A send that would block waits in
+  // poll(), which a hang-up or a signal ends (the rest is then dropped).
+  void Flush() {
+    if (pending_ == 0) return;
+    WriteOut(buffer_.data(), pending_);
+    pending_ = 0;
+  }
+
+  // Blocks until the line has sent everything or the carrier is gone (or a signal came);
+  // then looks at the line again. No busy waiting.
+  void WaitDrained() {
+    Flush();
+    WaitUntilSent();
+    Refresh();
+  }
+
   // Descriptor that becomes readable when the caller sends, for idle waits; -1 when none.
   virtual int WaitDescriptor() const { return -1; }
+
+  // Looks at the line now.
+  void Refresh() {
+    status_ = ReadStatus();
+    callsUntilRefresh_ = kCallsPerRefresh;
+  }
+
+ protected:
+  static constexpr int kCallsPerRefresh = 256;
+
+  // The status word as the line is now (output-empty from the device's own output queue).
+  virtual std::uint16_t ReadStatus() = 0;
+  virtual void WaitUntilSent() = 0;
+  // Writes n bytes to the line (n > 0).
+  virtual void WriteOut(const std::uint8_t* bytes, std::size_t n) = 0;
+  // Drops what is queued here (for PurgeOutput).
+  void DropQueued() { pending_ = 0; }
+  // Sets the kept status word at once (after a receive emptied the input, say).
+  void KeepStatus(std::uint16_t status) { status_ = status; }
+
+ private:
+  std::array<std::uint8_t, 4096> buffer_{};
+  std::size_t pending_ = 0;
+  std::uint16_t status_ = 0;
+  int callsUntilRefresh_ = 0;
 };
 
 }  // namespace nimb

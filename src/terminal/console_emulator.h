@@ -32,6 +32,9 @@ class ConsoleEmulator {
   int WhereX() const { return video_.CursorColumn() - (left_ - 1) + 1; }
   int WhereY() const { return video_.CursorRow() - (top_ - 1) + 1; }
 
+  VideoBuffer& Video() { return video_; }
+  const VideoBuffer& Video() const { return video_; }
+
   void ClearWindow();
   void ClearToEndOfLine();
   void InsertLine();

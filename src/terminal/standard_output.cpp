@@ -3,10 +3,15 @@
 #include "platform/os.h"
 #include "support/cp437.h"
 #include "terminal/console_emulator.h"
+#include "terminal/output_device.h"
 
 namespace nimb {
 
 void StandardOutput::Write(std::string_view text) {
+  if (device_) {
+    device_->Write(text);
+    return;
+  }
   console_.Write(text);
   for (char c : text) {
     if (c == '\n') {

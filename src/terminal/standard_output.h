@@ -9,6 +9,7 @@
 namespace nimb {
 
 class ConsoleEmulator;
+class OutputDevice;
 class Os;
 
 class StandardOutput {
@@ -20,9 +21,16 @@ class StandardOutput {
   // Sends a pending partial line to stderr.
   void Flush();
 
+  // From here on everything goes through the output device (both sides); Restore puts the
+  // local console back.
+  void Install(OutputDevice& device) { device_ = &device; }
+  void Restore() { device_ = nullptr; }
+  bool Installed() const { return device_ != nullptr; }
+
  private:
   ConsoleEmulator& console_;
   Os& os_;
+  OutputDevice* device_ = nullptr;
   std::string pendingLine_;
 };
 

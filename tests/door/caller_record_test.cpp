@@ -85,11 +85,17 @@ TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
       return path.find("EXITINFO") != std::string_view::npos ? kDosAccessDenied : 0;
     };
   });
-  const auto& messages = sim.os.Diagnostics();
-  ASSERT_GE(messages.size(), 3u);
-  EXPECT_EQ(messages[0], "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
-  EXPECT_EQ(messages[1], "Please check this out and run again.");
-  EXPECT_EQ(messages[2], "\a\a\a");
+  // Through the output device to both screens, and to the sysop's log reader.
+  auto row = [&](int y) {
+    std::string text;
+    for (int x = 0; x < kScreenColumns; ++x)
+      text += static_cast<char>(door->Video.At(x, y).character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(row(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
+  EXPECT_EQ(row(1), "Please check this out and run again.");
+  ASSERT_EQ(sim.os.Diagnostics().size(), 1u);
+  EXPECT_EQ(sim.os.Diagnostics()[0], "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
 }
 
 TEST_F(CallerRecordTest, ExclusiveAccessIsRefusedWhileTheBoardHoldsTheFile) {

@@ -127,8 +127,8 @@ TEST_F(DoorStartTest, LocalCallerAndTerminalModes) {
   board.exitInfo.Attribute2 = 0x02;
   const auto result = Start();
   EXPECT_TRUE(result.started);
-  EXPECT_TRUE(door->LocalMode);
-  EXPECT_EQ(door->CommPortIndex, kNoPort);
+  EXPECT_TRUE(door->LocalMode());
+  EXPECT_FALSE(door->Port.HasPort());
   EXPECT_TRUE(door->Caller.AnsiEnabled);
   EXPECT_TRUE(door->Caller.AvatarEnabled);
 }

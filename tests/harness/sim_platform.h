@@ -1,10 +1,11 @@
 // A whole simulated platform for one door run: files in a temporary directory, virtual time,
-// no terminal, keyboard, speaker or line.
+// a scripted caller's line; no terminal, keyboard or speaker.
 #pragma once
 
 #include "platform/platform.h"
 #include "platform/posix/headless.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_line.h"
 #include "platform/sim/sim_os.h"
 
 namespace nimb::test {
@@ -15,7 +16,7 @@ struct SimPlatform {
   HeadlessScreen screen;
   NoKeyboard keyboard;
   SilentSpeaker speaker;
-  NoLine line;
+  SimLine line{&clock};
   Platform platform{os, clock, screen, keyboard, speaker, line};
 };
 

@@ -36,13 +36,15 @@ class NoLine final : public SerialDriver {
  public:
   std::uint16_t Init(int) override { return 0; }
   void Deinit() override {}
-  std::uint16_t Status() override { return 0; }
-  void Transmit(std::uint8_t) override {}
   std::uint8_t Receive() override { return 0; }
   void SetDtr(bool) override {}
-  void PurgeOutput() override {}
+  void PurgeOutput() override { DropQueued(); }
   void Break(bool) override {}
-  void Flush() override {}
+
+ protected:
+  std::uint16_t ReadStatus() override { return 0; }
+  void WaitUntilSent() override {}
+  void WriteOut(const std::uint8_t*, std::size_t) override {}
 };
 
 }  // namespace nimb

@@ -1,0 +1,57 @@
+// The caller's line as the door uses it: the FOSSIL call set, with port 255 meaning a local
+// caller (every operation then does nothing) and the carrier asked before every byte sent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/serial_driver.h"
+
+namespace nimb {
+
+class Os;
+
+inline constexpr std::uint16_t kLocalPort = 255;
+
+class CommPort {
+ public:
+  // `delay` is the door's plain wait (for the break of PurgeOutput).
+  CommPort(SerialDriver& driver, Os& os, std::function<void(std::uint32_t)> delay)
+      : driver_(driver), os_(os), delay_(std::move(delay)) {}
+
+  std::uint16_t CommPortIndex = kLocalPort;
+  bool LocalMode = false;
+  // MODEM.RA: send a break after purging the output.
+  bool SendBreak = false;
+
+  void SetPortIndex(std::uint16_t n) { CommPortIndex = n; }
+  // True when the driver answered for the port (or there is no port).
+  bool InitPort();
+  void DeinitPort();
+  // The status word; no carrier once a termination signal has come.
+  std::uint16_t PortStatus();
+  bool CarrierPresent() { return (PortStatus() & kStatusCarrier) != 0; }
+  bool ByteWaiting();
+  std::uint8_t ReceiveByte();
+  void SendByte(std::uint8_t b);
+  void SendText(std::string_view s);
+  // Until everything is sent or the carrier is gone; blocks, never spins.
+  void WaitOutputDrained();
+  void PurgeOutput();
+  void SetDtr(bool raise);
+  // Writes out what the driver collected (the door's idle points).
+  void Flush() { driver_.Flush(); }
+
+  bool HasPort() const { return CommPortIndex != kLocalPort; }
+  SerialDriver& Driver() { return driver_; }
+
+ private:
+  bool Sending();
+
+  SerialDriver& driver_;
+  Os& os_;
+  std::function<void(std::uint32_t)> delay_;
+};
+
+}  // namespace nimb

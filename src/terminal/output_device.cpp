@@ -1,0 +1,141 @@
+#include "terminal/output_device.h"
+
+#include <array>
+#include <cstring>
+
+#include "door/door.h"
+
+namespace nimb {
+
+namespace {
+
+// Bytes that open an AVATAR sequence and must be looked at one by one.
+constexpr std::array<bool, 256> SpecialBytes() {
+  std::array<bool, 256> special{};
+  special[0x0C] = special[0x16] = special[0x19] = true;
+  return special;
+}
+constexpr std::array<bool, 256> kSpecial = SpecialBytes();
+
+bool IsCodeCharacter(char c) {
+  const char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return u == '+' || u == ',' || u == '-' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'H') ||
+         u == 'L' || u == 'S' || u == 'X' || u == 'Y';
+}
+
+// The visible part of a centred text: backtick codes removed, cut at the first line end.
+std::string VisibleText(std::string_view text) {
+  std::string visible;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '`') {
+      visible += text[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && IsCodeCharacter(text[j])) ++j;
+    if (j < text.size() && text[j] == ':') ++j;
+    i = j - 1;
+  }
+  if (auto lf = visible.find('\n'); lf != std::string::npos) visible.resize(lf);
+  if (auto cr = visible.find('\r'); cr != std::string::npos) visible.resize(cr);
+  return visible;
+}
+
+}  // namespace
+
+OutputDevice::OutputDevice(Door& door)
+    : door_(door), avatar_(door.Console, door.Terminal), ansi_(door.Console, door.Terminal) {}
+
+void OutputDevice::Write(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = std::min(text.size(), kDeviceBufferSize);
+    DeviceWrite(text.substr(0, n));
+    text.remove_prefix(n);
+    if (AfterChunk) AfterChunk();
+  }
+}
+
+std::size_t OutputDevice::OrdinaryRun(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && !kSpecial[static_cast<unsigned char>(text[n])]) ++n;
+  return n;
+}
+
+void OutputDevice::Emit(std::string_view text) {
+  door_.Port.SendText(text);
+  ansi_.Feed(text);
+}
+
+void OutputDevice::WriteByte(std::uint8_t byte) {
+  const ShortStr passed = avatar_.Feed(byte, toCaller_, rewrite_);
+  if (!toCaller_.empty()) {
+    door_.Port.SendText(toCaller_);
+    toCaller_.clear();
+  }
+  if (!rewrite_.empty()) {
+    std::string again;
+    again.swap(rewrite_);
+    Write(again);
+  }
+  if (!passed.empty()) Emit(passed.view());
+}
+
+void OutputDevice::Centre(std::string_view chunk) {
+  const std::size_t length = VisibleText(chunk).size();
+  const int column = length <= 80 ? 41 - static_cast<int>(length / 2) : 1;
+  door_.Screen.MoveCursor(static_cast<std::uint8_t>(column),
+                          static_cast<std::uint8_t>(door_.Console.WhereY()));
+}
+
+void OutputDevice::DeviceWrite(std::string_view chunk) {
+  // Work on a copy: what is written meanwhile goes through the device again.
+  char copy[kDeviceBufferSize];
+  std::memcpy(copy, chunk.data(), chunk.size());
+  const std::string_view text(copy, chunk.size());
+  if (text.size() >= 3 && text[0] == '`' && (text[1] == 'C' || text[1] == 'c') && text[2] == ':') {
+    Centre(text);
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (!StopKeys.empty()) {
+      if (!Stopped() && PollStopKey) PollStopKey();
+      if (Stopped()) return;
+      WriteByte(static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    if (!avatar_.Collecting()) {
+      const std::size_t run = OrdinaryRun(text.substr(i));
+      if (run > 0) {
+        Emit(text.substr(i, run));
+        i += run;
+        continue;
+      }
+    }
+    WriteByte(static_cast<std::uint8_t>(text[i++]));
+  }
+}
+
+ShortStr OutputDevice::ReadLine(const std::function<std::uint8_t()>& readKey) {
+  ShortStr line = ShortStr::WithCapacity(kDeviceLineLength);
+  for (;;) {
+    const std::uint8_t key = readKey();
+    if (key == 0) {
+      readKey();  // the scan code of an extended key
+    } else if (key == 8) {
+      if (!line.empty()) {
+        line.cut(line.size() - 1);
+        door_.Out.Write("\b \b");
+      }
+    } else if (key == 13) {
+      door_.Out.Write("\r\n");
+      return line;
+    } else if (key >= 32 && line.size() < kDeviceLineLength) {
+      const char c = static_cast<char>(key);
+      // A backtick is written twice so that the markup shows it once.
+      door_.Out.Write(c == '`' ? std::string_view("``") : std::string_view(&c, 1));
+      line.push_back(c);
+    }
+  }
+}
+
+}  // namespace nimb

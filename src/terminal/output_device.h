@@ -1,0 +1,64 @@
+// The text output device: everything the door writes goes through it, in chunks of at most
+// 128 bytes, to the caller and to the local screen at once. Each byte passes the AVATAR
+// collector, then the markup filter, then goes to the caller and to the local ANSI interpreter.
+// Each chunk is processed from a copy, so a write made while one is being processed (a pattern
+// repeat, a code that shows text) goes through the device again without disturbing it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "support/short_str.h"
+#include "terminal/local_emulation.h"
+
+namespace nimb {
+
+class Door;
+
+inline constexpr std::size_t kDeviceBufferSize = 128;
+// Room of a line read through the device: the line, CR and LF fill the 128-byte buffer.
+inline constexpr std::size_t kDeviceLineLength = 126;
+
+class OutputDevice {
+ public:
+  explicit OutputDevice(Door& door);
+
+  // One write statement: delivered in chunks of at most 128 bytes.
+  void Write(std::string_view text);
+
+  // Reads a line from the caller and the keyboard together, echoing on both sides; printable
+  // characters beyond 126 are ignored. `readKey` is the door's key reader.
+  ShortStr ReadLine(const std::function<std::uint8_t()>& readKey);
+
+  // The keys that abort the current display; a 0 in front marks it stopped, and from then on
+  // all output is swallowed until the set is cleared.
+  ShortStr StopKeys;
+  bool Stopped() const { return !StopKeys.empty() && StopKeys[0] == '\0'; }
+
+  // Called after every chunk (the input poll: sysop keys and carrier loss during long output).
+  std::function<void()> AfterChunk;
+  // Called before each byte while stop keys are set and the output is not stopped: reads a
+  // waiting key, and marks the output stopped when it is a stop key.
+  std::function<void()> PollStopKey;
+
+  AvatarFilter& Avatar() { return avatar_; }
+  AnsiLocal& Ansi() { return ansi_; }
+
+ private:
+  void DeviceWrite(std::string_view chunk);
+  void Centre(std::string_view chunk);
+  // Bytes from the start of `text` that no interpreter needs to look at one by one.
+  static std::size_t OrdinaryRun(std::string_view text);
+  void Emit(std::string_view text);
+  void WriteByte(std::uint8_t byte);
+
+  Door& door_;
+  AvatarFilter avatar_;
+  AnsiLocal ansi_;
+  std::string toCaller_;
+  std::string rewrite_;
+};
+
+}  // namespace nimb

@@ -1,0 +1,281 @@
+#include "terminal/screen_control.h"
+
+#include <algorithm>
+
+#include "door/door.h"
+#include "platform/text_reader.h"
+#include "support/text.h"
+
+namespace nimb {
+
+namespace {
+
+constexpr std::uint8_t kBlink = 0x80;
+constexpr std::uint8_t kBright = 0x08;
+
+std::string Decimal(int n) {
+  return std::to_string(n);
+}
+
+}  // namespace
+
+bool ScreenControl::Avatar() const {
+  return door_.Caller.AvatarEnabled;
+}
+bool ScreenControl::Ansi() const {
+  return door_.Caller.AnsiEnabled && !door_.Caller.AvatarEnabled;
+}
+
+void ScreenControl::Send(std::string_view bytes) {
+  door_.Port.SendText(bytes);
+}
+
+std::string ScreenControl::AnsiColour(std::uint8_t from, std::uint8_t to) {
+  if (from == to) return {};
+  const int foreground = kAnsiColourOrder[to & 7];
+  const int background = kAnsiColourOrder[(to >> 4) & 7];
+  const bool bright = (to & kBright) != 0;
+  const bool blink = (to & kBlink) != 0;
+  bool foregroundChanged = (from & 7) != (to & 7);
+  bool backgroundChanged = (from & 0x70) != (to & 0x70);
+  bool brightChanged = ((from ^ to) & kBright) != 0;
+  bool blinkChanged = ((from ^ to) & kBlink) != 0;
+  std::string parameters;
+  if ((brightChanged && !bright) || (blinkChanged && !blink)) {
+    // The reset takes the terminal to grey on black, neither bright nor blinking.
+    parameters = "0;";
+    foregroundChanged = foreground != 7;
+    backgroundChanged = background != 0;
+    brightChanged = bright;
+    blinkChanged = blink;
+  }
+  if (brightChanged && bright) parameters += "1;";
+  if (blinkChanged && blink) parameters += "5;";
+  if (foregroundChanged) parameters += "3" + Decimal(foreground) + ";";
+  if (backgroundChanged) parameters += "4" + Decimal(background) + ";";
+  if (!parameters.empty()) parameters.pop_back();
+  return "\x1B[" + parameters + "m";
+}
+
+void ScreenControl::SyncColour() {
+  std::uint8_t& sent = door_.Terminal.SentAttr;
+  const std::uint8_t wanted = door_.Console.TextAttr;
+  if (sent == wanted) return;
+  if (Avatar()) {
+    door_.Terminal.AvatarInsertMode = false;
+    if ((sent | kBlink) == wanted && sent != wanted) {
+      Send("\x16\x02");
+    } else {
+      Send(std::string("\x16\x01") + static_cast<char>(wanted & 0x7F));
+      if (wanted & kBlink) Send("\x16\x02");
+    }
+  } else if (Ansi()) {
+    Send(AnsiColour(sent, wanted));
+  } else {
+    return;
+  }
+  sent = wanted;
+}
+
+void ScreenControl::SetForeground(std::uint8_t colour) {
+  const std::uint8_t c = colour < 16 ? colour : static_cast<std::uint8_t>((colour & 0x0F) | kBlink);
+  door_.Console.TextAttr = static_cast<std::uint8_t>((door_.Console.TextAttr & 0x70) | c);
+  SyncColour();
+}
+
+void ScreenControl::SetBackground(std::uint8_t colour) {
+  door_.Console.TextAttr =
+      static_cast<std::uint8_t>((door_.Console.TextAttr & 0x8F) | ((colour & 7) << 4));
+  SyncColour();
+}
+
+void ScreenControl::SetDim() {
+  door_.Console.TextAttr = static_cast<std::uint8_t>(door_.Console.TextAttr & ~kBright);
+  SyncColour();
+}
+
+void ScreenControl::SetBright() {
+  door_.Console.TextAttr = static_cast<std::uint8_t>(door_.Console.TextAttr | kBright);
+  SyncColour();
+}
+
+std::string ScreenControl::AnsiMove(int fromColumn, int fromRow, int toColumn, int toRow) {
+  std::vector<std::string> candidates;
+  candidates.push_back("\x1B[" + Decimal(toRow) + ";" + Decimal(toColumn) + "H");
+  if (toColumn == 1) candidates.push_back("\x1B[" + Decimal(toRow) + "H");
+  if (toRow == 1) candidates.push_back("\x1B[;" + Decimal(toColumn) + "H");
+  if (toColumn == 1 && toRow == 1) candidates.push_back("\x1B[H");
+  if (toColumn == fromColumn && toRow != fromRow) {
+    candidates.push_back("\x1B[" + Decimal(std::abs(toRow - fromRow)) +
+                         (toRow < fromRow ? "A" : "B"));
+  }
+  if (toRow == fromRow && toColumn != fromColumn) {
+    candidates.push_back("\x1B[" + Decimal(std::abs(toColumn - fromColumn)) +
+                         (toColumn < fromColumn ? "D" : "C"));
+  }
+  // The shortest; the earlier one on equal length.
+  return *std::min_element(candidates.begin(), candidates.end(),
+                           [](const auto& a, const auto& b) { return a.size() < b.size(); });
+}
+
+void ScreenControl::MoveCursor(std::uint8_t column, std::uint8_t row) {
+  ConsoleEmulator& console = door_.Console;
+  if (!door_.DoorStarted) {
+    console.GotoXY(column, row);
+    return;
+  }
+  const int toColumn = std::min<int>(column, 80);
+  const int toRow = std::min<int>(row, door_.Terminal.LastRow());
+  const int fromColumn = console.WhereX();
+  const int fromRow = console.WhereY();
+  if (fromColumn == toColumn && fromRow == toRow) return;
+  if (Avatar()) {
+    door_.Terminal.AvatarInsertMode = false;
+    if (toColumn == fromColumn && toRow == fromRow + 1) {
+      Send("\x16\x04");
+    } else if (toColumn == fromColumn && toRow == fromRow - 1) {
+      Send("\x16\x03");
+    } else if (toRow == fromRow && toColumn == fromColumn + 1) {
+      Send("\x16\x06");
+    } else if (toRow == fromRow && toColumn == fromColumn - 1) {
+      Send("\x16\x05");
+    } else {
+      Send(std::string("\x16\x08") + static_cast<char>(toRow) + static_cast<char>(toColumn));
+    }
+    console.GotoXY(toColumn, toRow);
+  } else if (Ansi()) {
+    Send(AnsiMove(fromColumn, fromRow, toColumn, toRow));
+    console.GotoXY(toColumn, toRow);
+  } else {
+    // A plain terminal's cursor only goes down, right and left.
+    while (console.WhereY() < toRow) door_.Out.Write("\r\n");
+    while (console.WhereX() < toColumn) door_.Out.Write(" ");
+    while (console.WhereX() > toColumn) door_.Out.Write("\b");
+  }
+}
+
+void ScreenControl::ClearScreen() {
+  ClearScreenOnce();
+  CheckNodeMessages();
+}
+
+void ScreenControl::ClearScreenOnce() {
+  if (!door_.DoorStarted) {
+    door_.Console.ClearWindow();
+    return;
+  }
+  door_.Out.Write(":\b \b");
+  door_.Console.TextAttr = 3;
+  door_.Terminal.SentAttr = 3;
+  door_.Console.ClearWindow();
+  if (Ansi()) {
+    Send("\x1B[0;36m\x1B[2J\x1B[H");
+  } else {
+    door_.Terminal.AvatarInsertMode = false;
+    Send("\x16\x01\x03\x0C");
+  }
+}
+
+void ScreenControl::ClearToEol() {
+  ConsoleEmulator& console = door_.Console;
+  if (!door_.DoorStarted) {
+    console.ClearToEndOfLine();
+    return;
+  }
+  if (Avatar()) {
+    console.ClearToEndOfLine();
+    door_.Terminal.AvatarInsertMode = false;
+    Send("\x16\x07");
+  } else if (Ansi()) {
+    console.ClearToEndOfLine();
+    Send("\x1B[K");
+  } else {
+    // Spaces up to column 80; the cursor stays behind them.
+    const int spaces = 80 - (console.Video().CursorColumn() + 1);
+    if (spaces > 0) door_.Out.Write(std::string(static_cast<std::size_t>(spaces), ' '));
+  }
+}
+
+void ScreenControl::RepeatOut(char c, std::uint8_t n) {
+  if (n == 0) return;
+  if (Avatar() && n >= 3) {
+    door_.Out.Write(std::string{'\x19', c, static_cast<char>(n)});
+  } else {
+    door_.Out.Write(std::string(n, c));
+  }
+}
+
+std::unique_ptr<SavedScreenArea> ScreenControl::SaveScreenArea(std::uint8_t column,
+                                                               std::uint8_t row, std::uint8_t width,
+                                                               std::uint8_t height) {
+  const VideoBuffer& video = door_.Video;
+  auto area = std::make_unique<SavedScreenArea>();
+  area->left = column;
+  area->top = row;
+  area->cursorColumn = static_cast<std::uint8_t>(video.CursorColumn() + 1);
+  area->cursorRow = static_cast<std::uint8_t>(video.CursorRow() + 1);
+  area->width = width;
+  area->height = height;
+  area->sentAttr = door_.Terminal.SentAttr;
+  area->statusLineMode = door_.Terminal.StatusLineMode;
+  for (int y = row - 1; y < row - 1 + height && y < kScreenRows; ++y) {
+    for (int x = column - 1; x < column - 1 + width && x < kScreenColumns; ++x) {
+      area->cells.push_back(video.At(x, y).character);
+      area->cells.push_back(video.At(x, y).attribute);
+    }
+  }
+  return area;
+}
+
+void ScreenControl::RestoreScreenArea(std::unique_ptr<SavedScreenArea> area) {
+  if (!area) return;
+  VideoBuffer& video = door_.Video;
+  video.SetCursor(area->cursorColumn - 1, area->cursorRow - 1);
+  door_.Console.TextAttr = area->sentAttr;
+  door_.Terminal.SentAttr = area->sentAttr;
+  std::size_t i = 0;
+  for (int y = area->top - 1; y < area->top - 1 + area->height && y < kScreenRows; ++y) {
+    for (int x = area->left - 1; x < area->left - 1 + area->width && x < kScreenColumns; ++x) {
+      if (i + 1 >= area->cells.size()) break;
+      video.At(x, y) = Cell{area->cells[i], area->cells[i + 1]};
+      i += 2;
+    }
+  }
+  video.Touch();
+  if (area->width + area->height == 105 && door_.RedrawStatusLine) {
+    door_.RedrawStatusLine(area->statusLineMode);
+  }
+}
+
+void ScreenControl::CheckNodeMessages() {
+  if (!door_.DoorStarted || door_.Config.MultiLine == 0) return;
+  // Each message shown clears the screen again, which looks for the next one.
+  for (int shown = 0; shown < 1000; ++shown) {
+    const ShortStr semaphore = door_.Config.SemaphoreDir.get();
+    const ShortStr dir = semaphore.empty() ? door_.SystemDir : WithBackslash(semaphore.view());
+    const ShortStr path = dir + "NODE" + NumToText(door_.NodeNumber()) + ".RA";
+    if (std::find(undeletable_.begin(), undeletable_.end(), path.str()) != undeletable_.end()) {
+      return;
+    }
+    OpenResult opened = door_.platform.os.Open(path.view(), FileAccess::Read, ShareMode::DenyNone,
+                                               Disposition::OpenExisting);
+    if (!opened) return;
+    TextReader reader(*opened.file);
+    while (!reader.AtEnd()) {
+      const ShortStr line = reader.ReadLine();
+      for (char c : line.view()) {
+        if (c == '\x01') {
+          if (door_.WaitForEnter) door_.WaitForEnter();
+        } else {
+          door_.Out.Write(std::string_view(&c, 1));
+        }
+      }
+      door_.Out.Write("\r\n");
+    }
+    opened.file.reset();
+    if (door_.platform.os.Delete(path.view()) != kDosOk) undeletable_.push_back(path.str());
+    ClearScreenOnce();
+  }
+}
+
+}  // namespace nimb

@@ -1,0 +1,155 @@
+// The caller's line as the door uses it: no port, local mode, the carrier before every byte,
+// the purge's break, the port from the drop file, and a driver that does not answer.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "harness/remote_door.h"
+
+namespace nimb::test {
+namespace {
+
+struct CommPortFixture : ::testing::Test {
+  SimOs os;
+  SimClock clock;
+  SimLine line{&clock};
+  std::vector<std::uint32_t> delays;
+  CommPort port{line, os, [this](std::uint32_t ms) {
+                  delays.push_back(ms);
+                  clock.Advance(ms);
+                }};
+};
+
+TEST_F(CommPortFixture, LocalPortDoesNothingAndAsksNothing) {
+  ASSERT_FALSE(port.HasPort());
+  EXPECT_TRUE(port.InitPort());
+  EXPECT_FALSE(port.CarrierPresent());
+  EXPECT_FALSE(port.ByteWaiting());
+  EXPECT_EQ(port.ReceiveByte(), 0);
+  EXPECT_EQ(port.PortStatus(), 0);
+  port.SendText("hello");
+  port.SendByte('x');
+  port.PurgeOutput();
+  port.SetDtr(false);
+  port.WaitOutputDrained();
+  port.DeinitPort();
+  port.Flush();
+  EXPECT_TRUE(line.calls.empty());
+  EXPECT_TRUE(line.sent.empty());
+}
+
+TEST_F(CommPortFixture, LocalModeSendsNothingButStillAsksTheDriver) {
+  port.SetPortIndex(0);
+  ASSERT_TRUE(port.InitPort());
+  port.LocalMode = true;
+  port.SendText("hello");
+  port.Flush();
+  EXPECT_TRUE(line.sent.empty());
+  EXPECT_TRUE(port.CarrierPresent());
+  EXPECT_NE(port.PortStatus() & kStatusCarrier, 0);
+}
+
+TEST_F(CommPortFixture, SendsWhileTheCarrierIsThereAndDropsAfter) {
+  port.SetPortIndex(1);
+  ASSERT_TRUE(port.InitPort());
+  EXPECT_EQ(line.initPort, 1);
+  port.SendText("abc");
+  port.SendByte('\xFF');
+  port.Flush();
+  EXPECT_EQ(line.sent, "abc\xFF");
+  line.DropCarrier();
+  port.SendText(std::string(10000, 'x'));
+  port.Flush();
+  EXPECT_EQ(line.sent, "abc\xFF");
+  EXPECT_FALSE(port.CarrierPresent());
+  port.WaitOutputDrained();  // returns: no carrier
+}
+
+TEST_F(CommPortFixture, ReceivesWhatTheCallerTyped) {
+  port.SetPortIndex(0);
+  ASSERT_TRUE(port.InitPort());
+  line.Type("hi");
+  ASSERT_TRUE(port.ByteWaiting());
+  EXPECT_EQ(port.ReceiveByte(), 'h');
+  EXPECT_EQ(port.ReceiveByte(), 'i');
+  EXPECT_FALSE(port.ByteWaiting());
+}
+
+TEST_F(CommPortFixture, PurgeWithoutBreakIsOneCall) {
+  port.SetPortIndex(0);
+  ASSERT_TRUE(port.InitPort());
+  line.calls.clear();
+  port.PurgeOutput();
+  EXPECT_EQ(line.calls, std::vector<std::string>{"purge@0"});
+  EXPECT_TRUE(delays.empty());
+}
+
+TEST_F(CommPortFixture, PurgeWithBreakHoldsItAndPausesAfter) {
+  port.SetPortIndex(0);
+  port.SendBreak = true;
+  ASSERT_TRUE(port.InitPort());
+  line.calls.clear();
+  port.SendText("queued, never sent");
+  port.PurgeOutput();
+  port.Flush();
+  EXPECT_EQ(line.calls, (std::vector<std::string>{"purge@0", "break on@0", "break off@250"}));
+  EXPECT_EQ(clock.ElapsedMilliseconds(), 500u);
+  EXPECT_TRUE(line.sent.empty());
+}
+
+TEST_F(CommPortFixture, SignalMeansNoCarrier) {
+  port.SetPortIndex(0);
+  ASSERT_TRUE(port.InitPort());
+  os.RaiseSignal(SIGTERM);
+  EXPECT_FALSE(port.CarrierPresent());
+  port.SendText("lost");
+  port.Flush();
+  EXPECT_TRUE(line.sent.empty());
+  port.WaitOutputDrained();
+}
+
+class CommPortStartTest : public ::testing::Test, public RemoteDoorTest {};
+
+TEST_F(CommPortStartTest, DropFilePortGivesTheIndex) {
+  board.dorInfo = "B\r\nS\r\nN\r\nCOM2\r\n";
+  RunDoor([](Door& d) { EXPECT_TRUE(d.Port.HasPort()); });
+  EXPECT_EQ(sim.line.initPort, 1);
+  EXPECT_EQ(sim.line.calls.back(), "deinit");
+}
+
+TEST_F(CommPortStartTest, LocalCallerOpensNoPort) {
+  board.exitInfo.BaudRate = 0;
+  RunDoor([](Door& d) { EXPECT_FALSE(d.Port.HasPort()); });
+  EXPECT_TRUE(sim.line.calls.empty());
+}
+
+TEST_F(CommPortStartTest, RemoteCallerWithoutANameOpensNoPort) {
+  board.exitInfo.UserName = "";
+  RunDoor([](Door& d) { EXPECT_FALSE(d.Port.HasPort()); });
+  EXPECT_TRUE(sim.line.calls.empty());
+}
+
+TEST_F(CommPortStartTest, DriverThatDoesNotAnswerEndsTheDoor) {
+  sim.line.initAnswer = 0;
+  bool ran = false;
+  const int code = RunDoor([&](Door&) { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(code, 0);
+  const auto& messages = sim.os.Diagnostics();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "Unable to initialize fossil driver!!");
+  EXPECT_EQ(messages[1], "\a\a\a");
+  EXPECT_TRUE(sim.line.sent.empty());
+  // The record is still written back: the door had started.
+  EXPECT_EQ(FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")).TimeOfCreation.view(),
+            "14:05");
+}
+
+TEST_F(CommPortStartTest, ShutDownDrainsAndReleasesTheLine) {
+  RunDoor([](Door& d) { d.Out.Write("bye"); });
+  EXPECT_EQ(sim.line.sent, "bye");
+  EXPECT_EQ(sim.line.calls.back(), "deinit");
+}
+
+}  // namespace
+}  // namespace nimb::test

@@ -1,0 +1,153 @@
+// The text output device: chunks, nesting, centring, stopped output, AVATAR codes carried out
+// locally, and lines read from both sides.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "harness/remote_door.h"
+
+namespace nimb::test {
+namespace {
+
+class OutputDeviceTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  std::string Row(Door& d, int row) {
+    std::string text;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      text += static_cast<char>(d.Video.At(column, row).character);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+};
+
+TEST_F(OutputDeviceTest, BothSidesGetTheTextInChunksOf128) {
+  RunDoor([&](Door& d) {
+    int chunks = 0;
+    d.Device.AfterChunk = [&] { ++chunks; };
+    d.Out.Write(std::string(300, 'x'));
+    EXPECT_EQ(chunks, 3);
+    d.Out.Write("");
+    EXPECT_EQ(chunks, 3);
+    EXPECT_EQ(Row(d, 0), std::string(80, 'x'));
+    EXPECT_EQ(Row(d, 3), std::string(60, 'x'));
+  });
+  EXPECT_EQ(sim.line.sent, std::string(300, 'x'));
+}
+
+TEST_F(OutputDeviceTest, AWriteDuringAWriteIsShownAtThatPoint) {
+  RunDoor([&](Door& d) {
+    bool nested = false;
+    d.Device.AfterChunk = [&] {
+      if (nested) return;
+      nested = true;
+      d.Out.Write("[inner]");
+    };
+    d.Out.Write(std::string(128, 'a') + "tail");
+    EXPECT_EQ(Row(d, 1), std::string(48, 'a') + "[inner]tail");
+  });
+  EXPECT_EQ(sim.line.sent, std::string(128, 'a') + "[inner]tail");
+}
+
+TEST_F(OutputDeviceTest, CentredTextStartsAtTheComputedColumn) {
+  for (auto [text, column] :
+       {std::pair{std::string("`C:Hello"), 39}, std::pair{std::string("`c:`A14:Hi\r\nmore"), 40},
+        std::pair{"`C:" + std::string(90, 'w'), 1}}) {
+    RemoteDoorTest t;
+    t.RunDoor([&, text = text, column = column](Door& d) {
+      d.Screen.MoveCursor(1, 3);
+      d.Out.Write(text);
+      // The cursor moved before the first byte was shown.
+      EXPECT_EQ(d.Video.At(column - 1, 2).character, text[0]) << text;
+    });
+  }
+}
+
+TEST_F(OutputDeviceTest, StoppedOutputIsSwallowedOnBothSides) {
+  RunDoor([&](Door& d) {
+    d.Device.StopKeys = std::string("\0sS", 3);
+    d.Out.Write("not shown");
+    EXPECT_EQ(Row(d, 0), "");
+    d.Device.StopKeys.clear();
+    d.Out.Write("shown");
+  });
+  EXPECT_EQ(sim.line.sent, "shown");
+}
+
+TEST_F(OutputDeviceTest, AStopKeyStopsTheRestOfTheWrite) {
+  RunDoor([&](Door& d) {
+    d.Device.StopKeys = "sS";
+    int polls = 0;
+    d.Device.PollStopKey = [&] {
+      if (++polls == 4) d.Device.StopKeys = std::string("\0sS", 3);
+    };
+    d.Out.Write("abcdefgh");
+    EXPECT_EQ(Row(d, 0), "abc");
+  });
+  EXPECT_EQ(sim.line.sent, "abc");
+}
+
+TEST_F(OutputDeviceTest, AvatarCodesAreCarriedOutLocallyAndPassedToTheCaller) {
+  SetMode(CallerMode::Avatar);
+  RunDoor([&](Door& d) {
+    d.Out.Write(std::string("\x16\x01\x1E") + "blue" + "\x19-\x05");
+    EXPECT_EQ(Row(d, 0), "blue-----");
+    EXPECT_EQ(d.Video.At(0, 0).attribute, 0x1E);
+    EXPECT_EQ(d.Terminal.SentAttr, 0x1E);
+    // A sequence split over two writes.
+    d.Out.Write("\x16\x08");
+    EXPECT_EQ(d.Console.WhereY(), 1);
+    d.Out.Write("\x05\x0A");
+    EXPECT_EQ(d.Console.WhereY(), 5);
+    EXPECT_EQ(d.Console.WhereX(), 10);
+  });
+  EXPECT_EQ(sim.line.sent, std::string("\x16\x01\x1E") + "blue\x19-\x05\x16\x08\x05\x0A");
+}
+
+TEST_F(OutputDeviceTest, PatternRepeatReachesTheCallerAsText) {
+  SetMode(CallerMode::Avatar);
+  RunDoor([&](Door& d) {
+    d.Out.Write(std::string("\x16\x19\x02") + "ab" + "\x03" + "!");
+    EXPECT_EQ(Row(d, 0), "ababab!");
+  });
+  EXPECT_EQ(sim.line.sent, "ababab!");
+}
+
+TEST_F(OutputDeviceTest, AnsiSequencesReachTheCallerAndTheLocalScreen) {
+  RunDoor([&](Door& d) {
+    d.Out.Write("\x1B[1;31mred\x1B[5;10Hhere");
+    EXPECT_EQ(d.Video.At(0, 0).attribute, 0x0C);
+    EXPECT_EQ(d.Video.At(9, 4).character, 'h');
+    EXPECT_EQ(d.Terminal.SentAttr, 0x0C);
+  });
+  EXPECT_EQ(sim.line.sent, "\x1B[1;31mred\x1B[5;10Hhere");
+}
+
+class DeviceReadLineTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  ShortStr ReadLine(Door& d, std::string keys) {
+    std::deque<std::uint8_t> queue(keys.begin(), keys.end());
+    return d.Device.ReadLine([&queue] {
+      const std::uint8_t key = queue.empty() ? 13 : queue.front();
+      if (!queue.empty()) queue.pop_front();
+      return key;
+    });
+  }
+};
+
+TEST_F(DeviceReadLineTest, EditsEchoesAndStores) {
+  RunDoor([&](Door& d) {
+    EXPECT_EQ(ReadLine(d, std::string("\bab\x01\x1F\0\x48`c\bd\r", 12)), "ab`d");
+  });
+  EXPECT_EQ(sim.line.sent, "ab``c\b \bd\r\n");
+}
+
+TEST_F(DeviceReadLineTest, PrintableCharactersBeyond126AreIgnored) {
+  RunDoor([&](Door& d) {
+    const ShortStr line = ReadLine(d, std::string(130, 'x') + "\b\by\r");
+    EXPECT_EQ(line, std::string(124, 'x') + "y");
+  });
+}
+
+}  // namespace
+}  // namespace nimb::test
