@@ -73,7 +73,7 @@ int OpenFlags(FileAccess access, Disposition disposition) {
       flags |= O_CREAT | O_APPEND;
       break;
     case Disposition::CreateTruncate:
-      flags |= O_CREAT | O_TRUNC;
+      flags |= O_CREAT;  // truncated once the lock is held (OpenHostFile)
       break;
   }
   return flags;
@@ -83,7 +83,8 @@ int OpenFlags(FileAccess access, Disposition disposition) {
 bool LockForShareMode(int fd, FileAccess access, ShareMode share) {
   short type;
   if (share == ShareMode::DenyWrite) {
-    type = F_RDLCK;
+    // A shared lock needs read access; a writer denying writing takes an exclusive one.
+    type = access == FileAccess::Write ? F_WRLCK : F_RDLCK;
   } else if (share == ShareMode::DenyAll || share == ShareMode::DenyRead) {
     // An exclusive lock needs write access; a reader denying all settles for a shared one.
     type = access == FileAccess::Read ? F_RDLCK : F_WRLCK;
@@ -137,6 +138,11 @@ OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMod
   if (!LockForShareMode(fd, access, share)) {
     close(fd);
     result.error = kDosAccessDenied;
+    return result;
+  }
+  if (disposition == Disposition::CreateTruncate && ftruncate(fd, 0) != 0) {
+    result.error = DosErrorFromErrno(errno, hostPath);
+    close(fd);
     return result;
   }
   result.file = std::make_unique<HostFile>(fd);

@@ -3,6 +3,7 @@
 // inject (a file that will not open, a signal that arrives at a chosen file operation).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -51,7 +52,9 @@ class SimOs final : public HostOs {
  protected:
   std::string HostCurrentDir() override { return cwd_; }
   bool SetHostCurrentDir(const std::string& hostPath) override {
-    cwd_ = hostPath;
+    // Without "." and "..", as the real current directory is.
+    cwd_ = std::filesystem::path(hostPath).lexically_normal().string();
+    if (cwd_.size() > 1 && cwd_.back() == '/') cwd_.pop_back();
     return true;
   }
 
