@@ -1,0 +1,244 @@
+#include "platform/dos_path_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/sim/sim_os.h"
+
+namespace nimb {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A resolver over an environment of the test's own, with a scratch directory on the host (the
+// simulated platform's temporary directory) for the entries that the matching looks at.
+class DosPathResolverTest : public ::testing::Test {
+ protected:
+  void MakeFile(const std::string& relative) { scratch_.WriteFile(relative, "x"); }
+  void MakeDir(const std::string& relative) { fs::create_directories(fs::path(root) / relative); }
+
+  std::optional<std::string> ToHost(std::string_view dosPath) const {
+    return resolver.ToHost(dosPath, root + "/CWD");
+  }
+
+  SimOs scratch_;
+  const std::string root = scratch_.Root();
+  std::map<std::string, std::string> env{{"NIMB_DRIVE_C", root}};
+  DosPathResolver resolver{[this](std::string_view name) -> std::optional<std::string> {
+    auto found = env.find(std::string(name));
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  }};
+};
+
+// The host path with slashes turned into backslashes, as a rooted DOS path without a drive.
+std::string Backslashed(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+TEST_F(DosPathResolverTest, MapsDriveLettersThroughTheirVariables) {
+  env["NIMB_DRIVE_D"] = root + "/ddrive";
+  env["NIMB_DRIVE_E"] = root + "/edrive/";  // a trailing slash in the mapping
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\", root},
+      {"C:", root},
+      {"c:\\file.txt", root + "/file.txt"},
+      {"C:FILE.TXT", root + "/FILE.TXT"},
+      {"D:\\a\\b", root + "/ddrive/a/b"},
+      {"d:\\a", root + "/ddrive/a"},
+      {"E:\\x", root + "/edrive/x"},
+      {"E:\\", root + "/edrive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(ToHost(c.dos), c.host);
+  }
+}
+
+TEST_F(DosPathResolverTest, DriveWithoutMappingDoesNotExist) {
+  env["NIMB_DRIVE_E"] = "";
+  for (const char* dos : {"Q:\\FILE", "Q:", "q:file", "E:\\FILE"}) {
+    SCOPED_TRACE(dos);
+    EXPECT_EQ(ToHost(dos), std::nullopt);
+  }
+}
+
+TEST_F(DosPathResolverTest, BackslashesAndSlashesSeparateComponents) {
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\a\\b\\c", root + "/a/b/c"},
+      {"C:/a/b", root + "/a/b"},
+      {"C:\\a/b\\c", root + "/a/b/c"},
+      {"C:\\a\\\\b\\", root + "/a/b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(ToHost(c.dos), c.host);
+  }
+}
+
+TEST_F(DosPathResolverTest, LeadingSeparatorWithoutDriveIsAHostPathFromTheRoot) {
+  MakeFile("RA/CONFIG.RA");
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"\\", "/"},
+      {Backslashed(root), root},
+      {Backslashed(root) + "\\ra\\config.ra", root + "/RA/CONFIG.RA"},
+      {root + "/RA", root + "/RA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(resolver.ToHost(c.dos, "/somewhere/else"), c.host);
+  }
+}
+
+TEST_F(DosPathResolverTest, RelativePathsStartAtTheHostCurrentDir) {
+  MakeFile("RA/CONFIG.RA");
+  MakeFile("DOOR/ANSIS/ZOMBAIN.ANS");
+  MakeDir("NODE2");
+  const struct {
+    std::string dos;
+    std::string currentDir;
+    std::string host;
+  } cases[] = {
+      {"config.ra", root + "/RA", root + "/RA/CONFIG.RA"},
+      {"ra\\config.ra", root, root + "/RA/CONFIG.RA"},
+      {"ansis\\zombain.ans", root + "/DOOR", root + "/DOOR/ANSIS/ZOMBAIN.ANS"},
+      {"NEW.TXT", root + "/NODE2", root + "/NODE2/NEW.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(resolver.ToHost(c.dos, c.currentDir), c.host);
+  }
+  // ".." is left to the host, which takes it from the current directory.
+  auto up = resolver.ToHost("..\\ra\\config.ra", root + "/NODE2");
+  ASSERT_TRUE(up.has_value());
+  EXPECT_TRUE(fs::equivalent(*up, root + "/RA/CONFIG.RA")) << *up;
+}
+
+TEST_F(DosPathResolverTest, MatchesEachComponentIgnoringLetterCase) {
+  MakeFile("RA/CONFIG.RA");
+  MakeFile("Ansis/Zombain.Ans");
+  MakeFile("door/die_zomb.cfg");
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\ra\\config.ra", root + "/RA/CONFIG.RA"},
+      {"C:\\Ra\\Config.Ra", root + "/RA/CONFIG.RA"},
+      {"C:\\ANSIS\\ZOMBAIN.ANS", root + "/Ansis/Zombain.Ans"},
+      {"C:\\DOOR\\DIE_ZOMB.CFG", root + "/door/die_zomb.cfg"},
+      // A name that is only a part of an entry's name is not that entry.
+      {"C:\\RA\\CONFIG", root + "/RA/CONFIG"},
+      {"C:\\RA\\CONFIG.RAX", root + "/RA/CONFIG.RAX"},
+      // New names keep the spelling given, in an existing directory or under a new one.
+      {"C:\\ra\\NewFile.Txt", root + "/RA/NewFile.Txt"},
+      {"C:\\NoDir\\Config.Ra", root + "/NoDir/Config.Ra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(ToHost(c.dos), c.host);
+  }
+}
+
+TEST_F(DosPathResolverTest, PrefersTheExactNameWhenSeveralSpellingsExist) {
+  MakeFile("RA/CONFIG.RA");
+  MakeFile("RA/config.ra");
+  MakeFile("ra/config.ra");
+  const struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\RA\\CONFIG.RA", root + "/RA/CONFIG.RA"},
+      {"C:\\RA\\config.ra", root + "/RA/config.ra"},
+      {"C:\\ra\\config.ra", root + "/ra/config.ra"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(ToHost(c.dos), c.host);
+  }
+}
+
+TEST(DosPathResolverToDos, ShowsHostPathsThroughTheLongestMappingThatHoldsThem) {
+  const std::map<std::string, std::string> env{
+      {"NIMB_DRIVE_C", "/x"}, {"NIMB_DRIVE_D", "/x/y"}, {"NIMB_DRIVE_F", "/srv/bbs/"}};
+  DosPathResolver resolver([&env](std::string_view name) -> std::optional<std::string> {
+    auto found = env.find(std::string(name));
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  });
+  const struct {
+    std::string host;
+    std::string dos;
+  } cases[] = {
+      {"/x/y/z", "D:\\z"},
+      {"/x/y", "D:\\"},
+      {"/x/y/", "D:\\"},
+      {"/x/q/Doors", "C:\\q\\Doors"},
+      {"/x", "C:\\"},
+      // Only whole components count: /x/yy is not under /x/y.
+      {"/x/yy", "C:\\yy"},
+      {"/srv/bbs/RA", "F:\\RA"},
+      {"/srv/bbs", "F:\\"},
+      // No mapping holds them: the host path with backslashes and no drive.
+      {"/xx/a", "\\xx\\a"},
+      {"/home/sysop/door", "\\home\\sysop\\door"},
+      {"/srv/bbsx", "\\srv\\bbsx"},
+      {"/", "\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(resolver.ToDos(c.host), c.dos);
+  }
+}
+
+TEST(DosPathResolverToDos, DriveMappedToTheHostRootHoldsEverythingElse) {
+  DosPathResolver resolver([](std::string_view name) -> std::optional<std::string> {
+    if (name == "NIMB_DRIVE_Z") return "/";
+    if (name == "NIMB_DRIVE_C") return "/x";
+    return std::nullopt;
+  });
+  const struct {
+    std::string host;
+    std::string dos;
+  } cases[] = {
+      {"/", "Z:\\"},
+      {"/etc", "Z:\\etc"},
+      {"/home/sysop", "Z:\\home\\sysop"},
+      {"/x/RA", "C:\\RA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(resolver.ToDos(c.host), c.dos);
+  }
+}
+
+TEST_F(DosPathResolverTest, DosFormOfAnExistingDirectoryLeadsBackToIt) {
+  // Two directories that differ only in letter case: the DOS form must keep them apart.
+  MakeDir("Doors/Zombrel");
+  MakeDir("DOORS/zombrel");
+  env["NIMB_DRIVE_D"] = root + "/Doors";
+  for (const std::string& host :
+       {root, root + "/Doors/Zombrel", root + "/DOORS/zombrel", root + "/DOORS", root + "/Doors"}) {
+    SCOPED_TRACE(host);
+    const std::string dos = resolver.ToDos(host);
+    EXPECT_EQ(resolver.ToHost(dos, "/"), host) << dos;
+  }
+}
+
+}  // namespace
+}  // namespace nimb
