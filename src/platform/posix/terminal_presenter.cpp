@@ -1,0 +1,191 @@
+#include "platform/posix/terminal_presenter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/posix/headless.h"
+
+namespace nimb {
+
+namespace {
+
+// Enter or leave the alternate screen (xterm's 1049 also saves and restores the cursor). Leaving
+// resets the colours and turns autowrap and the cursor back on for whatever runs next.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// How long a frame may wait for a terminal that takes no output before it is given up.
+constexpr int kStallMilliseconds = 1000;
+
+// Sets the tty mode. SIGTTOU is held back meanwhile, so a door started in the background still
+// sets the mode instead of being stopped.
+void SetMode(int fd, const termios& mode) {
+  sigset_t block;
+  sigset_t old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  while (tcsetattr(fd, TCSADRAIN, &mode) != 0 && errno == EINTR) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+// A descriptor of its own for the terminal on `fd`, or -1 when `fd` is no terminal.
+int OpenTerminalOf(int fd) {
+  if (!isatty(fd)) return -1;
+  // A fresh open, so another part of the door setting O_NONBLOCK on stdin does not reach us.
+  if (const char* name = ttyname(fd)) {
+    const int opened = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (opened >= 0) return opened;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return -1;
+  return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+// Whether `fd` is this process's controlling terminal, the one /dev/tty opens.
+bool IsControllingTerminal(int fd) {
+  return isatty(fd) && tcgetsid(fd) != -1;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower;
+  for (unsigned char c : text) lower += static_cast<char>(std::tolower(c));
+  return lower;
+}
+
+}  // namespace
+
+TerminalPresenter::TerminalPresenter(int fd, Now now) : fd_(fd), now_(std::move(now)) {}
+
+TerminalPresenter::~TerminalPresenter() {
+  if (state_ == State::Drawing || state_ == State::Lost) GiveBackTerminal();
+  close(fd_);
+}
+
+void TerminalPresenter::Present(const VideoBuffer& buffer, bool urgent) {
+  if (state_ == State::Suspended || state_ == State::Lost) return;
+  if (state_ == State::Waiting) {
+    TakeTerminal();
+    urgent = true;
+  }
+  const auto now = now_();
+  if (!pacer_.Due(now, urgent)) return;
+  FollowTerminalSize();
+  const std::string bytes = renderer_.Render(buffer);
+  if (bytes.empty()) return;
+  WriteAll(bytes);
+  pacer_.Drawn(now);
+}
+
+void TerminalPresenter::Bell() {
+  if (state_ != State::Suspended) WriteAll("\a");
+}
+
+void TerminalPresenter::Suspend() {
+  if (state_ == State::Drawing) {
+    GiveBackTerminal();
+    suspendedWhileDrawing_ = true;
+    state_ = State::Suspended;
+  } else if (state_ == State::Waiting) {
+    suspendedWhileDrawing_ = false;
+    state_ = State::Suspended;
+  }
+}
+
+void TerminalPresenter::Resume() {
+  if (state_ != State::Suspended) return;
+  if (!suspendedWhileDrawing_) {
+    state_ = State::Waiting;
+    return;
+  }
+  // The other program may have left anything on the terminal: the last frame again, in full.
+  TakeTerminal();
+  FollowTerminalSize();
+  WriteAll(renderer_.Redraw());
+  pacer_.Drawn(now_());
+}
+
+void TerminalPresenter::TakeTerminal() {
+  // Read again at every take: the program run in between may have changed the mode for good.
+  termios mode{};
+  if (tcgetattr(fd_, &mode) == 0) {
+    saved_ = mode;
+    cfmakeraw(&mode);
+    SetMode(fd_, mode);
+  } else {
+    saved_.reset();
+  }
+  state_ = State::Drawing;
+  renderer_.Invalidate();
+  WriteAll(kEnterScreen);
+}
+
+void TerminalPresenter::GiveBackTerminal() {
+  WriteAll(kLeaveScreen);
+  if (saved_) SetMode(fd_, *saved_);
+  saved_.reset();
+}
+
+void TerminalPresenter::FollowTerminalSize() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    renderer_.SetVisibleSize(size.ws_col, size.ws_row);
+  } else {
+    renderer_.SetVisibleSize(kScreenColumns, kScreenRows);
+  }
+}
+
+bool TerminalPresenter::WriteAll(std::string_view bytes) {
+  if (state_ == State::Lost) return false;
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd_, POLLOUT, 0};
+      const int polled = poll(&ready, 1, kStallMilliseconds);
+      if (polled > 0 && (ready.revents & POLLOUT)) continue;
+      if (polled == 0) {
+        // Part of a frame is missing on the terminal: the next one is drawn in full.
+        renderer_.Invalidate();
+        return false;
+      }
+      if (polled < 0 && errno == EINTR) continue;
+    }
+    // The terminal hung up or broke: the door goes on without it.
+    state_ = State::Lost;
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<LocalScreen> MakeLocalScreen(std::string_view setting, bool callerOnStdio) {
+  const std::string choice = Lower(setting);
+  int fd = -1;
+  if (choice == "none") {
+    // nothing to draw on
+  } else if (choice == "tty") {
+    const bool ttyIsCallers = callerOnStdio && (IsControllingTerminal(STDIN_FILENO) ||
+                                                IsControllingTerminal(STDOUT_FILENO));
+    if (!ttyIsCallers) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  } else if (!callerOnStdio) {
+    fd = OpenTerminalOf(STDOUT_FILENO);
+    if (fd < 0) fd = OpenTerminalOf(STDIN_FILENO);
+  }
+  if (fd < 0) return std::make_unique<HeadlessScreen>();
+  return std::make_unique<TerminalPresenter>(fd);
+}
+
+}  // namespace nimb
