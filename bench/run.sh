@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and counts instructions per input byte of the output chain with callgrind
+# (exactly repeatable, unlike times on a shared machine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" --target output_chain_bench >/dev/null
+bench=build/bench/output_chain_bench
+[ -x "$bench" ] || bench=build/output_chain_bench
+
+"$bench" --benchmark_min_time=0.5
+
+instructions() {
+  local out
+  out=$(mktemp)
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$bench" --chain "$1" >/dev/null 2>&1
+  callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
+  rm -f "$out"
+}
+
+if command -v valgrind >/dev/null; then
+  base=$(instructions -none)
+  echo
+  echo "instructions per input byte (callgrind, setup subtracted):"
+  for input in -corpus -gen-ansi -gen-plain; do
+    bytes=$("$bench" --chain "$input" | awk '{print $1}')
+    total=$(instructions "$input")
+    awk -v t="$total" -v b="$base" -v n="$bytes" -v name="$input" \
+      'BEGIN { printf "  %-10s %8d bytes  %6.1f instructions/byte\n", name, n, (t - b) / n }'
+  done
+fi

@@ -1,0 +1,76 @@
+#include "harness/caller_screen.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include "support/cp437.h"
+
+namespace nimb::test {
+
+CallerScreen::CallerScreen() : vterm_(vterm_new(25, 80)) {
+  vterm_set_utf8(vterm_, 1);
+  VTermState* state = vterm_obtain_state(vterm_);
+  vterm_state_set_bold_highbright(state, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  vterm_screen_reset(screen_, 1);
+}
+
+CallerScreen::~CallerScreen() {
+  vterm_free(vterm_);
+}
+
+void CallerScreen::Feed(std::string_view cp437) {
+  // One character at a time as UTF-8: a piece never splits a character.
+  std::string utf8;
+  for (unsigned char byte : cp437) {
+    utf8.clear();
+    AppendUtf8(utf8, kCp437Text[byte]);
+    vterm_input_write(vterm_, utf8.data(), utf8.size());
+  }
+}
+
+namespace {
+
+int ColourIndex(VTermScreen* screen, VTermColor colour, int fallback) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  (void)screen;
+  return -1;
+}
+
+}  // namespace
+
+CallerCell CallerScreen::At(int column, int row) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+  CallerCell result;
+  result.character = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  result.foreground = ColourIndex(screen_, cell.fg, 7);
+  result.background = ColourIndex(screen_, cell.bg, 0);
+  if (cell.attrs.bold && result.foreground >= 0 && result.foreground < 8) result.foreground += 8;
+  if (cell.attrs.reverse) std::swap(result.foreground, result.background);
+  result.blink = cell.attrs.blink != 0;
+  return result;
+}
+
+int CallerScreen::CursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.col;
+}
+
+int CallerScreen::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+  return pos.row;
+}
+
+std::string CallerScreen::RowText(int row) const {
+  std::string text;
+  for (int column = 0; column < 80; ++column) AppendUtf8(text, At(column, row).character);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace nimb::test
