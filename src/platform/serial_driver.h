@@ -5,9 +5,11 @@
 // answered. Backends fill in the protected hooks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace nimb {
 
@@ -37,6 +39,19 @@ class SerialDriver {
   void Transmit(std::uint8_t byte) {
     buffer_[pending_++] = byte;
     if (pending_ == buffer_.size()) Flush();
+  }
+
+  // Queues bytes one at a time while the status says a carrier is present. The status is the
+  // kept one, so the bytes between two looks at the line are taken as one run.
+  void TransmitWhileCarrier(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+      if (callsUntilRefresh_ <= 0) Refresh();
+      const std::size_t run = std::min(n, static_cast<std::size_t>(callsUntilRefresh_));
+      callsUntilRefresh_ -= static_cast<int>(run);
+      if (status_ & kStatusCarrier) Queue(bytes, run);
+      bytes += run;
+      n -= run;
+    }
   }
 
   // The next received byte; only called when Status() says data is waiting.
@@ -79,6 +94,17 @@ class SerialDriver {
   virtual void WaitUntilSent() = 0;
   // Writes n bytes to the line (n > 0).
   virtual void WriteOut(const std::uint8_t* bytes, std::size_t n) = 0;
+  void Queue(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+      const std::size_t room = std::min(n, buffer_.size() - pending_);
+      std::memcpy(buffer_.data() + pending_, bytes, room);
+      pending_ += room;
+      bytes += room;
+      n -= room;
+      if (pending_ == buffer_.size()) Flush();
+    }
+  }
+
   // Drops what is queued here (for PurgeOutput).
   void DropQueued() { pending_ = 0; }
   // Sets the kept status word at once (after a receive emptied the input, say).

@@ -45,9 +45,7 @@ void CommPort::SendByte(std::uint8_t b) {
 
 void CommPort::SendText(std::string_view s) {
   if (s.empty() || !Sending()) return;
-  for (unsigned char b : s) {
-    if (driver_.Status() & kStatusCarrier) driver_.Transmit(b);
-  }
+  driver_.TransmitWhileCarrier(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
 void CommPort::WaitOutputDrained() {

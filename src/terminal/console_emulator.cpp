@@ -6,8 +6,40 @@
 
 namespace nimb {
 
+namespace {
+
+bool IsConsoleControl(char c) {
+  return c == '\a' || c == '\b' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
 void ConsoleEmulator::Write(std::string_view text) {
-  for (char c : text) WriteChar(c);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsConsoleControl(text[i])) {
+      WriteChar(text[i++]);
+      continue;
+    }
+    // A run of printable bytes goes straight into the row, up to the window's right edge.
+    const int column = video_.CursorColumn();
+    const int row = video_.CursorRow();
+    const std::size_t room = static_cast<std::size_t>(right_ - column);
+    Cell* cells = &video_.At(column, row);
+    std::size_t n = 0;
+    while (n < room && i + n < text.size() && !IsConsoleControl(text[i + n])) {
+      cells[n] = Cell{static_cast<std::uint8_t>(text[i + n]), TextAttr};
+      ++n;
+    }
+    i += n;
+    video_.Touch();
+    if (column + static_cast<int>(n) > right_ - 1) {
+      video_.SetCursor(left_ - 1, row);
+      LineFeed();
+    } else {
+      video_.SetCursor(column + static_cast<int>(n), row);
+    }
+  }
 }
 
 void ConsoleEmulator::WriteChar(char c) {
