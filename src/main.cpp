@@ -6,8 +6,10 @@
 #include "door/door.h"
 #include "pager/pager.h"
 #include "platform/posix/headless.h"
+#include "platform/posix/line_selection.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
+#include "platform/posix/terminal_presenter.h"
 
 namespace {
 
@@ -24,6 +26,16 @@ void PrintHelp() {
       "See the README for their meaning.\n");
 }
 
+// True when a COM port's line is the door's own stdin/stdout: the local screen must then never
+// be written there.
+bool CallerOnStdio(nimb::Os& os) {
+  for (int port = 0; port < 8; ++port) {
+    const auto setting = os.GetEnv(nimb::LineVariable(port));
+    if (setting && *setting == "stdio") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,12 +50,14 @@ int main(int argc, char** argv) {
   nimb::PosixOs::InstallSignalHandlers();
   nimb::PosixOs os;
   nimb::PosixClock clock;
-  nimb::HeadlessScreen screen;
+  const auto console = os.GetEnv("NIMB_CONSOLE").value_or("auto");
+  const auto screen = nimb::MakeLocalScreen(console, CallerOnStdio(os));
   const auto scrollLock = os.GetEnv("NIMB_SCROLLLOCK");
   nimb::NoKeyboard keyboard(scrollLock && *scrollLock == "1" ? nimb::kScrollLock : 0);
   nimb::SilentSpeaker speaker;
-  nimb::NoLine line;
-  nimb::Platform platform{os, clock, screen, keyboard, speaker, line};
+  nimb::PosixSerialDriver line([&os](std::string_view name) { return os.GetEnv(name); },
+                               [&os] { return os.PendingSignal() != 0; });
+  nimb::Platform platform{os, clock, *screen, keyboard, speaker, line};
   nimb::Door door(platform);
   zombrel::Pager pager(door);
   return door.Run([&] { pager.PagerMain(); });

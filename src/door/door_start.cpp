@@ -61,7 +61,10 @@ void Door::OpenCallerLine() {
   if (LocalMode() || Record().UserName.empty()) return;
   // COM0 (no port in the drop file) gives index 0xFFFF, which no driver answers for.
   Port.SetPortIndex(static_cast<std::uint16_t>(Caller.ComPortNumber - 1));
-  if (Port.InitPort()) return;
+  if (Port.InitPort()) {
+    platform.clock.WatchDescriptor(platform.serial.WaitDescriptor());
+    return;
+  }
   Port.SetPortIndex(kLocalPort);
   Out.WriteLine("Unable to initialize fossil driver!!");
   Out.Write("\a\a\a");

@@ -20,6 +20,8 @@ class Clock {
   virtual void Delay(std::uint32_t milliseconds) = 0;
   // Gives the machine away until input may be waiting or at most `milliseconds` have passed.
   virtual void Idle(std::uint32_t milliseconds) = 0;
+  // A descriptor whose input ends an idle wait early (the caller's line, the keyboard).
+  virtual void WatchDescriptor(int /*fd*/) {}
 };
 
 // Ticks for a time of day in milliseconds since midnight.

@@ -53,6 +53,8 @@ void OutputDevice::Write(std::string_view text) {
     text.remove_prefix(n);
     if (AfterChunk) AfterChunk();
   }
+  // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
+  door_.Present(false);
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) {

@@ -19,7 +19,7 @@ class PosixClock final : public Clock {
   void Idle(std::uint32_t milliseconds) override;
 
   // Descriptors whose input ends an idle wait early (the sysop's keyboard, the caller's line).
-  void WatchDescriptor(int fd);
+  void WatchDescriptor(int fd) override;
   void ForgetDescriptor(int fd);
 
  private:
