@@ -27,7 +27,12 @@ Door::Door(Platform& p)
       Out(Console, p.os),
       Screen(*this),
       Caller(*this),
-      Log(*this) {
+      Log(*this),
+      Keys(*this),
+      Time(*this),
+      Status(*this),
+      Board(*this),
+      Editor(*this) {
   ModuleInitialisation();
 }
 

@@ -9,17 +9,22 @@
 #include <optional>
 #include <string_view>
 
+#include "console/status_line.h"
 #include "door/caller_record.h"
 #include "door/door_log.h"
 #include "door/door_options.h"
 #include "door/failures.h"
 #include "door/records.h"
+#include "door/status_files.h"
+#include "door/time_keeping.h"
 #include "markup/language_texts.h"
 #include "platform/platform.h"
 #include "support/short_str.h"
 #include "support/video_buffer.h"
 #include "terminal/comm_port.h"
 #include "terminal/console_emulator.h"
+#include "terminal/input.h"
+#include "terminal/line_editor.h"
 #include "terminal/output_device.h"
 #include "terminal/screen_control.h"
 #include "terminal/standard_output.h"
@@ -86,6 +91,11 @@ class Door {
   CallerRecord Caller;
   DoorLog Log;
   LanguageTexts Language;
+  Input Keys;
+  TimeKeeping Time;
+  StatusLine Status;
+  StatusFiles Board;
+  LineEditor Editor;
 
   // Filled in by the subsystems that own them: the status line redrawn in a page (a restored
   // full screen), and a wait for Enter from either side (a node message's Ctrl-A).

@@ -1,10 +1,11 @@
 // A whole simulated platform for one door run: files in a temporary directory, virtual time,
-// a scripted caller's line; no terminal, keyboard or speaker.
+// a scripted caller's line and sysop keyboard; no terminal or speaker.
 #pragma once
 
 #include "platform/platform.h"
 #include "platform/posix/headless.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_keyboard.h"
 #include "platform/sim/sim_line.h"
 #include "platform/sim/sim_os.h"
 
@@ -14,7 +15,7 @@ struct SimPlatform {
   SimOs os;
   SimClock clock;
   HeadlessScreen screen;
-  NoKeyboard keyboard;
+  SimKeyboard keyboard;
   SilentSpeaker speaker;
   SimLine line{&clock};
   Platform platform{os, clock, screen, keyboard, speaker, line};

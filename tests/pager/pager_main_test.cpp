@@ -148,7 +148,7 @@ class PagerMainScrollLock : public ::testing::TestWithParam<ScrollLockCase>,
                             protected PagerFixture {};
 
 TEST_P(PagerMainScrollLock, IsNotedAtTheStart) {
-  sim.keyboard = NoKeyboard(GetParam().shiftFlags);
+  sim.keyboard.shiftFlags = GetParam().shiftFlags;
   EXPECT_EQ(RunPagerMain(), 0);
   EXPECT_EQ(pager->ScrollLockQuiet, GetParam().quiet);
 }
