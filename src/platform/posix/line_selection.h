@@ -1,0 +1,85 @@
+// Which line is the caller's: NIMB_COM<n> for COM n (port index n - 1) names a device path,
+// `fd:N` (an inherited socket spoken to in telnet), `fd:N:raw` (the socket without telnet) or
+// `stdio`; unset, COM n is /dev/ttyS<n-1>. PosixSerialDriver is the one SerialDriver of a run:
+// Init(port) picks the line of that port and hands every call on to it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/posix/posix_line.h"
+#include "platform/serial_driver.h"
+
+namespace nimb {
+
+struct LineSetting {
+  LineKind kind = LineKind::kNone;
+  std::string path;  // kDevice
+  int fd = -1;       // kTelnet, kRawSocket
+
+  static LineSetting Device(std::string devicePath) {
+    return {LineKind::kDevice, std::move(devicePath), -1};
+  }
+  static LineSetting Socket(LineKind kind, int socketFd) { return {kind, {}, socketFd}; }
+  static LineSetting Stdio() { return {LineKind::kStdio, {}, -1}; }
+
+  bool operator==(const LineSetting&) const = default;
+};
+
+using LineEnvLookup = std::function<std::optional<std::string>(std::string_view)>;
+
+// The variable that names the line of port index `port` (0 = COM1): NIMB_COM1.
+std::string LineVariable(int port);
+
+// What a NIMB_COM<n> value says; nullopt when it is malformed (empty, `fd:` without a
+// descriptor number, a negative or non-numeric one, an unknown suffix).
+std::optional<LineSetting> ParseLineSetting(std::string_view value);
+
+// The line of port index `port`: its NIMB_COM<n> setting, else /dev/ttyS<port>; nullopt for a
+// malformed setting or a negative port.
+std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env);
+
+// The backend for a setting, not opened yet; null for LineKind::kNone.
+std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped = {});
+
+class PosixSerialDriver final : public SerialDriver {
+ public:
+  explicit PosixSerialDriver(LineEnvLookup env, PosixLine::StopCheck stopped = {});
+  ~PosixSerialDriver() override;
+  PosixSerialDriver(const PosixSerialDriver&) = delete;
+  PosixSerialDriver& operator=(const PosixSerialDriver&) = delete;
+
+  // Opens the line that the environment names for `port`; answers 0 when the setting is
+  // malformed or the line cannot be opened. Asked again for the port that is open, it answers
+  // kFossilSignature and keeps the line.
+  std::uint16_t Init(int port) override;
+  void Deinit() override;
+  std::uint8_t Receive() override;
+  void SetDtr(bool raised) override;
+  void PurgeOutput() override;
+  void Break(bool on) override;
+  int WaitDescriptor() const override;
+
+  // The kind of the open line; kNone when none is open.
+  LineKind Kind() const { return line_ ? line_->Kind() : LineKind::kNone; }
+  // See PosixLine::ShareWithProgram.
+  void ShareWithProgram(bool shared);
+
+ protected:
+  std::uint16_t ReadStatus() override;
+  void WaitUntilSent() override;
+  void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
+
+ private:
+  LineEnvLookup env_;
+  PosixLine::StopCheck stopped_;
+  std::unique_ptr<PosixLine> line_;
+  int port_ = -1;
+};
+
+}  // namespace nimb

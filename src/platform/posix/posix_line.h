@@ -1,0 +1,104 @@
+// What the caller's line backends of the POSIX platform share: the kind of line, a base class
+// that keeps the status word it last answered and lets the driver that chose the line hand its
+// calls on, and the descriptor helpers (a send that waits in poll(), a nap on the line, the
+// device's output queue, raw mode that keeps speed and flow control).
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/serial_driver.h"
+
+namespace nimb {
+
+enum class LineKind { kNone, kDevice, kTelnet, kRawSocket, kStdio };
+
+class PosixLine : public SerialDriver {
+ public:
+  // True once the door was asked to end (a signal came): from then on the line reports no
+  // carrier, and a blocked send or a wait for the line to drain gives up.
+  using StopCheck = std::function<bool()>;
+
+  virtual LineKind Kind() const = 0;
+
+  // The status word as last answered, with data waiting kept current by Receive.
+  std::uint16_t KeptStatus() const { return kept_; }
+
+  // Lets a program the door starts inherit the line (the descriptor without close-on-exec and
+  // in the blocking mode it was found in), or takes it back for the door.
+  virtual void ShareWithProgram(bool /*shared*/) {}
+
+  // Looks at the line; the carrier is reported gone once the door was asked to end.
+  std::uint16_t ReadStatus() final;
+  // Public here, so that the driver that chose this line can hand its calls on.
+  using SerialDriver::WaitUntilSent;
+  using SerialDriver::WriteOut;
+
+ protected:
+  explicit PosixLine(StopCheck stopped) : stopped_(std::move(stopped)) {}
+
+  // The status word as the line is now.
+  virtual std::uint16_t LookAtLine() = 0;
+  bool Stopped() const { return stopped_ && stopped_(); }
+  // Sets the data-waiting bit of the kept word at once (after a receive).
+  void KeepDataWaiting(bool waiting);
+
+ private:
+  StopCheck stopped_;
+  std::uint16_t kept_ = 0;
+};
+
+namespace line_io {
+
+// Bytes received and not yet taken by the door.
+class ReceiveQueue {
+ public:
+  bool Empty() const { return head_ == bytes_.size(); }
+  std::uint8_t Take();
+  void Append(const std::uint8_t* bytes, std::size_t n);
+  void Append(std::uint8_t byte) { Append(&byte, 1); }
+  void Clear();
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t head_ = 0;
+};
+
+// How a send ended.
+enum class SendEnd { kSent, kHungUp, kInterrupted };
+
+// Writes all n bytes to a non-blocking descriptor (send with MSG_NOSIGNAL for a socket). When
+// the descriptor would block, waits in poll(POLLOUT), which a hang-up, an error or a signal
+// ends; `giveUp` is asked before each wait and every kSendPollSliceMs while waiting, so a
+// signal that came just before the wait, or a carrier that dropped, is still seen.
+inline constexpr int kSendPollSliceMs = 500;
+SendEnd WriteAll(int fd, const std::uint8_t* bytes, std::size_t n, bool socket,
+                 const std::function<bool()>& giveUp);
+
+// Sleeps up to `ms` in poll() on the descriptor with no events asked: a hang-up or error on
+// it, or a signal, ends the nap early.
+enum class Nap { kElapsed, kHungUp, kInterrupted };
+Nap NapOnLine(int fd, int ms);
+
+// How long WaitUntilSent naps between looks at the device's output queue.
+inline constexpr int kDrainNapMs = 8;
+
+// Bytes the device (tty, socket or pipe) still holds for sending; 0 when it cannot tell.
+int OutputQueued(int fd);
+
+// Raw mode: no echo, no canonical input, no signals from keys, no input or output translation,
+// 8 data bits without parity; the speeds, the flow control (CRTSCTS, IXON, IXOFF, IXANY),
+// CLOCAL and HUPCL stay as found.
+termios RawKeepingLineSettings(termios settings);
+
+// Sets or clears a descriptor flag (F_GETFD/F_SETFD) or a status flag (F_GETFL/F_SETFL).
+void SetDescriptorFlag(int fd, int flag, bool on);
+void SetStatusFlag(int fd, int flag, bool on);
+
+}  // namespace line_io
+}  // namespace nimb

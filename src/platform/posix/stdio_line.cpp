@@ -1,0 +1,130 @@
+#include "platform/posix/stdio_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace nimb {
+
+StdioLine::StdioLine(int in, int out, StopCheck stopped)
+    : PosixLine(std::move(stopped)), in_(in), out_(out) {}
+
+StdioLine::~StdioLine() {
+  if (open_) Deinit();
+}
+
+std::uint16_t StdioLine::Init(int) {
+  if (open_) return kFossilSignature;
+  if (fcntl(in_, F_GETFL) < 0 || fcntl(out_, F_GETFL) < 0) return 0;
+  struct stat info {};
+  outIsSocket_ = fstat(out_, &info) == 0 && S_ISSOCK(info.st_mode);
+  MakeRaw(inTerminal_, in_);
+  MakeRaw(outTerminal_, out_);
+  open_ = true;
+  lost_ = false;
+  received_.Clear();
+  Refresh();
+  return kFossilSignature;
+}
+
+void StdioLine::MakeRaw(Terminal& terminal, int fd) {
+  terminal = Terminal{};
+  if (!isatty(fd) || tcgetattr(fd, &terminal.original) != 0) return;
+  const termios raw = line_io::RawKeepingLineSettings(terminal.original);
+  terminal.fd = fd;
+  terminal.raw = tcsetattr(fd, TCSANOW, &raw) == 0;
+}
+
+void StdioLine::SetBack(Terminal& terminal) {
+  if (terminal.raw) tcsetattr(terminal.fd, TCSANOW, &terminal.original);
+  terminal.raw = false;
+}
+
+void StdioLine::Deinit() {
+  if (!open_) return;
+  // The output was made raw after the input: when both are the same terminal, setting the
+  // input back last leaves the settings it was found with.
+  SetBack(outTerminal_);
+  SetBack(inTerminal_);
+  open_ = false;
+  received_.Clear();
+  Refresh();
+}
+
+void StdioLine::FillReceive() {
+  if (!open_ || lost_ || !received_.Empty()) return;
+  // No O_NONBLOCK on descriptors shared with the board and the shell: read only what poll()
+  // says is there.
+  pollfd input{in_, POLLIN, 0};
+  if (poll(&input, 1, 0) <= 0) return;
+  if (input.revents & POLLNVAL) {
+    lost_ = true;
+    return;
+  }
+  std::array<std::uint8_t, 1024> chunk{};
+  const ssize_t n = read(in_, chunk.data(), chunk.size());
+  if (n > 0) {
+    received_.Append(chunk.data(), static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    lost_ = true;
+  }
+}
+
+std::uint16_t StdioLine::LookAtLine() {
+  FillReceive();
+  std::uint16_t status = 0;
+  if (!received_.Empty()) status |= kStatusDataWaiting;
+  if (open_ && !lost_) status |= kStatusCarrier;
+  if (!open_ || lost_ || line_io::OutputQueued(out_) == 0) status |= kStatusOutputEmpty;
+  return status;
+}
+
+std::uint8_t StdioLine::Receive() {
+  FillReceive();
+  if (received_.Empty()) {
+    KeepDataWaiting(false);
+    return 0;
+  }
+  const std::uint8_t byte = received_.Take();
+  FillReceive();
+  KeepDataWaiting(!received_.Empty());
+  return byte;
+}
+
+void StdioLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
+  if (!open_ || lost_ || n == 0) return;
+  const auto end = line_io::WriteAll(out_, bytes, n, outIsSocket_, [this] { return Stopped(); });
+  if (end == line_io::SendEnd::kHungUp) lost_ = true;
+}
+
+void StdioLine::WaitUntilSent() {
+  while (open_ && !lost_ && !Stopped()) {
+    if (line_io::OutputQueued(out_) == 0) return;
+    const line_io::Nap nap = line_io::NapOnLine(out_, line_io::kDrainNapMs);
+    if (nap == line_io::Nap::kHungUp) lost_ = true;
+    if (nap != line_io::Nap::kElapsed) return;
+  }
+}
+
+void StdioLine::SetDtr(bool raised) {
+  if (!open_ || raised) return;
+  lost_ = true;
+  Refresh();
+}
+
+void StdioLine::PurgeOutput() {
+  DropQueued();
+  if (open_ && outTerminal_.raw) tcflush(out_, TCOFLUSH);
+}
+
+void StdioLine::Break(bool on) {
+  if (open_ && outTerminal_.raw) ioctl(out_, on ? TIOCSBRK : TIOCCBRK);
+}
+
+}  // namespace nimb

@@ -1,0 +1,61 @@
+// The caller on the door's standard input and output (a terminal, pipes or a socket that the
+// board started the door on). A terminal is put in raw mode, with speed and flow control as
+// found, and set back on Deinit. The carrier lasts until end of file or hang-up on the input,
+// or a broken pipe on the output.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+
+#include "platform/posix/posix_line.h"
+
+namespace nimb {
+
+class StdioLine final : public PosixLine {
+ public:
+  explicit StdioLine(StopCheck stopped = {}) : StdioLine(0, 1, std::move(stopped)) {}
+  // The caller on other descriptors than 0 and 1 (for tests).
+  StdioLine(int in, int out, StopCheck stopped = {});
+  ~StdioLine() override;
+  StdioLine(const StdioLine&) = delete;
+  StdioLine& operator=(const StdioLine&) = delete;
+
+  // Answers 0 when the input or the output is not open.
+  std::uint16_t Init(int port) override;
+  // Sets a terminal back as found; the descriptors stay open.
+  void Deinit() override;
+  std::uint8_t Receive() override;
+  // Lowering DTR ends the call as far as the door is concerned: no carrier from then on.
+  void SetDtr(bool raised) override;
+  void PurgeOutput() override;
+  void Break(bool on) override;
+  int WaitDescriptor() const override { return open_ ? in_ : -1; }
+  LineKind Kind() const override { return LineKind::kStdio; }
+
+ protected:
+  std::uint16_t LookAtLine() override;
+  void WaitUntilSent() override;
+  void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
+
+ private:
+  struct Terminal {
+    int fd = -1;
+    bool raw = false;
+    termios original{};
+  };
+  static void MakeRaw(Terminal& terminal, int fd);
+  static void SetBack(Terminal& terminal);
+  void FillReceive();
+
+  int in_;
+  int out_;
+  bool open_ = false;
+  bool lost_ = false;
+  bool outIsSocket_ = false;
+  Terminal inTerminal_;
+  Terminal outTerminal_;
+  line_io::ReceiveQueue received_;
+};
+
+}  // namespace nimb

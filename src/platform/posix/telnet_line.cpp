@@ -1,0 +1,240 @@
+#include "platform/posix/telnet_line.h"
+
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace nimb {
+
+namespace {
+
+// What we take: binary both ways, suppress-go-ahead both ways, and we echo (the caller does
+// not). libtelnet refuses every other option.
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
+
+bool IsStreamSocket(int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    return false;
+  }
+  int listening = 0;
+  length = sizeof listening;
+  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
+}
+
+}  // namespace
+
+TelnetLine::TelnetLine(int fd, Protocol protocol, StopCheck stopped)
+    : PosixLine(std::move(stopped)), fd_(fd), protocol_(protocol) {}
+
+TelnetLine::~TelnetLine() {
+  if (open_) Deinit();
+}
+
+std::uint16_t TelnetLine::Init(int) {
+  if (open_) return kFossilSignature;
+  if (fd_ < 0) return 0;
+  const int statusFlags = fcntl(fd_, F_GETFL);
+  if (statusFlags < 0 || !IsStreamSocket(fd_)) return 0;
+  foundNonBlocking_ = (statusFlags & O_NONBLOCK) != 0;
+  if (protocol_ == Protocol::kTelnet) {
+    telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
+    if (telnet_ == nullptr) return 0;
+  }
+  line_io::SetStatusFlag(fd_, O_NONBLOCK, true);
+  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, true);
+  open_ = true;
+  lost_ = false;
+  abandoned_ = false;
+  afterCr_ = false;
+  binaryOut_ = false;
+  received_.Clear();
+  if (telnet_ != nullptr) {
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  }
+  Refresh();
+  return kFossilSignature;
+}
+
+void TelnetLine::Deinit() {
+  if (!open_) return;
+  if (telnet_ != nullptr) {
+    telnet_free(telnet_);
+    telnet_ = nullptr;
+  }
+  line_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
+  close(fd_);
+  open_ = false;
+  received_.Clear();
+  Refresh();
+}
+
+void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+  auto& line = *static_cast<TelnetLine*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      line.Deliver(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      line.SendToPeer(event->data.buffer, event->data.size);
+      break;
+    case TELNET_EV_DO:
+      if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = true;
+      break;
+    case TELNET_EV_DONT:
+      if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = false;
+      break;
+    case TELNET_EV_ERROR:
+      line.lost_ = true;
+      break;
+    default:
+      // Commands (NOP, AYT, BRK ...), the caller's own options and subnegotiation: not data.
+      break;
+  }
+}
+
+void TelnetLine::Deliver(const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (afterCr_ && (byte == '\n' || byte == 0)) {
+      afterCr_ = false;
+      continue;
+    }
+    received_.Append(byte);
+    afterCr_ = byte == '\r';
+  }
+}
+
+void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
+  if (!open_ || lost_ || abandoned_ || n == 0) return;
+  const auto end = line_io::WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(bytes), n, true,
+                                     [this] { return Stopped(); });
+  if (end == line_io::SendEnd::kHungUp) lost_ = true;
+  if (end == line_io::SendEnd::kInterrupted) abandoned_ = true;
+}
+
+void TelnetLine::Pull() {
+  if (!open_ || lost_ || !received_.Empty()) return;
+  std::array<char, 1024> chunk{};
+  // A read may hold nothing but commands; a few more are tried before the answer is "none".
+  for (int tries = 0; tries < 4 && received_.Empty() && !lost_; ++tries) {
+    abandoned_ = false;
+    const ssize_t n = recv(fd_, chunk.data(), chunk.size(), 0);
+    if (n > 0) {
+      if (telnet_ != nullptr) {
+        telnet_recv(telnet_, chunk.data(), static_cast<std::size_t>(n));
+      } else {
+        received_.Append(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                         static_cast<std::size_t>(n));
+      }
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+    lost_ = true;  // end of file (the caller closed), ECONNRESET, ...
+  }
+}
+
+std::uint16_t TelnetLine::LookAtLine() {
+  Pull();
+  std::uint16_t status = 0;
+  if (!received_.Empty()) status |= kStatusDataWaiting;
+  if (open_ && !lost_) {
+    pollfd line{fd_, 0, 0};
+    if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
+  }
+  if (open_ && !lost_) status |= kStatusCarrier;
+  if (!open_ || lost_ || line_io::OutputQueued(fd_) == 0) status |= kStatusOutputEmpty;
+  return status;
+}
+
+std::uint8_t TelnetLine::Receive() {
+  Pull();
+  if (received_.Empty()) {
+    KeepDataWaiting(false);
+    return 0;
+  }
+  const std::uint8_t byte = received_.Take();
+  Pull();
+  KeepDataWaiting(!received_.Empty());
+  return byte;
+}
+
+void TelnetLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
+  if (!open_ || lost_ || n == 0) return;
+  abandoned_ = false;
+  if (telnet_ == nullptr) {
+    SendToPeer(reinterpret_cast<const char*>(bytes), n);
+  } else {
+    SendTelnet(bytes, n);
+  }
+}
+
+void TelnetLine::SendTelnet(const std::uint8_t* bytes, std::size_t n) {
+  const auto send = [this](const std::uint8_t* from, std::size_t count) {
+    if (count > 0) telnet_send(telnet_, reinterpret_cast<const char*>(from), count);
+  };
+  if (binaryOut_) {
+    send(bytes, n);
+    return;
+  }
+  // Without binary mode a CR that is not the start of CR LF goes out as CR NUL.
+  static constexpr std::uint8_t kNul = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] == '\r' && (i + 1 == n || bytes[i + 1] != '\n')) {
+      send(bytes + start, i + 1 - start);
+      send(&kNul, 1);
+      start = i + 1;
+    }
+  }
+  send(bytes + start, n - start);
+}
+
+void TelnetLine::WaitUntilSent() {
+  while (open_ && !lost_ && !Stopped()) {
+    if (line_io::OutputQueued(fd_) == 0) return;
+    const line_io::Nap nap = line_io::NapOnLine(fd_, line_io::kDrainNapMs);
+    if (nap == line_io::Nap::kHungUp) lost_ = true;
+    if (nap != line_io::Nap::kElapsed) return;
+  }
+}
+
+void TelnetLine::SetDtr(bool raised) {
+  if (!open_ || raised) return;
+  shutdown(fd_, SHUT_RDWR);
+  lost_ = true;
+  Refresh();
+}
+
+void TelnetLine::PurgeOutput() {
+  DropQueued();
+}
+
+void TelnetLine::Break(bool on) {
+  if (!on || telnet_ == nullptr || !open_ || lost_) return;
+  abandoned_ = false;
+  telnet_iac(telnet_, TELNET_BREAK);
+}
+
+void TelnetLine::ShareWithProgram(bool shared) {
+  if (!open_) return;
+  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
+  line_io::SetStatusFlag(fd_, O_NONBLOCK, shared ? foundNonBlocking_ : true);
+}
+
+}  // namespace nimb

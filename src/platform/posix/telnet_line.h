@@ -1,0 +1,72 @@
+// The caller on a connected stream socket that the board hands down as a descriptor: speaking
+// telnet through libtelnet (binary mode asked for both ways, 0xFF doubled on the wire, the
+// caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR), or
+// raw, the bytes as they are. The socket stays the board's: Deinit closes only our descriptor
+// and puts back the blocking mode it was found in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/posix/posix_line.h"
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace nimb {
+
+class TelnetLine final : public PosixLine {
+ public:
+  enum class Protocol { kTelnet, kRaw };
+
+  TelnetLine(int fd, Protocol protocol, StopCheck stopped = {});
+  ~TelnetLine() override;
+  TelnetLine(const TelnetLine&) = delete;
+  TelnetLine& operator=(const TelnetLine&) = delete;
+
+  // Takes the descriptor over (non-blocking, close-on-exec) and, for telnet, sends IAC WILL
+  // BINARY, IAC DO BINARY, IAC WILL SGA and IAC WILL ECHO. Answers 0 when the descriptor is
+  // not an open, connected stream socket.
+  std::uint16_t Init(int port) override;
+  // Closes our descriptor without shutting the connection down.
+  void Deinit() override;
+  std::uint8_t Receive() override;
+  // Lowering DTR hangs up: the connection is shut down both ways.
+  void SetDtr(bool raised) override;
+  // Drops what is queued here; what the socket holds is on its way.
+  void PurgeOutput() override;
+  // Sends IAC BRK when the break begins (telnet only).
+  void Break(bool on) override;
+  int WaitDescriptor() const override { return open_ ? fd_ : -1; }
+  LineKind Kind() const override {
+    return protocol_ == Protocol::kTelnet ? LineKind::kTelnet : LineKind::kRawSocket;
+  }
+  void ShareWithProgram(bool shared) override;
+
+ protected:
+  std::uint16_t LookAtLine() override;
+  void WaitUntilSent() override;
+  void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
+
+ private:
+  static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void Pull();
+  void Deliver(const char* bytes, std::size_t n);
+  void SendToPeer(const char* bytes, std::size_t n);
+  void SendTelnet(const std::uint8_t* bytes, std::size_t n);
+
+  int fd_;
+  Protocol protocol_;
+  bool open_ = false;
+  bool foundNonBlocking_ = false;
+  telnet_t* telnet_ = nullptr;
+  bool lost_ = false;
+  // Set when a signal ended a send: the rest of that write is dropped.
+  bool abandoned_ = false;
+  bool afterCr_ = false;
+  // The caller agreed to take binary from us; until then a lone CR goes out as CR NUL.
+  bool binaryOut_ = false;
+  line_io::ReceiveQueue received_;
+};
+
+}  // namespace nimb

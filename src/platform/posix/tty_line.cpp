@@ -1,0 +1,181 @@
+#include "platform/posix/tty_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+namespace nimb {
+
+namespace {
+
+long long MonotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+}  // namespace
+
+TtyLine::TtyLine(std::string path, StopCheck stopped)
+    : PosixLine(std::move(stopped)), path_(std::move(path)) {}
+
+TtyLine::~TtyLine() {
+  if (fd_ >= 0) Deinit();
+}
+
+std::uint16_t TtyLine::Init(int) {
+  if (fd_ >= 0) return kFossilSignature;
+  const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  // Not a terminal (tcgetattr answers ENOTTY): not a line.
+  if (tcgetattr(fd, &original_) != 0) {
+    close(fd);
+    return 0;
+  }
+  const termios raw = line_io::RawKeepingLineSettings(original_);
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    close(fd);
+    return 0;
+  }
+  fd_ = fd;
+  int bits = 0;
+  // A pty answers ENOTTY (some drivers EINVAL): it has no modem lines.
+  modemLines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
+  hungUp_ = false;
+  haveSeenModemLines_ = false;
+  received_.Clear();
+  Refresh();
+  return kFossilSignature;
+}
+
+void TtyLine::Deinit() {
+  CloseDevice();
+  received_.Clear();
+  Refresh();
+}
+
+void TtyLine::CloseDevice() {
+  if (fd_ < 0) return;
+  tcsetattr(fd_, TCSANOW, &original_);
+  close(fd_);
+  fd_ = -1;
+}
+
+std::uint16_t TtyLine::LookAtLine() {
+  FillReceive();
+  std::uint16_t status = 0;
+  if (!received_.Empty()) status |= kStatusDataWaiting;
+  if (Carrier()) status |= kStatusCarrier;
+  if (fd_ < 0 || hungUp_ || line_io::OutputQueued(fd_) == 0) status |= kStatusOutputEmpty;
+  return status;
+}
+
+void TtyLine::FillReceive() {
+  if (fd_ < 0 || hungUp_ || !received_.Empty()) return;
+  std::array<std::uint8_t, 1024> chunk{};
+  const ssize_t n = read(fd_, chunk.data(), chunk.size());
+  if (n > 0) {
+    received_.Append(chunk.data(), static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    // A hung-up tty reads as end of file; a pty whose other side closed answers EIO.
+    hungUp_ = true;
+  }
+}
+
+bool TtyLine::Carrier() {
+  if (fd_ < 0 || hungUp_) return false;
+  pollfd line{fd_, 0, 0};
+  if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    hungUp_ = true;
+    return false;
+  }
+  return !modemLines_ || CarrierFromModemLines(false);
+}
+
+bool TtyLine::CarrierFromModemLines(bool fresh) {
+  const long long now = MonotonicNs();
+  if (!fresh && haveSeenModemLines_ && now - modemLinesSeenNs_ < kModemLinesEveryNs) {
+    return cachedCarrier_;
+  }
+  int bits = 0;
+  if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+    hungUp_ = true;
+    return false;
+  }
+  cachedCarrier_ = (bits & TIOCM_CD) != 0;
+  modemLinesSeenNs_ = now;
+  haveSeenModemLines_ = true;
+  return cachedCarrier_;
+}
+
+std::uint8_t TtyLine::Receive() {
+  FillReceive();
+  if (received_.Empty()) {
+    KeepDataWaiting(false);
+    return 0;
+  }
+  const std::uint8_t byte = received_.Take();
+  FillReceive();
+  KeepDataWaiting(!received_.Empty());
+  return byte;
+}
+
+void TtyLine::SetDtr(bool raised) {
+  if (fd_ < 0) return;
+  if (modemLines_) {
+    int dtr = TIOCM_DTR;
+    ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &dtr);
+    haveSeenModemLines_ = false;
+  } else if (!raised) {
+    // No DTR to drop: hang the device up (this needs the privilege to; without it, closing our
+    // side is what the other side sees, once nobody else holds the device).
+    tcsetattr(fd_, TCSANOW, &original_);
+    ioctl(fd_, TIOCVHANGUP);
+    close(fd_);
+    fd_ = -1;
+    hungUp_ = true;
+  }
+  Refresh();
+}
+
+void TtyLine::PurgeOutput() {
+  DropQueued();
+  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
+}
+
+void TtyLine::Break(bool on) {
+  if (fd_ >= 0) ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
+}
+
+void TtyLine::ShareWithProgram(bool shared) {
+  if (fd_ < 0) return;
+  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
+  line_io::SetStatusFlag(fd_, O_NONBLOCK, !shared);
+}
+
+void TtyLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
+  if (fd_ < 0 || hungUp_ || n == 0) return;
+  const auto giveUp = [this] {
+    return Stopped() || (modemLines_ && !CarrierFromModemLines(false));
+  };
+  if (line_io::WriteAll(fd_, bytes, n, false, giveUp) == line_io::SendEnd::kHungUp) {
+    hungUp_ = true;
+  }
+}
+
+void TtyLine::WaitUntilSent() {
+  while (fd_ >= 0 && !hungUp_ && !Stopped()) {
+    if (line_io::OutputQueued(fd_) == 0 || !Carrier()) return;
+    const line_io::Nap nap = line_io::NapOnLine(fd_, line_io::kDrainNapMs);
+    if (nap == line_io::Nap::kHungUp) hungUp_ = true;
+    if (nap != line_io::Nap::kElapsed) return;
+  }
+}
+
+}  // namespace nimb
