@@ -1,0 +1,237 @@
+// Which line NIMB_COM<n> names, and the driver that opens it at Init(port) and hands the calls
+// on: real ptys, sockets and pipes behind the settings.
+#include "platform/posix/line_selection.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimb {
+namespace {
+
+// Only so that a broken line cannot hang the test run; nothing is timed.
+constexpr int kGenerousMs = 5000;
+
+LineEnvLookup EnvOf(std::map<std::string, std::string> values) {
+  return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
+    const auto found = values.find(std::string(name));
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+TEST(LineSelectionParse, WhatEachSettingNames) {
+  const struct {
+    const char* value;
+    std::optional<LineSetting> setting;
+  } cases[] = {
+      {"/dev/ttyS1", LineSetting::Device("/dev/ttyS1")},
+      {"/dev/pts/7", LineSetting::Device("/dev/pts/7")},
+      {"stdio", LineSetting::Stdio()},
+      {"fd:3", LineSetting::Socket(LineKind::kTelnet, 3)},
+      {"fd:0", LineSetting::Socket(LineKind::kTelnet, 0)},
+      {"fd:12:raw", LineSetting::Socket(LineKind::kRawSocket, 12)},
+      {"fd:2147483647", LineSetting::Socket(LineKind::kTelnet, 2147483647)},
+      {"", std::nullopt},
+      {"fd:", std::nullopt},
+      {"fd:abc", std::nullopt},
+      {"fd:-1", std::nullopt},
+      {"fd:+3", std::nullopt},
+      {"fd: 3", std::nullopt},
+      {"fd:3x", std::nullopt},
+      {"fd:2147483648", std::nullopt},
+      {"fd::raw", std::nullopt},
+      {"fd:3:", std::nullopt},
+      {"fd:3:cooked", std::nullopt},
+      {"fd:3:raw:more", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ParseLineSetting(c.value), c.setting);
+  }
+}
+
+TEST(LineSelectionPort, ThePortNamesItsVariableAndDefaultsToTtyS) {
+  std::vector<std::string> asked;
+  const LineEnvLookup env = [&](std::string_view name) -> std::optional<std::string> {
+    asked.emplace_back(name);
+    if (name == "NIMB_COM2") return "fd:5:raw";
+    return std::nullopt;
+  };
+  EXPECT_EQ(LineSettingForPort(0, env), LineSetting::Device("/dev/ttyS0"));
+  EXPECT_EQ(LineSettingForPort(1, env), LineSetting::Socket(LineKind::kRawSocket, 5));
+  EXPECT_EQ(LineSettingForPort(3, env), LineSetting::Device("/dev/ttyS3"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"NIMB_COM1", "NIMB_COM2", "NIMB_COM4"}));
+  EXPECT_EQ(LineSettingForPort(-1, env), std::nullopt);
+  EXPECT_EQ(LineVariable(0), "NIMB_COM1");
+}
+
+class PtyPair {
+ public:
+  PtyPair() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    std::array<char, 128> name{};
+    if (ptsname_r(master_, name.data(), name.size()) == 0) slavePath_ = name.data();
+  }
+  ~PtyPair() {
+    if (master_ >= 0) close(master_);
+  }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+  int master() const { return master_; }
+  const std::string& slavePath() const { return slavePath_; }
+
+ private:
+  int master_ = -1;
+  std::string slavePath_;
+};
+
+// Real descriptors of each sort for the settings to name.
+class LineSelectionDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(pty_.slavePath().empty());
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream_), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, datagram_), 0);
+    ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
+    listening_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening_, 0);
+    ASSERT_EQ(listen(listening_, 1), 0);
+    closed_ = dup(pipe_[0]);
+    ASSERT_GE(closed_, 0);
+    close(closed_);
+  }
+  void TearDown() override {
+    for (int fd :
+         {stream_[0], stream_[1], datagram_[0], datagram_[1], pipe_[0], pipe_[1], listening_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // The line closes its descriptor on Deinit, as the door's own copy: each use gets a new one.
+  std::string StreamFd(const char* suffix = "") {
+    return "fd:" + std::to_string(dup(stream_[0])) + suffix;
+  }
+
+  PtyPair pty_;
+  int stream_[2] = {-1, -1};
+  int datagram_[2] = {-1, -1};
+  int pipe_[2] = {-1, -1};
+  int listening_ = -1;
+  int closed_ = -1;
+};
+
+TEST_F(LineSelectionDriver, InitAnswersForWhatTheSettingNames) {
+  const struct {
+    const char* what;
+    std::function<std::string()> value;
+    std::uint16_t answer;
+    LineKind kind;
+  } cases[] = {
+      {"a pty device", [&] { return pty_.slavePath(); }, kFossilSignature, LineKind::kDevice},
+      {"a telnet socket", [&] { return StreamFd(); }, kFossilSignature, LineKind::kTelnet},
+      {"a raw socket", [&] { return StreamFd(":raw"); }, kFossilSignature, LineKind::kRawSocket},
+      {"a missing device", [] { return std::string("/nonexistent/ttyS9"); }, 0, LineKind::kNone},
+      {"a device that is no terminal", [] { return std::string("/dev/null"); }, 0, LineKind::kNone},
+      {"a descriptor that is not open", [&] { return "fd:" + std::to_string(closed_); }, 0,
+       LineKind::kNone},
+      {"a pipe", [&] { return "fd:" + std::to_string(pipe_[0]); }, 0, LineKind::kNone},
+      {"a datagram socket", [&] { return "fd:" + std::to_string(datagram_[0]); }, 0,
+       LineKind::kNone},
+      {"a listening socket", [&] { return "fd:" + std::to_string(listening_) + ":raw"; }, 0,
+       LineKind::kNone},
+      {"fd:abc", [] { return std::string("fd:abc"); }, 0, LineKind::kNone},
+      {"fd:-1", [] { return std::string("fd:-1"); }, 0, LineKind::kNone},
+      {"empty", [] { return std::string(); }, 0, LineKind::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixSerialDriver driver(EnvOf({{"NIMB_COM1", c.value()}}));
+    EXPECT_EQ(driver.Init(0), c.answer);
+    EXPECT_EQ(driver.Kind(), c.kind);
+    EXPECT_EQ(driver.WaitDescriptor() >= 0, c.answer == kFossilSignature);
+    if (c.answer != kFossilSignature) {
+      // A driver without a line answers nothing and takes bytes without harm.
+      EXPECT_EQ(driver.Status(), 0);
+      driver.Transmit('x');
+      driver.WaitDrained();
+      EXPECT_EQ(driver.Status(), 0);
+    }
+    driver.Deinit();
+    EXPECT_EQ(driver.Kind(), LineKind::kNone);
+    EXPECT_EQ(driver.WaitDescriptor(), -1);
+  }
+}
+
+TEST_F(LineSelectionDriver, HandsTheCallsOnToTheLineItOpened) {
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM2", pty_.slavePath()}}));
+  ASSERT_EQ(driver.Init(1), kFossilSignature);
+  driver.Refresh();
+  EXPECT_EQ(driver.Status(), kStatusCarrier | kStatusOutputEmpty);
+
+  driver.Transmit('h');
+  driver.Transmit('i');
+  EXPECT_FALSE(driver.Status() & kStatusOutputEmpty) << "queued in the driver";
+  driver.WaitDrained();
+  EXPECT_TRUE(driver.Status() & kStatusOutputEmpty);
+  std::array<char, 2> got{};
+  pollfd master{pty_.master(), POLLIN, 0};
+  ASSERT_EQ(poll(&master, 1, kGenerousMs), 1);
+  ASSERT_EQ(read(pty_.master(), got.data(), got.size()), 2);
+  EXPECT_EQ(std::string(got.data(), 2), "hi");
+
+  ASSERT_EQ(write(pty_.master(), "ab", 2), 2);
+  pollfd line{driver.WaitDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&line, 1, kGenerousMs), 1);
+  driver.Refresh();
+  std::string received;
+  while (driver.Status() & kStatusDataWaiting) received += static_cast<char>(driver.Receive());
+  EXPECT_EQ(received, "ab");
+
+  driver.Transmit('x');
+  driver.PurgeOutput();
+  EXPECT_TRUE(driver.Status() & kStatusOutputEmpty) << "purged";
+
+  driver.SetDtr(false);
+  EXPECT_FALSE(driver.Status() & kStatusCarrier) << "the hang-up shows at once";
+  ASSERT_EQ(poll(&master, 1, kGenerousMs), 1);
+  EXPECT_TRUE(master.revents & POLLHUP);
+}
+
+TEST_F(LineSelectionDriver, AskedAgainForTheOpenPortItKeepsTheLine) {
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", StreamFd()}}));
+  ASSERT_EQ(driver.Init(0), kFossilSignature);
+  const int fd = driver.WaitDescriptor();
+  EXPECT_EQ(driver.Init(0), kFossilSignature);
+  EXPECT_EQ(driver.WaitDescriptor(), fd);
+  EXPECT_NE(fcntl(fd, F_GETFD), -1) << "the socket was not closed and taken again";
+  driver.ShareWithProgram(true);
+  EXPECT_FALSE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+  driver.ShareWithProgram(false);
+  EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+}
+
+TEST_F(LineSelectionDriver, NoCarrierOnceTheDoorWasAskedToEnd) {
+  bool askedToEnd = false;
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", pty_.slavePath()}}), [&] { return askedToEnd; });
+  ASSERT_EQ(driver.Init(0), kFossilSignature);
+  driver.Refresh();
+  EXPECT_TRUE(driver.Status() & kStatusCarrier);
+  askedToEnd = true;
+  driver.Refresh();
+  EXPECT_FALSE(driver.Status() & kStatusCarrier);
+}
+
+}  // namespace
+}  // namespace nimb
