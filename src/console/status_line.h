@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "support/short_str.h"
+
 namespace nimb {
 
 class Door;
@@ -18,6 +20,23 @@ class StatusLine {
   int CallerAge();
 
  private:
+  // The texts of screen rows 24 and 25 for one page, each at most 80 characters.
+  struct Rows {
+    ShortStr top = ShortStr::WithCapacity(80);
+    ShortStr bottom = ShortStr::WithCapacity(80);
+  };
+
+  Rows PageRows(std::uint8_t page);
+  Rows CallerPage();
+  Rows CallsPage();
+  Rows TransfersPage();
+  Rows SystemPage();
+  Rows MessagesPage();
+  Rows VersionPage();
+  Rows EmsiPage();
+  // Moves the window between rows 1-23 and 1-25, keeping the cursor off the status rows.
+  void FitWindow(std::uint8_t page);
+
   Door& door_;
 };
 

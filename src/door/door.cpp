@@ -33,6 +33,9 @@ Door::Door(Platform& p)
       Status(*this),
       Board(*this),
       Editor(*this) {
+  // The output device polls after every chunk and looks for a stop key before each byte.
+  Device.AfterChunk = [this] { Keys.InputPoll(); };
+  Device.PollStopKey = [this] { Keys.PollStopKey(); };
   ModuleInitialisation();
 }
 

@@ -1,6 +1,7 @@
 // DoorStart: board detection, the board's configuration, the caller's record and drop files.
 #include <cstring>
 
+#include "console/default_notices.h"
 #include "door/door.h"
 #include "support/dos_path.h"
 #include "support/text.h"
@@ -51,6 +52,13 @@ void Door::DoorStart() {
   Port.LocalMode = Record().BaudRate == 0;
   OpenCallerLine();
   Out.Install(Device);
+  Time.TimerTick();
+  Status.SetStatusLine(static_cast<std::uint8_t>(Record().StatusLineMode + 10));
+  Time.MinuteHook = [this](std::uint16_t minutesLeft) { TimeLeftNotice(*this, minutesLeft); };
+  Keys.InactivityHandler = [this](std::uint16_t minutes) {
+    return InactivityNotice(*this, minutes);
+  };
+  Board.SetUserDoes("Using a door created with NIMB v" NIMB_VERSION);
   Caller.AnsiEnabled = (Record().Attribute1 & 0x08) != 0;
   Caller.AvatarEnabled = (Record().Attribute2 & 0x02) != 0;
   Screen.ClearScreen();

@@ -23,6 +23,14 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
   HotkeysEnabled = false;
   bool stop = false;
   if (DoorStarted) {
+    // The status line goes; the board keeps the page the sysop chose last.
+    RunShutDownStep(
+        [&] {
+          const std::uint8_t page = Record().StatusLineMode;
+          Status.SetStatusLine(kNoStatusLine);
+          Record().StatusLineMode = page;
+        },
+        stop);
     if (failure && failure->number() > 0) {
       RunShutDownStep(
           [&] {
@@ -45,6 +53,7 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
         stop);
     RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
     RunShutDownStep([&] { Out.Restore(); }, stop);
+    RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }
   RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
   RunShutDownStep([&] { platform.os.ChangeDir(WorkDir.view()); }, stop);

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/short_str.h"
+
 namespace nimb {
 
 class Door;
+class File;
+struct LimitsRecord;
 
 class StatusFiles {
  public:
@@ -22,6 +26,14 @@ class StatusFiles {
   void ApplySecurity(std::uint16_t level);
 
  private:
+  // The semaphore directory (or SystemDir) + "UserDoes." + the node number.
+  ShortStr UserDoesPath() const;
+  ShortStr PageStatusPath() const;
+  // The paging hours of today's weekday, start < now < end (or outside end..start).
+  bool WithinPagingHours();
+  // The next whole record of LIMITS.RA; false at the end (a trailing part record included).
+  static bool ReadLimitsRecord(File& file, LimitsRecord& record);
+
   Door& door_;
 };
 

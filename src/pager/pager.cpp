@@ -48,6 +48,7 @@ void Pager::PagerMain() {
   door_.DoorStart();
   door_.Options.StatusHelpLine1 = kStatusBanner1;
   door_.Options.StatusHelpLine2 = kStatusBanner2;
+  door_.Status.SetStatusLine(9);
   door_.WriteDoorLog(kLogBanner);
   door_.HotkeysEnabled = true;
   WriteRunHeader();

@@ -29,6 +29,9 @@ class Input {
   void SetStopKeys(std::string_view keys);
   bool StopRequested();
   std::uint8_t WaitStop();
+  // The output device's look for a stop key before each byte of an abortable display: a stop
+  // key marks the output stopped and stays waiting to be read.
+  void PollStopKey();
   // The responsive delay: counted in clock ticks, polling all the while.
   void Pause(std::uint16_t milliseconds);
   void ToneOn(std::uint16_t hertz);

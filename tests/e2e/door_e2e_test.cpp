@@ -133,13 +133,17 @@ TEST_F(DoorEndToEnd, ARunLogsAndWritesTheRecordBack) {
             std::string::npos)
       << systemLog;
 
-  // Only TimeOfCreation differs; the tail behind the record is kept.
-  const std::string after = Slurp(boardDir / "EXITINFO.BBS");
+  // Only TimeOfCreation and the status-line page the run chose (the pager's help page)
+  // differ; the tail behind the record is kept.
+  std::string after = Slurp(boardDir / "EXITINFO.BBS");
   ASSERT_EQ(after.size(), original.size());
   const std::size_t time = offsetof(ExitInfoRecord, TimeOfCreation);
-  EXPECT_EQ(after.substr(0, time), original.substr(0, time));
-  EXPECT_EQ(after.substr(time + 6), original.substr(time + 6));
+  const std::size_t page = offsetof(ExitInfoRecord, StatusLineMode);
   EXPECT_EQ(after[time], 5);
+  EXPECT_EQ(after[page], 9);
+  after.replace(time, 6, original.substr(time, 6));
+  after[page] = original[page];
+  EXPECT_EQ(after, original);
 }
 
 // However early a termination signal arrives, the door is never killed by it, ends through its
@@ -149,6 +153,7 @@ TEST_F(DoorEndToEnd, TerminationSignalAtAnyMomentLeavesTheRecordWhole) {
   MakeBoard(kBoard);
   const std::string original = Slurp(boardDir / "EXITINFO.BBS");
   const std::size_t time = offsetof(ExitInfoRecord, TimeOfCreation);
+  const std::size_t page = offsetof(ExitInfoRecord, StatusLineMode);
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     for (int delay : {0, 200, 500, 1000, 2000, 5000}) {
       Spit(boardDir / "EXITINFO.BBS", original);
@@ -159,10 +164,11 @@ TEST_F(DoorEndToEnd, TerminationSignalAtAnyMomentLeavesTheRecordWhole) {
       SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " us");
       EXPECT_TRUE(result.exited) << "killed by signal " << result.code;
       EXPECT_EQ(result.code, 0);
-      const std::string after = Slurp(boardDir / "EXITINFO.BBS");
+      std::string after = Slurp(boardDir / "EXITINFO.BBS");
       ASSERT_EQ(after.size(), original.size());
-      EXPECT_EQ(after.substr(0, time), original.substr(0, time));
-      EXPECT_EQ(after.substr(time + 6), original.substr(time + 6));
+      after.replace(time, 6, original.substr(time, 6));
+      after[page] = original[page];
+      EXPECT_EQ(after, original);
     }
   }
   // A hang-up is a lost carrier in the board's log.

@@ -1,5 +1,6 @@
 #include "platform/sim/sim_clock.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace nimb {
@@ -27,6 +28,36 @@ DateTime SimClock::DefaultStart() {
 }
 
 SimClock::SimClock(DateTime start) : start_(start) {}
+
+bool SimClock::RunConditions() {
+  bool ran = false;
+  for (std::size_t i = 0; i < conditions_.size();) {
+    if (conditions_[i].holds()) {
+      auto action = std::move(conditions_[i].action);
+      conditions_.erase(conditions_.begin() + static_cast<std::ptrdiff_t>(i));
+      action();
+      ran = true;
+    } else {
+      ++i;
+    }
+  }
+  return ran;
+}
+
+void SimClock::Wait(std::uint64_t milliseconds, bool endAtEvent) {
+  ++waits_;
+  if (RunConditions() && endAtEvent) return;
+  const std::uint64_t target = elapsed_ + milliseconds;
+  while (!timed_.empty() && timed_.begin()->first <= target) {
+    auto event = timed_.begin();
+    elapsed_ = std::max(elapsed_, event->first);
+    auto action = std::move(event->second);
+    timed_.erase(event);
+    action();
+    if (endAtEvent) return;
+  }
+  elapsed_ = target;
+}
 
 std::uint32_t SimClock::Ticks() {
   return TicksFromMilliseconds(MillisecondsOfDay(start_) + elapsed_);

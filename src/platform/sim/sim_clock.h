@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -15,17 +18,40 @@ class SimClock final : public Clock {
 
   std::uint32_t Ticks() override;
   DateTime Now() override;
-  void Delay(std::uint32_t milliseconds) override { Advance(milliseconds); }
-  void Idle(std::uint32_t milliseconds) override { Advance(milliseconds); }
+  // A delay runs every event it passes; an idle wait ends at the first event (input may have
+  // come). Both look at the conditions first.
+  void Delay(std::uint32_t milliseconds) override { Wait(milliseconds, false); }
+  void Idle(std::uint32_t milliseconds) override { Wait(milliseconds, true); }
 
   void Advance(std::uint64_t milliseconds) { elapsed_ += milliseconds; }
   std::uint64_t ElapsedMilliseconds() const { return elapsed_; }
 
+  // The script of a test: an action at a moment of virtual time (ms since the start), or the
+  // first time a condition holds at a wait (a text on a screen, say).
+  void At(std::uint64_t milliseconds, std::function<void()> action) {
+    timed_.emplace(milliseconds, std::move(action));
+  }
+  void When(std::function<bool()> condition, std::function<void()> action) {
+    conditions_.push_back({std::move(condition), std::move(action)});
+  }
+  // Counts the waits, so a test can tell the door did not spin.
+  std::uint64_t Waits() const { return waits_; }
+
   static DateTime DefaultStart();
 
  private:
+  struct Condition {
+    std::function<bool()> holds;
+    std::function<void()> action;
+  };
+  void Wait(std::uint64_t milliseconds, bool endAtEvent);
+  bool RunConditions();
+
   DateTime start_;
   std::uint64_t elapsed_ = 0;
+  std::uint64_t waits_ = 0;
+  std::multimap<std::uint64_t, std::function<void()>> timed_;
+  std::vector<Condition> conditions_;
 };
 
 }  // namespace nimb

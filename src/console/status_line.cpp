@@ -1,0 +1,270 @@
+#include "console/status_line.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "door/door.h"
+#include "support/text.h"
+
+namespace nimb {
+
+namespace {
+
+constexpr std::uint8_t kRowWidth = 80;
+constexpr std::uint8_t kFirstStatusRow = 23;  // 0-based: screen rows 24 and 25
+constexpr std::uint8_t kLastOutputRow = 23;   // 1-based: the window while the line is shown
+constexpr std::uint8_t kWantsChatColumn = 56;
+constexpr std::uint8_t kBlankAttr = 0x07;
+constexpr std::uint8_t kBlink = 0x80;
+constexpr std::uint8_t kNamedMonthDate = 4;
+
+constexpr std::string_view kDoorTitle =
+    "zombrel " ZOMBREL_VERSION " - the sysop pager for RemoteAccess 2.x";
+constexpr std::string_view kFrameworkTitle = "built on the nimb door framework " NIMB_VERSION;
+constexpr std::string_view kNoEmsiHeading = "EMSI information: no EMSI session with this caller";
+constexpr std::string_view kEmsiSoftwareLabel = "EMSI software: ";
+constexpr std::string_view kEmsiVersionLabel = "EMSI version : ";
+
+ShortStr Pad(std::string_view s, int width) {
+  return PadRightSpaces(s, static_cast<std::uint8_t>(std::clamp(width, 0, 255)));
+}
+
+ShortStr First(std::string_view s, std::size_t n) {
+  return ShortStr(s.substr(0, std::min(n, s.size())));
+}
+
+ShortStr Number(std::int64_t n) {
+  return NumToText(static_cast<std::int32_t>(n));
+}
+
+// Eight "X" or "-", bit 0 first.
+ShortStr FlagsText(std::uint8_t flags) {
+  ShortStr text;
+  for (int bit = 0; bit < 8; ++bit) text += ((flags >> bit) & 1) != 0 ? 'X' : '-';
+  return text;
+}
+
+ShortStr Centred(std::string_view text) {
+  return RepeatChar(' ', static_cast<std::uint8_t>(40 - text.size() / 2)) + text;
+}
+
+std::uint8_t Colour(std::uint8_t foreground, std::uint8_t background) {
+  return static_cast<std::uint8_t>(foreground + 16 * background);
+}
+
+}  // namespace
+
+void StatusLine::SetStatusLine(std::uint8_t page) {
+  TerminalState& terminal = door_.Terminal;
+  if (page == terminal.StatusLineMode) return;
+  if (page > kNoStatusLine) page = static_cast<std::uint8_t>(page - kNoStatusLine);
+  if (page == 0 || page > kNoStatusLine) return;
+
+  const Rows rows = PageRows(page);
+  ConsoleEmulator& console = door_.Console;
+  const SystemConfig& config = door_.Config;
+  const std::uint8_t saved = console.TextAttr;
+  console.TextAttr = page == kNoStatusLine
+                         ? kBlankAttr
+                         : Colour(config.StatusLineForeground, config.StatusLineBackground);
+  if (page != kNoStatusLine || terminal.StatusLineMode != kNoStatusLine) {
+    door_.WriteAt(0, kFirstStatusRow, PadRightSpaces(rows.top.view(), kRowWidth).view());
+    door_.WriteAt(0, kFirstStatusRow + 1, PadRightSpaces(rows.bottom.view(), kRowWidth).view());
+  }
+  if (page == 1 && door_.Record().WantsChat != 0) {
+    console.TextAttr = static_cast<std::uint8_t>(
+        Colour(config.WantsChatForeground, config.WantsChatBackground) | kBlink);
+    door_.WriteAt(kWantsChatColumn, kFirstStatusRow + 1, "[WANTS CHAT]");
+  }
+  console.TextAttr = saved;
+  FitWindow(page);
+  terminal.StatusLineMode = page;
+  door_.Record().StatusLineMode = page;
+}
+
+void StatusLine::FitWindow(std::uint8_t page) {
+  ConsoleEmulator& console = door_.Console;
+  const int column = console.Video().CursorColumn() + 1;
+  int row = console.Video().CursorRow() + 1;
+  if (page == kNoStatusLine) {
+    console.SetWindow(1, 1, kScreenColumns, kScreenRows);
+  } else {
+    row = std::min<int>(row, kLastOutputRow);
+    console.SetWindow(1, 1, kScreenColumns, kLastOutputRow);
+  }
+  console.GotoXY(column, row);
+}
+
+StatusLine::Rows StatusLine::PageRows(std::uint8_t page) {
+  switch (page) {
+    case 1:
+      return CallerPage();
+    case 2:
+      return CallsPage();
+    case 3:
+      return TransfersPage();
+    case 4:
+      return SystemPage();
+    case 5:
+      return MessagesPage();
+    case 6:
+      return VersionPage();
+    case 7:
+      return EmsiPage();
+    case 8: {
+      Rows rows;
+      rows.top = "   ";
+      rows.bottom = "   ";
+      return rows;
+    }
+    case 9: {
+      Rows rows;
+      rows.top = door_.Options.StatusHelpLine1;
+      rows.bottom = door_.Options.StatusHelpLine2;
+      return rows;
+    }
+    default:
+      return Rows{};
+  }
+}
+
+StatusLine::Rows StatusLine::CallerPage() {
+  const ExitInfoRecord& record = door_.Record();
+  Rows rows;
+  ShortStr& t = rows.top;
+  t = record.UserName.get() + " of " + record.Location.view() + " at " + NumToText(record.BaudRate);
+  if (record.ErrorFreeConnect != 0) {
+    const std::string_view suffix = door_.Modem.ErrorFreeSuffix.view();
+    if (suffix.empty() || suffix.front() != '/') t += "/";
+    t += suffix;
+  }
+  t += " bps";
+  if (record.EmsiSession != 0) t = Pad(First(t, 50), 51) + "[EMSI]";
+  t = Pad(First(t, 57), 58) + (door_.Board.SysopAvailable() ? "[PAGE ON]" : "[PAGE OFF]");
+  t = Pad(t, 69) + "[Line:" + PadLeftSpaces(NumToText(door_.NodeNumber()).view(), 2) + "]";
+
+  ShortStr& u = rows.bottom;
+  u = ShortStr("Security: ") + Pad(NumToText(record.SecurityLevel), 5) +
+      " Time: " + NumToText(record.TimeLeftMinutes) + " mins ";
+  if (record.SysopNextFlag != 0) u = Pad(u, 38) + "[SN]";
+  if (record.RipMode != 0) {
+    u = Pad(u, 43) + "[RIP]";
+  } else {
+    if (door_.Caller.AnsiEnabled) u = Pad(u, 43) + "[ANSI]";
+    if (door_.Caller.AvatarEnabled) u = Pad(u, 50) + "[AVT]";
+  }
+  u = Pad(u, 69) + "[F9]=Help";
+  return rows;
+}
+
+StatusLine::Rows StatusLine::CallsPage() {
+  const ExitInfoRecord& record = door_.Record();
+  Rows rows;
+  ShortStr& t = rows.top;
+  t = First(Pad(ShortStr("Voice#: ") + record.VoicePhone.view(), 22), 29);
+  t += ShortStr("Last Call    : ") + record.LastCallTime.view() + " on " +
+       door_.FormatDate(record.LastCallDate.view(), kNamedMonthDate);
+  t += ShortStr("  First Call : ") + door_.FormatDate(record.FirstCallDate.view(), kNamedMonthDate);
+
+  ShortStr& u = rows.bottom;
+  u = First(Pad(ShortStr("Data #: ") + record.DataPhone.view(), 22), 29);
+  u += ShortStr("Times Called : ") + Number(record.TimesCalled);
+  u = Pad(u, 47) + "Age : " + Number(CallerAge());
+  u = Pad(u, 58) + "Birthdate : " + door_.FormatDate(record.BirthDate.view(), kNamedMonthDate);
+  return rows;
+}
+
+StatusLine::Rows StatusLine::TransfersPage() {
+  const ExitInfoRecord& record = door_.Record();
+  Rows rows;
+  rows.top = Pad(ShortStr("UpLoads: ") + Number(record.UploadKb) + "k, " +
+                     Number(record.UploadFiles) + " files",
+                 32);
+  rows.top += ShortStr("Downloads: ") + Number(record.DownloadKb) + "k, " +
+              Number(record.DownloadFiles) + " files";
+  rows.bottom = ShortStr("Flags: (A):") + FlagsText(record.FlagsA) +
+                "  (B):" + FlagsText(record.FlagsB) + "  (C):" + FlagsText(record.FlagsC) +
+                "  (D):" + FlagsText(record.FlagsD);
+  return rows;
+}
+
+StatusLine::Rows StatusLine::SystemPage() {
+  const ExitInfoRecord& record = door_.Record();
+  Rows rows;
+  ShortStr& t = rows.top;
+  t = ShortStr("Last Caller: ") + record.LastCallerName.view() +
+      "    Total System Calls : " + Number(record.TotalSystemCalls);
+  t = Pad(t, 67) + "[Time:" + door_.TimeText(false) + "]";
+
+  ShortStr& u = rows.bottom;
+  if (record.EventStatus == 1) {
+    u = ShortStr("Next Event: ") + record.EventStartTime.view() + ", " +
+        "errlvl: " + Number(record.EventErrorLevel);
+  } else {
+    u = "Next Event: none, errlvl: 0";
+  }
+  const ShortStr comment = Trim(record.Comment.view());
+  if (!comment.empty()) u += ShortStr(", Com: ") + comment;
+  return rows;
+}
+
+StatusLine::Rows StatusLine::MessagesPage() {
+  const ExitInfoRecord& record = door_.Record();
+  const ShortStr& language = door_.Language.LanguageName();
+  Rows rows;
+  ShortStr& t = rows.top;
+  t = Pad(ShortStr("Msgs posted    : ") + Number(record.MessagesPosted), 29) +
+      "Highread : " + Number(record.HighMessageRead);
+  t = Pad(t, 65 - static_cast<int>(language.size())) + language;
+  t = Pad(t, 67) + "Group : " + Number(record.UserGroup);
+  rows.bottom = Pad(ShortStr("Netmail credit : ") + Number(record.NetmailCredit), 29) +
+                "Handle   : " + record.Handle.view();
+  return rows;
+}
+
+StatusLine::Rows StatusLine::VersionPage() {
+  Rows rows;
+  rows.top = Centred(kDoorTitle);
+  rows.bottom = Centred(kFrameworkTitle);
+  return rows;
+}
+
+StatusLine::Rows StatusLine::EmsiPage() {
+  const ExitInfoRecord& record = door_.Record();
+  Rows rows;
+  if (record.EmsiSession == 0) {
+    rows.top = kNoEmsiHeading;
+    return rows;
+  }
+  const std::string_view software = record.EmsiSoftware.view();
+  rows.top = ShortStr(kEmsiSoftwareLabel) + software;
+  ShortStr moved;
+  if (software.find(' ') != std::string_view::npos) {
+    // The last word (the version, as mailers send it) goes down a row; the space stays.
+    const std::size_t space = rows.top.view().rfind(' ');
+    moved = rows.top.view().substr(space + 1);
+    rows.top.cut(space + 1);
+  }
+  const std::string_view requests = record.EmsiRequests.view();
+  rows.bottom = ShortStr(kEmsiVersionLabel) + moved;
+  rows.bottom = Pad(rows.bottom, 79 - static_cast<int>(requests.size())) + requests;
+  return rows;
+}
+
+int StatusLine::CallerAge() {
+  const std::string_view birth = door_.Record().BirthDate.view();
+  const auto piece = [&](std::size_t first) {
+    return first > birth.size() ? 0 : TextToNum(birth.substr(first - 1, 2));
+  };
+  const int month = piece(1);
+  const int day = piece(4);
+  const int year = piece(7);
+  const DateTime today = door_.platform.clock.Now();
+  const int currentYear = ((today.year % 100) + 100) % 100;
+  if (year < 0 || year >= currentYear || month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  const int years = currentYear - year;
+  if (month < today.month || (month == today.month && today.day >= day)) return years;
+  return years - 1;
+}
+
+}  // namespace nimb

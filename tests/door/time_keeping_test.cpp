@@ -1,0 +1,144 @@
+// Time-keeping and carrier watch on virtual time: minutes charged, warnings, the end of the
+// caller's time, frozen time, the carrier, midnight, and the sysop's minute keys.
+#include <gtest/gtest.h>
+
+#include "harness/remote_door.h"
+
+namespace nimb::test {
+namespace {
+
+class TimeKeepingTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  void WaitForever(Door& d) {
+    d.Keys.InactivityHandler = nullptr;
+    d.Keys.ReadKey();
+    ADD_FAILURE() << "a key came";
+  }
+};
+
+TEST_F(TimeKeepingTest, FourMinutesLeftWarnAtThreeTwoOneThenEnd) {
+  board.exitInfo.TimeLeftMinutes = 4;
+  const int code = RunDoor([&](Door& d) { WaitForever(d); });
+  EXPECT_EQ(code, 0);
+  const std::string& sent = sim.line.sent;
+  std::size_t at = 0;
+  for (const char* warning : {"WARNING -- Time remaining: 3 minutes!\a\r\n",
+                              "WARNING -- Time remaining: 2 minutes!\a\r\n",
+                              "WARNING -- Time remaining: 1 minutes!\a\r\n",
+                              "Sorry, daily time limit exceeded -- call back tomorrow.\r\n"}) {
+    at = sent.find(warning, at);
+    ASSERT_NE(at, std::string::npos) << warning;
+  }
+  const auto elapsed = sim.clock.ElapsedMilliseconds();
+  EXPECT_GE(elapsed, 4u * 60000 - 1000);
+  EXPECT_LT(elapsed, 4u * 60000 + 1000);
+  const auto record = FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS"));
+  EXPECT_EQ(record.TimeLeftMinutes, 0);
+  EXPECT_EQ(record.MinutesUsedToday, 4);
+}
+
+TEST_F(TimeKeepingTest, FrozenTimeChargesNothingButIdleTimeStillCounts) {
+  RunDoor([&](Door& d) {
+    d.TimeFrozen = true;
+    d.Keys.InactivityHandler = nullptr;
+    for (int i = 0; i < 10; ++i) d.Keys.Pause(60000);
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 60);
+    EXPECT_GT(d.Keys.IdleTicks, 10 * 1092 - 20);
+    d.TimeFrozen = false;
+    d.Keys.Pause(61000);
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 59);
+  });
+}
+
+TEST_F(TimeKeepingTest, LostCarrierEndsTheDoorWithItsLogLine) {
+  sim.clock.At(5000, [&] { sim.line.DropCarrier(); });
+  const int code = RunDoor([&](Door& d) { WaitForever(d); });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(sim.os.ReadFile("RA/RA.LOG").find("Carrier lost.\r\n"), std::string::npos);
+  EXPECT_LT(sim.clock.ElapsedMilliseconds(), 6000u);
+}
+
+TEST_F(TimeKeepingTest, LocalCallerIsNeverDisconnectedByTheCarrierWatch) {
+  board.exitInfo.BaudRate = 0;
+  RunDoor([&](Door& d) {
+    d.Keys.InactivityHandler = nullptr;
+    d.Keys.Pause(30000);
+    EXPECT_TRUE(d.LocalMode());
+  });
+  EXPECT_EQ(sim.os.ReadFile("RA/RA.LOG").find("Carrier lost."), std::string::npos);
+}
+
+TEST_F(TimeKeepingTest, TheIntervalAcrossMidnightIsNotCounted) {
+  DateTime late = SimClock::DefaultStart();
+  late.hour = 23;
+  late.minute = 59;
+  late.second = 30;
+  sim.clock = SimClock(late);
+  RunDoor([&](Door& d) {
+    d.Keys.InactivityHandler = nullptr;
+    d.Time.TimerTick();
+    const auto ticksBefore = d.Time.MinuteTicks;
+    sim.clock.Advance(60000);  // a minute passes without a poll, across midnight
+    d.Time.TimerTick();
+    EXPECT_EQ(d.Time.MinuteTicks, ticksBefore);
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 60);
+    sim.clock.Advance(1000);
+    d.Time.TimerTick();
+    EXPECT_GT(d.Time.MinuteTicks, ticksBefore);
+  });
+}
+
+TEST_F(TimeKeepingTest, AForcedMinuteChargesExactlyOneAndCallsTheHook) {
+  RunDoor([&](Door& d) {
+    std::vector<std::uint16_t> calls;
+    d.Time.MinuteHook = [&](std::uint16_t left) { calls.push_back(left); };
+    d.Time.MinuteTicks = 1092;
+    d.Time.TimerTick();
+    EXPECT_EQ(calls, std::vector<std::uint16_t>{59});
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 59);
+    EXPECT_EQ(d.Record().MinutesUsedToday, 1);
+  });
+}
+
+TEST_F(TimeKeepingTest, AdjustTimeMovesMinutesBothWays) {
+  RunDoor([&](Door& d) {
+    d.Time.AdjustTime(3);
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 63);
+    EXPECT_EQ(d.Record().MinutesUsedToday, -3);
+    d.Time.AdjustTime(-5);
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 58);
+    EXPECT_EQ(d.Record().MinutesUsedToday, 2);
+    d.Time.AdjustTime(0);
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 58);
+  });
+}
+
+TEST_F(TimeKeepingTest, PageOneShowsTheTimeAtOnceAndPageFourItsClockOnceAMinute) {
+  board.exitInfo.StatusLineMode = 1;
+  RunDoor([&](Door& d) {
+    auto row = [&](int y, int from, int n) {
+      std::string text;
+      for (int x = from; x < from + n; ++x) text += static_cast<char>(d.Video.At(x, y).character);
+      return text;
+    };
+    d.Time.AdjustTime(1);
+    EXPECT_EQ(row(24, 22, 10), "61 mins   ");
+    d.Record().WantsChat = 1;
+    d.Time.TimerTick();
+    EXPECT_EQ(row(24, 56, 12), "[WANTS CHAT]");
+    EXPECT_NE(d.Video.At(56, 24).attribute & 0x80, 0);
+    d.Status.SetStatusLine(14);
+    d.Time.TimerTick();
+    EXPECT_EQ(row(23, 67, 12), "[Time:14:05]");
+    sim.clock.Advance(30000);
+    d.Video.At(67, 23).character = '?';
+    d.Time.TimerTick();
+    EXPECT_EQ(d.Video.At(67, 23).character, '?');  // not yet rewritten
+    sim.clock.Advance(40000);
+    d.Time.TimerTick();
+    EXPECT_EQ(row(23, 67, 12), "[Time:14:06]");
+  });
+}
+
+}  // namespace
+}  // namespace nimb::test

@@ -1,0 +1,223 @@
+// Keys from both sides in one stream: the caller's key translation, local priority, hotkeys,
+// the status-line keys, stop keys, pauses and the inactivity timeout, on virtual time.
+#include <gtest/gtest.h>
+
+#include "harness/remote_door.h"
+
+namespace nimb::test {
+namespace {
+
+class InputTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  std::string ReadKeys(Door& d, int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) keys += static_cast<char>(d.Keys.ReadKey());
+    return keys;
+  }
+};
+
+struct TranslationCase {
+  const char* name;
+  std::string typed;
+  std::string keys;
+};
+
+class CallerKeyTest : public InputTest, public ::testing::WithParamInterface<TranslationCase> {};
+
+TEST_P(CallerKeyTest, Translated) {
+  const auto& c = GetParam();
+  RunDoor([&](Door& d) {
+    sim.line.Type(c.typed);
+    EXPECT_EQ(ReadKeys(d, static_cast<int>(c.keys.size())), c.keys);
+  });
+}
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallerKeyTest,
+    ::testing::Values(
+        TranslationCase{"Up", "\x1B[A", "\0H"s}, TranslationCase{"Down", "\x1B[B", "\0P"s},
+        TranslationCase{"Right", "\x1B[C", "\0M"s}, TranslationCase{"Left", "\x1B[D", "\0K"s},
+        TranslationCase{"Home", "\x1B[H", "\0G"s}, TranslationCase{"End", "\x1B[K", "\0O"s},
+        TranslationCase{"OtherCsi", "\x1B[Zq", "\x1B[Zq"},
+        TranslationCase{"EscLetter", "\x1Bx", "\x1Bx"}, TranslationCase{"CtrlA", "\x01", "\0s"s},
+        TranslationCase{"CtrlC", "\x03", "\0Q"s}, TranslationCase{"CtrlF", "\x06", "\0t"s},
+        TranslationCase{"CtrlG", "\x07", "\0S"s}, TranslationCase{"CtrlR", "\x12", "\0I"s},
+        TranslationCase{"CtrlV", "\x16", "\0R"s}, TranslationCase{"Delete", "\x7F", "\0S"s},
+        TranslationCase{"Doorway", "\0\x3B"s, "\0\x3B"s}, TranslationCase{"Plain", "a\r", "a\r"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(InputTest, EscapeAloneAfterAbout100Milliseconds) {
+  RunDoor([&](Door& d) {
+    sim.line.Type("\x1B");
+    const auto before = sim.clock.ElapsedMilliseconds();
+    EXPECT_EQ(d.Keys.ReadKey(), 27);
+    const auto waited = sim.clock.ElapsedMilliseconds() - before;
+    EXPECT_GE(waited, 100u);
+    EXPECT_LT(waited, 200u);
+  });
+}
+
+TEST_F(InputTest, ALoneZeroIsDropped) {
+  RunDoor([&](Door& d) {
+    sim.line.Type(std::string("\0", 1));
+    EXPECT_FALSE(d.Keys.InputPoll());
+    sim.line.Type("k");
+    EXPECT_EQ(d.Keys.ReadKey(), 'k');
+  });
+}
+
+TEST_F(InputTest, LocalKeysComeFirstButACallersPairIsNeverSplit) {
+  RunDoor([&](Door& d) {
+    sim.line.Type("r");
+    sim.keyboard.Type("l");
+    EXPECT_EQ(ReadKeys(d, 2), "lr");
+    EXPECT_TRUE(d.Keys.LastKeyLocal == false);
+    d.Keys.RemoteKeys = std::string("\0H", 2);
+    EXPECT_EQ(d.Keys.ReadKey(), 0);
+    sim.keyboard.Type("z");
+    EXPECT_EQ(d.Keys.ReadKey(), 'H');
+    EXPECT_EQ(d.Keys.ReadKey(), 'z');
+    EXPECT_TRUE(d.Keys.LastKeyLocal);
+  });
+}
+
+TEST_F(InputTest, HotkeyRunsOnceWithHotkeysOffAndStopKeysSetAside) {
+  RunDoor([&](Door& d) {
+    int runs = 0;
+    d.SysopKeyTable[0x2E] = [&] {
+      ++runs;
+      EXPECT_FALSE(d.HotkeysEnabled);
+      EXPECT_TRUE(d.Device.StopKeys.empty());
+      // A hotkey pressed inside a hotkey is stored, not run.
+      sim.keyboard.Extended(0x2E);
+      d.Keys.InputPoll();
+    };
+    d.Device.StopKeys = "sS";
+    sim.keyboard.Extended(0x2E);
+    // The key pressed inside the handler comes out as a key; the handler ran once.
+    EXPECT_EQ(d.Keys.ReadKey(), 0);
+    EXPECT_EQ(d.Keys.ReadKey(), 0x2E);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(d.HotkeysEnabled);
+    EXPECT_EQ(d.Device.StopKeys, "sS");
+  });
+}
+
+TEST_F(InputTest, FunctionKeysSwitchTheStatusLineAndAreNotReturned) {
+  RunDoor([&](Door& d) {
+    sim.keyboard.Extended(63);  // F5
+    sim.keyboard.Type("a");
+    EXPECT_EQ(d.Keys.ReadKey(), 'a');
+    EXPECT_EQ(d.Terminal.StatusLineMode, 5);
+    sim.keyboard.Extended(68);  // F10
+    sim.keyboard.Extended(66);  // F8 without a handler: dropped
+    sim.keyboard.Type("b");
+    EXPECT_EQ(d.Keys.ReadKey(), 'b');
+    EXPECT_EQ(d.Terminal.StatusLineMode, 8);
+  });
+}
+
+TEST_F(InputTest, WaitForKeyTakesOnlyKeysOfTheSet) {
+  RunDoor([&](Door& d) {
+    sim.line.Type("ab\x1B[A\x03Y");
+    sim.keyboard.Extended(72);
+    sim.line.Type("\r");
+    EXPECT_EQ(d.Keys.WaitForKey("\r"), 13);
+    sim.line.Type("\x1B[Bq");
+    EXPECT_EQ(d.Keys.WaitForKey(std::string_view("\0", 1)), 0);
+    EXPECT_EQ(d.Keys.ReadKey(), 'q');
+  });
+}
+
+TEST_F(InputTest, StopKeyIsPutBackWhereItCameFrom) {
+  RunDoor([&](Door& d) {
+    d.Keys.SetStopKeys("sS");
+    sim.line.Type("x");
+    EXPECT_FALSE(d.Keys.StopRequested());
+    sim.line.Type("s");
+    EXPECT_TRUE(d.Keys.StopRequested());
+    EXPECT_EQ(d.Keys.RemoteKeys, "s");
+    EXPECT_EQ(d.Keys.WaitStop(), 's');
+    EXPECT_TRUE(d.Device.StopKeys.empty());
+  });
+}
+
+TEST_F(InputTest, AStopKeyDuringADisplayStopsBothSidesAndStaysReadable) {
+  RunDoor([&](Door& d) {
+    d.Keys.SetStopKeys("sS");
+    sim.line.Type("S");
+    d.Out.Write("never shown");
+    EXPECT_TRUE(d.Device.Stopped());
+    EXPECT_EQ(d.Keys.ReadKey(), 'S');
+  });
+  EXPECT_EQ(sim.line.sent, "");
+}
+
+TEST_F(InputTest, PausesAreCountedInTicks) {
+  RunDoor([&](Door& d) {
+    auto start = sim.clock.ElapsedMilliseconds();
+    d.Keys.Pause(500);
+    const auto pause500 = sim.clock.ElapsedMilliseconds() - start;
+    EXPECT_GE(pause500, 494u);  // 9 ticks of 54.9 ms
+    EXPECT_LT(pause500, 550u);
+    start = sim.clock.ElapsedMilliseconds();
+    d.Keys.Pause(20);
+    EXPECT_EQ(sim.clock.ElapsedMilliseconds(), start);
+  });
+}
+
+TEST(InputMidnightTest, APauseAcrossMidnightEnds) {
+  DateTime late = SimClock::DefaultStart();
+  late.hour = 23;
+  late.minute = 59;
+  late.second = 59;
+  late.hundredths = 80;
+  RemoteDoorTest t;
+  t.sim.clock = SimClock(late);
+  t.RunDoor([&](Door& d) {
+    const auto start = t.sim.clock.ElapsedMilliseconds();
+    d.Keys.Pause(1000);
+    const auto waited = t.sim.clock.ElapsedMilliseconds() - start;
+    EXPECT_GE(waited, 980u);
+    EXPECT_LT(waited, 1100u);
+  });
+}
+
+TEST_F(InputTest, InactivityWarnsAfterThreeMinutesAndHangsUpAfterFour) {
+  std::uint64_t warnedAt = 0;
+  sim.clock.When(
+      [&] { return sim.line.sent.find("disconnected for inactivity") != std::string::npos; },
+      [&] { warnedAt = sim.clock.ElapsedMilliseconds(); });
+  const int code = RunDoor([&](Door& d) {
+    d.Keys.ReadKey();
+    ADD_FAILURE() << "a key came";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(warnedAt, 3u * 60000);
+  EXPECT_LT(warnedAt, 4u * 60000);
+  EXPECT_GT(sim.clock.ElapsedMilliseconds(), 4u * 60000);
+  EXPECT_LT(sim.clock.ElapsedMilliseconds(), 5u * 60000);
+  EXPECT_NE(sim.line.sent.find("* User Inactivity Timeout, Disconnecting *\a\r\n"),
+            std::string::npos);
+  EXPECT_NE(sim.os.ReadFile("RA/RA.LOG").find("Keyboard inactivity timeout. User disconnected."),
+            std::string::npos);
+  EXPECT_NE(std::find(sim.line.calls.begin(), sim.line.calls.end(),
+                      "dtr 0@" + std::to_string(sim.clock.ElapsedMilliseconds())),
+            sim.line.calls.end());
+}
+
+TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
+  RunDoor([&](Door& d) {
+    sim.clock.At(10 * 60000, [&] { sim.keyboard.Type("k"); });
+    d.Keys.InactivityHandler = nullptr;
+    d.Record().TimeLeftMinutes = 100;
+    EXPECT_EQ(d.Keys.ReadKey(), 'k');
+  });
+  // Ten minutes of waiting in idle steps of a clock tick: about 11,000 waits, not millions.
+  EXPECT_LT(sim.clock.Waits(), 12000u);
+  EXPECT_GT(sim.clock.Waits(), 9000u);
+}
+
+}  // namespace
+}  // namespace nimb::test

@@ -1,0 +1,120 @@
+// The single-line editor: the field on both sides, editing keys and the codes that end it.
+#include <gtest/gtest.h>
+
+#include "harness/remote_door.h"
+
+namespace nimb::test {
+namespace {
+
+using namespace std::string_literals;
+
+CharSet Codes(std::initializer_list<int> codes) {
+  CharSet set;
+  for (int c : codes) set.set(static_cast<std::size_t>(c));
+  return set;
+}
+
+CharSet Printable() {
+  CharSet set;
+  for (int c = 32; c < 256; ++c) set.set(static_cast<std::size_t>(c));
+  return set;
+}
+
+struct Edited {
+  int code = -1;
+  std::string text;
+  std::string sent;
+  int column = 0;
+};
+
+class LineEditorTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  Edited Edit(std::string preset, const std::string& keys, std::uint8_t maxLen,
+              CharSet exitCodes = Codes({13}), bool insert = true) {
+    Edited result;
+    RunDoor([&](Door& d) {
+      d.Console.GotoXY(10, 5);
+      d.Editor.Options.EditInsertMode = insert;
+      sim.line.Type(keys);
+      ShortStr text(preset);
+      result.code = d.Editor.EditLine(text, maxLen, Printable(), exitCodes, '.');
+      result.text = text.str();
+      result.column = d.Console.WhereX();
+    });
+    result.sent = sim.line.sent;
+    return result;
+  }
+};
+
+TEST_F(LineEditorTest, PresetIsShownAndReplacedByTheFirstKey) {
+  const auto e = Edit("abc", "x\r", 10);
+  EXPECT_EQ(e.code, 13);
+  EXPECT_EQ(e.text, "x");
+  // The field, the cursor back after the preset, the preset erased, the new letter.
+  EXPECT_EQ(e.sent.substr(0, 17), "abc.......\x1B[7D\b.\b");
+  EXPECT_EQ(e.sent.find('\a'), std::string::npos);
+}
+
+TEST_F(LineEditorTest, TypingTheLastColumnGivesCodeSix) {
+  const auto e = Edit("", "abcd", 4, Codes({6, 13}));
+  EXPECT_EQ(e.code, 6);
+  EXPECT_EQ(e.text, "abcd");
+}
+
+TEST_F(LineEditorTest, RefusedKeysBeepAndChangeNothing) {
+  // A control key that is no exit code, and a backtick even though the allowed set has it.
+  const auto e = Edit("", "a\x02`\r", 5);
+  EXPECT_EQ(e.text, "a");
+  EXPECT_EQ(std::count(e.sent.begin(), e.sent.end(), '\a'), 2);
+}
+
+TEST_F(LineEditorTest, FullFieldRefusesInInsertModeAndOverwritesOtherwise) {
+  auto e = Edit("", "abc\x1B[D\x1B[Dx\r", 3);
+  EXPECT_EQ(e.text, "abc");
+  EXPECT_EQ(std::count(e.sent.begin(), e.sent.end(), '\a'), 1);
+  e = Edit("", "abc\x1B[D\x1B[Dxy\r", 3, Codes({13}), false);
+  EXPECT_EQ(e.text, "axy");
+}
+
+TEST_F(LineEditorTest, LeftAtTheStartAndRightAtTheEndGiveCodesFourAndFive) {
+  EXPECT_EQ(Edit("", "\x1B[D", 5, Codes({4, 13})).code, 4);
+  EXPECT_EQ(Edit("", "ab\x1B[C", 5, Codes({5, 13})).code, 5);
+  // Not in the set: nothing happens and editing goes on.
+  EXPECT_EQ(Edit("", "\x1B[Dq\r", 5).text, "q");
+  EXPECT_EQ(Edit("", "\x1B[A", 5, Codes({1})).code, 1);
+  EXPECT_EQ(Edit("", "\x1B[B", 5, Codes({2})).code, 2);
+}
+
+struct KeysCase {
+  const char* name;
+  std::string preset;
+  std::string keys;
+  std::string text;
+};
+
+class LineEditorKeysTest : public LineEditorTest, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(LineEditorKeysTest, EditsTheText) {
+  const auto& c = GetParam();
+  const auto e = Edit(c.preset, c.keys, 30);
+  EXPECT_EQ(e.text, c.text);
+  EXPECT_EQ(e.code, 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LineEditorKeysTest,
+    ::testing::Values(KeysCase{"InsertInTheMiddle", "", "hllo\x1B[D\x1B[D\x1B[De\r", "hello"},
+                      KeysCase{"HomeAndEnd", "", "bc\x1B[Ha\x1B[Kd\r", "abcd"},
+                      KeysCase{"Backspace", "", "abx\bc\r", "abc"},
+                      KeysCase{"BackspaceInTheMiddle", "", "abxc\x1B[D\bz\r", "abzc"},
+                      KeysCase{"DeleteUnderTheCursor", "", "abxc\x1B[D\x1B[D\x7F\r", "abc"},
+                      KeysCase{"CtrlYErasesAll", "", "gone\x19kept\r", "kept"},
+                      KeysCase{"CtrlVTogglesOverwrite", "", "abc\x1B[H\x16X\r", "Xbc"},
+                      KeysCase{"WordLeft", "", "one two three\x01\x01X\r", "one Xtwo three"},
+                      KeysCase{"WordRight", "", "one two three\x1B[H\x06X\r", "one Xtwo three"},
+                      KeysCase{"EmptyBackspaceDoesNothing", "", "\bq\r", "q"},
+                      KeysCase{"PresetKeptWhenTheFirstKeyMoves", "keep", "\x1B[H>\r", ">keep"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace nimb::test
