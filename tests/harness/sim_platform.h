@@ -1,5 +1,5 @@
 // A whole simulated platform for one door run: files in a temporary directory, virtual time,
-// a scripted caller's line and sysop keyboard; no terminal or speaker.
+// a scripted caller's line and sysop keyboard, a recorded speaker; no terminal.
 #pragma once
 
 #include "platform/platform.h"
@@ -8,6 +8,7 @@
 #include "platform/sim/sim_keyboard.h"
 #include "platform/sim/sim_line.h"
 #include "platform/sim/sim_os.h"
+#include "platform/sim/sim_speaker.h"
 
 namespace nimb::test {
 
@@ -16,7 +17,7 @@ struct SimPlatform {
   SimClock clock;
   HeadlessScreen screen;
   SimKeyboard keyboard;
-  SilentSpeaker speaker;
+  SimSpeaker speaker{clock};
   SimLine line{&clock};
   Platform platform{os, clock, screen, keyboard, speaker, line};
 };

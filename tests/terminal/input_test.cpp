@@ -221,3 +221,29 @@ TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
 
 }  // namespace
 }  // namespace nimb::test
+
+namespace nimb::test {
+namespace {
+
+class ToneTest : public ::testing::Test, public RemoteDoorTest {};
+
+TEST_F(ToneTest, SoundsOnlyWhileTheSysopMayBePaged) {
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("RA/PAGESTAT.RA", "3\r\n");
+    d.Keys.ToneOn(800);
+    d.Keys.Pause(100);
+    d.Keys.ToneOff();
+    sim.os.WriteFile("RA/PAGESTAT.RA", "2\r\n");
+    d.Keys.ToneOn(900);
+    d.Keys.ToneOff();
+  });
+  ASSERT_GE(sim.speaker.events.size(), 3u);
+  EXPECT_EQ(sim.speaker.events[0], "on 800@0");
+  EXPECT_EQ(sim.speaker.events[1].substr(0, 4), "off@");
+  EXPECT_EQ(std::count_if(sim.speaker.events.begin(), sim.speaker.events.end(),
+                          [](const std::string& e) { return e.rfind("on ", 0) == 0; }),
+            1);
+}
+
+}  // namespace
+}  // namespace nimb::test
