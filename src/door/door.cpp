@@ -32,7 +32,9 @@ Door::Door(Platform& p)
       Time(*this),
       Status(*this),
       Board(*this),
-      Editor(*this) {
+      Editor(*this),
+      Markup(*this),
+      Display(*this) {
   // The output device polls after every chunk and looks for a stop key before each byte.
   Device.AfterChunk = [this] { Keys.InputPoll(); };
   Device.PollStopKey = [this] { Keys.PollStopKey(); };

@@ -17,7 +17,9 @@
 #include "door/records.h"
 #include "door/status_files.h"
 #include "door/time_keeping.h"
+#include "markup/filter_char.h"
 #include "markup/language_texts.h"
+#include "markup/screen_display.h"
 #include "platform/platform.h"
 #include "support/short_str.h"
 #include "support/video_buffer.h"
@@ -96,6 +98,8 @@ class Door {
   StatusLine Status;
   StatusFiles Board;
   LineEditor Editor;
+  MarkupFilter Markup;
+  ScreenDisplay Display;
 
   // Filled in by the subsystems that own them: the status line redrawn in a page (a restored
   // full screen), and a wait for Enter from either side (a node message's Ctrl-A).

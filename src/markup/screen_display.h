@@ -1,0 +1,34 @@
+// Screen files: found by name in the caller's terminal mode, shown through the output device
+// with page prompts and stop keys; displays nest through the markup's show-file code.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/short_str.h"
+
+namespace nimb {
+
+class Door;
+
+// What DisplayFile answers: 0 shown to the end, 1 no file, 2 the stop answer at a page prompt,
+// any other value the stop key that ended the display.
+using DisplayResult = std::uint8_t;
+inline constexpr DisplayResult kDisplayShown = 0;
+inline constexpr DisplayResult kDisplayNotFound = 1;
+inline constexpr DisplayResult kDisplayAnsweredStop = 2;
+
+class ScreenDisplay {
+ public:
+  explicit ScreenDisplay(Door& door) : door_(door) {}
+
+  DisplayResult DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t pause);
+
+  bool DisplayActive = false;
+  std::uint8_t CurrentDisplayPause = 0;
+
+ private:
+  Door& door_;
+};
+
+}  // namespace nimb
