@@ -1,5 +1,7 @@
 // zombrel: a sysop pager door for RemoteAccess 2.x boards. The board starts it on a node, in
 // the node's directory, with no arguments.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "platform/posix/line_selection.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
+#include "platform/posix/speakers.h"
 #include "platform/posix/terminal_presenter.h"
 
 namespace {
@@ -51,13 +54,18 @@ int main(int argc, char** argv) {
   nimb::PosixOs os;
   nimb::PosixClock clock;
   const auto console = os.GetEnv("NIMB_CONSOLE").value_or("auto");
-  const auto screen = nimb::MakeLocalScreen(console, CallerOnStdio(os));
+  const bool callerOnStdio = CallerOnStdio(os);
+  const auto screen = nimb::MakeLocalScreen(console, callerOnStdio);
+  // The bell of a speakerless machine rings on the sysop's terminal, never on the caller's.
+  const int sysopTerminal =
+      !callerOnStdio && console != "none" && isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+  const auto speaker =
+      nimb::MakeSpeaker(os.GetEnv("NIMB_SPEAKER").value_or("auto"), clock, sysopTerminal);
   const auto scrollLock = os.GetEnv("NIMB_SCROLLLOCK");
   nimb::NoKeyboard keyboard(scrollLock && *scrollLock == "1" ? nimb::kScrollLock : 0);
-  nimb::SilentSpeaker speaker;
   nimb::PosixSerialDriver line([&os](std::string_view name) { return os.GetEnv(name); },
                                [&os] { return os.PendingSignal() != 0; });
-  nimb::Platform platform{os, clock, *screen, keyboard, speaker, line};
+  nimb::Platform platform{os, clock, *screen, keyboard, *speaker, line};
   nimb::Door door(platform);
   zombrel::Pager pager(door);
   return door.Run([&] { pager.PagerMain(); });
