@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "markup/filter_char.h"
 #include "support/text.h"
 
 namespace nimb {
@@ -35,13 +36,6 @@ ShortStr First(std::string_view s, std::size_t n) {
 
 ShortStr Number(std::int64_t n) {
   return NumToText(static_cast<std::int32_t>(n));
-}
-
-// Eight "X" or "-", bit 0 first.
-ShortStr FlagsText(std::uint8_t flags) {
-  ShortStr text;
-  for (int bit = 0; bit < 8; ++bit) text += ((flags >> bit) & 1) != 0 ? 'X' : '-';
-  return text;
 }
 
 ShortStr Centred(std::string_view text) {
