@@ -1,0 +1,183 @@
+#include "platform/posix/terminal_keyboard.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace nimb {
+
+namespace {
+
+// Reads per look at the terminal, so a flood of input cannot hold the door.
+constexpr int kMaxReads = 16;
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The mode found with its input side raw: every byte as it comes, no echo.
+termios KeyMode(termios mode) {
+  mode.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+// Sets the tty mode with SIGTTOU held back, so a door started in the background is not stopped.
+void SetMode(int fd, const termios& mode) {
+  sigset_t block;
+  sigset_t old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool Watch(int set, int fd) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.fd = fd;
+  return epoll_ctl(set, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(int fd, bool scrollLock, std::chrono::milliseconds pause)
+    : fd_(fd), pause_(pause), scrollLock_(scrollLock) {
+  if (fd_ < 0 || !isatty(fd_)) {
+    lost_ = true;
+    return;
+  }
+  savedFlags_ = fcntl(fd_, F_GETFL);
+  if (savedFlags_ >= 0) fcntl(fd_, F_SETFL, savedFlags_ | O_NONBLOCK);
+  wait_ = epoll_create1(EPOLL_CLOEXEC);
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (wait_ < 0 || timer_ < 0 || !Watch(wait_, fd_) || !Watch(wait_, timer_)) lost_ = true;
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+  if (found_ && mine_ && fd_ >= 0) {
+    termios now{};
+    if (tcgetattr(fd_, &now) == 0 && SameMode(now, *mine_)) SetMode(fd_, *found_);
+  }
+  if (savedFlags_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
+  if (timer_ >= 0) close(timer_);
+  if (wait_ >= 0) close(wait_);
+  if (fd_ >= 0) close(fd_);
+}
+
+bool TerminalKeyboard::KeyWaiting() {
+  if (secondPending_) return true;
+  Pump();
+  return decoder_.HasKey();
+}
+
+std::uint8_t TerminalKeyboard::ReadKey() {
+  if (secondPending_) {
+    secondPending_ = false;
+    return second_;
+  }
+  if (!decoder_.HasKey()) Pump();
+  if (!decoder_.HasKey()) return 0;
+  const DecodedKey key = decoder_.TakeKey();
+  shifted_ = key.shift;
+  if (!key.extended) return key.code;
+  secondPending_ = true;
+  second_ = key.code;
+  return 0;
+}
+
+std::uint8_t TerminalKeyboard::ShiftFlags() {
+  return static_cast<std::uint8_t>((scrollLock_ ? kScrollLock : 0) | (shifted_ ? kShiftLeft : 0));
+}
+
+void TerminalKeyboard::Pump() {
+  if (lost_ || !FollowMode()) return;
+  bool fed = false;
+  char bytes[256];
+  for (int reads = 0; reads < kMaxReads; ++reads) {
+    const ssize_t got = read(fd_, bytes, sizeof bytes);
+    if (got > 0) {
+      decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+      fed = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    // Nothing now in a mode that lets a read return empty, or the terminal is gone.
+    if (got == 0 && !HungUp()) break;
+    LoseTerminal();
+    return;
+  }
+  // New bytes start the pause again; the bytes are read first, so a sequence whose rest came
+  // just as the pause ended is still whole.
+  if (fed) {
+    ArmPause(decoder_.Waiting());
+  } else if (PauseEnded()) {
+    decoder_.NoMoreBytes();
+  }
+}
+
+bool TerminalKeyboard::FollowMode() {
+  termios now{};
+  if (tcgetattr(fd_, &now) != 0) return true;
+  if ((now.c_lflag & ICANON) == 0) {
+    if (!mine_ || !SameMode(now, *mine_)) othersOwn_ = true;
+    return true;
+  }
+  if (othersOwn_) return false;
+  found_ = now;
+  SetMode(fd_, KeyMode(now));
+  termios set{};
+  if (tcgetattr(fd_, &set) == 0) {
+    mine_ = set;
+  } else {
+    mine_ = KeyMode(now);
+  }
+  return true;
+}
+
+void TerminalKeyboard::ArmPause(bool open) {
+  itimerspec when{};
+  if (open) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause_);
+    when.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    when.it_value.tv_nsec = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(pause_ - seconds).count());
+    if (when.it_value.tv_sec == 0 && when.it_value.tv_nsec == 0) when.it_value.tv_nsec = 1;
+  }
+  // Setting the timer also forgets an expiry not yet read.
+  timerfd_settime(timer_, 0, &when, nullptr);
+}
+
+bool TerminalKeyboard::PauseEnded() {
+  std::uint64_t expiries = 0;
+  return read(timer_, &expiries, sizeof expiries) == static_cast<ssize_t>(sizeof expiries);
+}
+
+bool TerminalKeyboard::HungUp() const {
+  pollfd state{fd_, POLLIN, 0};
+  return poll(&state, 1, 0) == 1 && (state.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void TerminalKeyboard::LoseTerminal() {
+  // Out of the wait set, or a hung-up terminal would keep every idle wait from waiting.
+  lost_ = true;
+  epoll_ctl(wait_, EPOLL_CTL_DEL, fd_, nullptr);
+  ArmPause(false);
+  decoder_.NoMoreBytes();
+}
+
+}  // namespace nimb

@@ -1,0 +1,380 @@
+// The terminal keyboard on a real tty: on a pty, how it takes the terminal's mode and gives it
+// back, shares it with another owner, settles a lone ESC after a pause and outlives a hang-up;
+// then the demo program in a tmux pane, fed with tmux's own key sequences.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "harness/process.h"
+#include "platform/posix/terminal_keyboard.h"
+
+namespace nimb {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pause no test run is slow enough to reach by accident, for tests that cut a sequence.
+constexpr std::chrono::milliseconds kLongPause = 10s;
+
+// A pseudo-terminal: the test types on the master, the keyboard reads the slave.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    name_ = ptsname(master_);
+    slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    CloseMaster();
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool Ok() const { return slave_ >= 0; }
+  int Slave() const { return slave_; }
+  // A descriptor of the slave's own, for a keyboard to own.
+  int OpenSlave() const { return open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+  bool Type(std::string_view bytes) {
+    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string name_;
+};
+
+termios ModeOf(int fd) {
+  termios mode{};
+  tcgetattr(fd, &mode);
+  return mode;
+}
+
+void SetModeOf(int fd, const termios& mode) {
+  tcsetattr(fd, TCSANOW, &mode);
+}
+
+bool SameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The mode a terminal presenter sets.
+termios RawMode(termios mode) {
+  cfmakeraw(&mode);
+  return mode;
+}
+
+bool Readable(int fd, int milliseconds) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, milliseconds) == 1;
+}
+
+// Keys as the demo prints them: "13", "0:59", "0:46 shift".
+std::string ReadOneKey(TerminalKeyboard& keyboard) {
+  const std::uint8_t first = keyboard.ReadKey();
+  std::string key = first == 0 ? "0:" + std::to_string(keyboard.ReadKey()) : std::to_string(first);
+  if ((keyboard.ShiftFlags() & (kShiftLeft | kShiftRight)) != 0) key += " shift";
+  return key;
+}
+
+// The next `count` keys, waiting on the keyboard's descriptor for at most a few seconds.
+std::vector<std::string> ReadKeys(TerminalKeyboard& keyboard, std::size_t count) {
+  std::vector<std::string> keys;
+  for (int waits = 0; waits < 50 && keys.size() < count; ++waits) {
+    while (keys.size() < count && keyboard.KeyWaiting()) keys.push_back(ReadOneKey(keyboard));
+    if (keys.size() < count) Readable(keyboard.WaitDescriptor(), 100);
+  }
+  return keys;
+}
+
+using Keys = std::vector<std::string>;
+
+TEST(KeyboardPty, TakesTheInputSideOfALineModeTerminalAndGivesItBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const termios before = ModeOf(pty.Slave());
+  ASSERT_NE(before.c_lflag & ICANON, 0u);
+  const int flagsBefore = fcntl(pty.Slave(), F_GETFL);
+  {
+    // A descriptor shared with the test's own, to see its file flags put back.
+    TerminalKeyboard keyboard(dup(pty.Slave()), false);
+    EXPECT_EQ(keyboard.ShiftFlags(), 0);
+    EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave()))) << "nothing is taken before a look";
+
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    const termios during = ModeOf(pty.Slave());
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(during.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+    EXPECT_EQ(during.c_oflag, before.c_oflag) << "the output side is left as it was";
+    EXPECT_NE(fcntl(pty.Slave(), F_GETFL) & O_NONBLOCK, 0);
+
+    ASSERT_TRUE(pty.Type("\x1bOPq\r\x03\x13"));
+    EXPECT_EQ(ReadKeys(keyboard, 5), (Keys{"0:59", "113", "13", "3", "19"}))
+        << "CR, Ctrl-C and Ctrl-S arrive as keys";
+    EXPECT_EQ(keyboard.ReadKey(), 0) << "nothing more";
+  }
+  EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave()))) << "the mode found is back";
+  EXPECT_EQ(fcntl(pty.Slave(), F_GETFL), flagsBefore);
+}
+
+TEST(KeyboardPty, LeavesTheModeToAnOwnerThatHadTheTerminalFirst) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const termios lineMode = ModeOf(pty.Slave());
+  const termios presenters = RawMode(lineMode);
+  SetModeOf(pty.Slave(), presenters);
+  {
+    TerminalKeyboard keyboard(pty.OpenSlave(), false);
+    ASSERT_TRUE(pty.Type("\x1b[21~"));
+    EXPECT_EQ(ReadKeys(keyboard, 1), Keys{"0:68"});
+    EXPECT_TRUE(SameMode(presenters, ModeOf(pty.Slave())));
+
+    // The owner lends the terminal to another program: its line is not the keyboard's.
+    SetModeOf(pty.Slave(), lineMode);
+    ASSERT_TRUE(pty.Type("dir\n"));
+    ASSERT_TRUE(Readable(pty.Slave(), 5000));
+    EXPECT_FALSE(keyboard.KeyWaiting());
+    EXPECT_TRUE(SameMode(lineMode, ModeOf(pty.Slave()))) << "not taken back";
+    char line[16] = {};
+    ASSERT_TRUE(Readable(pty.Slave(), 0)) << "the line is still there for the other program";
+    EXPECT_EQ(read(pty.Slave(), line, sizeof line), 4);
+    EXPECT_STREQ(line, "dir\n");
+
+    SetModeOf(pty.Slave(), presenters);
+  }
+  EXPECT_TRUE(SameMode(presenters, ModeOf(pty.Slave()))) << "the owner's mode stays";
+}
+
+TEST(KeyboardPty, DoesNotUndoAModeSetAfterItsOwn) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  const termios before = ModeOf(pty.Slave());
+  const termios presenters = RawMode(before);
+  {
+    TerminalKeyboard keyboard(pty.OpenSlave(), false);
+    keyboard.KeyWaiting();
+    ASSERT_FALSE(SameMode(before, ModeOf(pty.Slave())));
+    SetModeOf(pty.Slave(), presenters);  // a presenter taking the terminal after the keyboard
+    ASSERT_TRUE(pty.Type("\x1b[D"));
+    EXPECT_EQ(ReadKeys(keyboard, 1), Keys{"0:75"});
+  }
+  EXPECT_TRUE(SameMode(presenters, ModeOf(pty.Slave())));
+}
+
+TEST(KeyboardPty, ALoneEscIsTheEscKeyOnceTheTerminalPauses) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  TerminalKeyboard keyboard(pty.OpenSlave(), false);
+  keyboard.KeyWaiting();
+  ASSERT_TRUE(pty.Type("\x1b"));
+  // The pause ends with the descriptor readable: a wait on it needs no look in between.
+  bool settled = false;
+  for (int waits = 0; waits < 50 && !settled; ++waits) {
+    if (Readable(keyboard.WaitDescriptor(), 100)) settled = keyboard.KeyWaiting();
+  }
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(ReadKeys(keyboard, 1), Keys{"27"});
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_FALSE(Readable(keyboard.WaitDescriptor(), 0)) << "nothing left to wake a wait";
+}
+
+TEST(KeyboardPty, ASequenceCutAcrossReadsIsOneKey) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  TerminalKeyboard keyboard(pty.OpenSlave(), false, kLongPause);
+  keyboard.KeyWaiting();
+  const struct {
+    const char* first;
+    const char* rest;
+    Keys keys;
+  } cases[] = {
+      {"\x1b", "[15~", {"0:63"}},
+      {"\x1b[1;", "3R", {"0:106"}},
+      {"a\x1b", "Ob", {"97", "0:145"}},
+      {"\xC3", "\xA9", {"130"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys.back());
+    ASSERT_TRUE(pty.Type(c.first));
+    ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), 5000));
+    Keys keys;
+    while (keyboard.KeyWaiting()) keys.push_back(ReadOneKey(keyboard));
+    ASSERT_TRUE(pty.Type(c.rest));
+    const Keys more = ReadKeys(keyboard, c.keys.size() - keys.size());
+    keys.insert(keys.end(), more.begin(), more.end());
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+TEST(KeyboardPty, ShiftFlagsShowScrollLockAndTheShiftOfTheKeyReadLast) {
+  for (const bool scrollLock : {false, true}) {
+    SCOPED_TRACE(scrollLock ? "Scroll Lock on" : "Scroll Lock off");
+    const std::uint8_t lock = scrollLock ? kScrollLock : 0;
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    TerminalKeyboard keyboard(pty.OpenSlave(), scrollLock);
+    EXPECT_EQ(keyboard.ShiftFlags(), lock);
+    keyboard.KeyWaiting();
+    ASSERT_TRUE(
+        pty.Type("\x1b"
+                 "Ca"));
+    ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), 5000));
+    ASSERT_TRUE(keyboard.KeyWaiting());
+    EXPECT_EQ(keyboard.ReadKey(), 0);
+    EXPECT_EQ(keyboard.ShiftFlags(), lock | kShiftLeft) << "Alt-C with Shift, from its first byte";
+    EXPECT_EQ(keyboard.ReadKey(), 46);
+    EXPECT_EQ(keyboard.ShiftFlags(), lock | kShiftLeft) << "until the next key is read";
+    EXPECT_EQ(keyboard.ReadKey(), 'a');
+    EXPECT_EQ(keyboard.ShiftFlags(), lock);
+  }
+}
+
+TEST(KeyboardPty, AHungUpTerminalGivesNoKeysAndWakesNoWait) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  TerminalKeyboard keyboard(pty.OpenSlave(), false, kLongPause);
+  keyboard.KeyWaiting();
+  ASSERT_TRUE(pty.Type("\x1b"));
+  ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), 5000));
+  EXPECT_FALSE(keyboard.KeyWaiting()) << "the ESC waits for more";
+  pty.CloseMaster();
+  EXPECT_EQ(ReadKeys(keyboard, 1), Keys{"27"}) << "no more bytes will come: the Esc key";
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_FALSE(Readable(keyboard.WaitDescriptor(), 0));
+}
+
+TEST(KeyboardPty, ADescriptorThatIsNoTerminalGivesNoKeys) {
+  TerminalKeyboard keyboard(open("/dev/null", O_RDWR | O_CLOEXEC), true);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 0);
+  EXPECT_EQ(keyboard.WaitDescriptor(), -1);
+  EXPECT_EQ(keyboard.ShiftFlags(), kScrollLock);
+}
+
+// The demo program in a detached tmux pane; tmux sends its own sequences for the keys named.
+class KeyboardTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmux_ = FindInPath("tmux");
+    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
+    static int serial = 0;
+    socket_ = "zombrel-keyboard-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  }
+  void TearDown() override {
+    if (!started_) return;
+    const std::string socketPath = Query("#{socket_path}");
+    Tmux({"kill-server"});
+    if (!socketPath.empty()) unlink(socketPath.c_str());  // tmux leaves the socket file behind
+  }
+
+  static std::string FindInPath(const std::string& program) {
+    const char* path = getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      const std::string candidate = dir + "/" + program;
+      if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+  }
+
+  test::ProcessResult Tmux(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {tmux_, "-L", socket_, "-f", "/dev/null", "-u"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    test::ProcessOptions options;
+    options.env["LANG"] = "C.UTF-8";
+    return test::RunProcess(argv, options);
+  }
+
+  std::string Query(const std::string& format) {
+    std::string value = Tmux({"display-message", "-p", "-t", "demo", format}).out;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+  void SendKeys(std::vector<std::string> keys) {
+    std::vector<std::string> arguments = {"send-keys", "-t", "demo"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    const auto sent = Tmux(arguments);
+    ASSERT_TRUE(sent.exited && sent.code == 0) << sent.err;
+  }
+
+  // The pane's lines, history included, once `text` shows (for a few seconds at most).
+  std::vector<std::string> LinesOnceShown(const std::string& text) {
+    std::string capture;
+    for (int tries = 0; tries < 100; ++tries) {
+      capture = Tmux({"capture-pane", "-p", "-t", "demo", "-S", "-", "-E", "-"}).out;
+      if (capture.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    std::vector<std::string> lines;
+    std::istringstream rows(capture);
+    for (std::string row; std::getline(rows, row);) {
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      // Blank rows, and the notice tmux writes under a program that ended, are not the demo's.
+      if (!row.empty() && !row.starts_with("Pane is dead")) lines.push_back(row);
+    }
+    return lines;
+  }
+
+  std::string tmux_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+TEST_F(KeyboardTmux, DemoPrintsTheKeysTmuxSends) {
+  const auto made =
+      Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "demo", "-e", "NIMB_SCROLLLOCK=1",
+            KEYS_DEMO_BINARY, ";", "set-option", "-t", "demo", "remain-on-exit", "on"});
+  ASSERT_TRUE(made.exited && made.code == 0) << made.err;
+  started_ = true;
+  const std::string ready = "keys demo: ready, shift flags 16";
+  ASSERT_EQ(LinesOnceShown(ready), std::vector<std::string>{ready});
+
+  // One burst of keys, so several sequences arrive in one read.
+  SendKeys({"F1", "F10", "M-C", "M-c", "M-F3", "Up", "Down", "Left", "Right", "C-Left", "Home",
+            "BSpace", "BTab", "Enter"});
+  std::vector<std::string> expected = {
+      ready,  "0:59", "0:68",  "0:46 shift", "0:46", "0:106",      "0:72", "0:80",
+      "0:75", "0:77", "0:115", "0:71",       "8",    "0:15 shift", "13",
+  };
+  EXPECT_EQ(LinesOnceShown("0:15 shift\n13"), expected);
+
+  // Esc alone, and only then more keys: they must not follow it within the pause.
+  SendKeys({"Escape"});
+  expected.push_back("27");
+  ASSERT_EQ(LinesOnceShown("\n27\n"), expected);
+  SendKeys({"-l", "\xC3\xA9"});
+  SendKeys({"q"});
+  expected.insert(expected.end(), {"130", "113", "keys demo: terminal restored"});
+  EXPECT_EQ(LinesOnceShown("keys demo: terminal"), expected);
+
+  std::string dead;
+  for (int tries = 0; tries < 100 && dead != "1"; ++tries) {
+    dead = Query("#{pane_dead}");
+    if (dead != "1") std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(dead, "1") << "the demo did not end at q";
+}
+
+}  // namespace
+}  // namespace nimb
