@@ -4,6 +4,7 @@
 // the byte's place, empty while a code is being collected.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +31,19 @@ class MarkupFilter {
   void ReplayScreen();
 
  private:
+  // What a control character does, and what a Ctrl-K or Ctrl-F code stands for; the tables are
+  // indexed by the byte and hold null where the byte has no meaning.
+  using ControlAction = void (*)(Door&);
+  using DataCode = ShortStr (*)(Door&);
+  static const std::array<ControlAction, 256>& ControlActions();
+  static const std::array<DataCode, 256>& SystemDataCodes();
+  static const std::array<DataCode, 256>& CallerDataCodes();
+
+  ShortStr BacktickStep(char ch);
+  ShortStr FlushBacktick();
+  ShortStr ControlStep(char ch);
+  void ShowNamedFile();
+
   Door& door_;
   ShortStr backtickBuffer_ = ShortStr::WithCapacity(10);
   bool ctrlKPending_ = false;
