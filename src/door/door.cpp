@@ -28,6 +28,7 @@ Door::Door(Platform& p)
       Screen(*this),
       Caller(*this),
       Log(*this),
+      Language(*this),
       Keys(*this),
       Time(*this),
       Status(*this),

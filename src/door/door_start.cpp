@@ -45,6 +45,7 @@ void Door::DoorStart() {
     Caller.ReadExitInfo();
     Caller.ReadDoorInfo();
   }
+  Language.LoadLanguage();
   ChatStartText = LanguageText(69);
   ChatEndText = LanguageText(71);
   ShellLeaveText = ShortStr("\r\n") + LanguageText(72) + "\r\n";

@@ -51,6 +51,7 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
           if (!LocalMode()) Port.DeinitPort();
         },
         stop);
+    RunShutDownStep([&] { Language.CloseLanguage(); }, stop);
     RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
     RunShutDownStep([&] { Out.Restore(); }, stop);
     RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);

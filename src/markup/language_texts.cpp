@@ -4,6 +4,9 @@
 #include <array>
 #include <utility>
 
+#include "door/door.h"
+#include "support/text.h"
+
 namespace nimb {
 
 namespace {
@@ -117,7 +120,149 @@ std::size_t DefaultLanguageTextCount() {
   return kDefaults.size();
 }
 
+std::optional<RalSpan> RalTextSpan(std::uint64_t start, std::uint64_t end, std::uint64_t fileSize) {
+  if (end > fileSize || start >= end) return std::nullopt;
+  return RalSpan{
+      start, static_cast<std::size_t>(std::min<std::uint64_t>(end - start - 1, kRalTextMaxLength))};
+}
+
+RalText DecodeRalText(std::uint8_t colour, std::string_view stored) {
+  stored = stored.substr(0, kRalTextMaxLength);
+  RalText text;
+  text.colour = colour;
+  text.heldKeyMarker = stored.find(kRalKeyMarker) != std::string_view::npos;
+  const std::size_t kept = stored.find_last_not_of(std::string_view("\0\xFF", 2));
+  text.text = stored.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
+  return text;
+}
+
+ShortStr ColouredRalText(const RalText& text, bool coloursOn) {
+  // A text of its colour byte alone stays empty, so that the default stands in for it.
+  if (!coloursOn || text.colour == 0 || text.text.empty()) return ShortStr(text.text);
+  const std::string code = "`A" + std::to_string(text.colour) + ":";
+  std::string result = text.text;
+  const std::size_t space = text.heldKeyMarker ? text.text.find(' ') : std::string::npos;
+  result.insert(space == std::string::npos ? 0 : space + 1, code);
+  return ShortStr(result);
+}
+
+namespace {
+
+constexpr std::size_t kLanguageRecordSize = sizeof(LanguageRecord);
+
+// A u16 at `offset`; nullopt when the read fails.
+std::optional<std::uint16_t> ReadWord(File& file, std::uint64_t offset) {
+  std::uint8_t bytes[2] = {};
+  if (!file.Seek(offset) || file.Read(bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+}  // namespace
+
+LanguageTexts::LanguageTexts(Door& door) : door_(door) {
+  record_.LanguageName = "Default";
+}
+
+LanguageTexts::~LanguageTexts() = default;
+
+OpenResult LanguageTexts::OpenReadOnly(std::string_view path) {
+  return door_.platform.os.Open(path, FileAccess::Read, ShareMode::DenyWrite,
+                                Disposition::OpenExisting);
+}
+
+OpenResult LanguageTexts::OpenLanguageList() {
+  OpenResult opened = OpenReadOnly((door_.StartDir + "Language.Ra").view());
+  if (!opened) opened = OpenReadOnly((door_.SystemDir + "Language.Ra").view());
+  return opened;
+}
+
+bool LanguageTexts::FindLanguage(std::uint8_t k) {
+  OpenResult list = OpenLanguageList();
+  if (!list) return false;
+  if (k == 0 || k > list.file->Size() / kLanguageRecordSize) return false;
+  nimb::LanguageRecord record{};
+  if (!list.file->Seek(std::uint64_t{k - 1u} * kLanguageRecordSize) ||
+      list.file->Read(RecordBytes(record), kLanguageRecordSize) !=
+          static_cast<long>(kLanguageRecordSize)) {
+    return false;
+  }
+  record_ = record;
+  list.file.reset();
+  return static_cast<bool>(OpenReadOnly(record_.LanguageFile.view()));
+}
+
+void LanguageTexts::LoadLanguage() {
+  const DoorOptions& options = door_.Options;
+  ExitInfoRecord& caller = door_.Record();
+  if (caller.LanguageNumber == 0) caller.LanguageNumber = 1;
+  if (!FindLanguage(caller.LanguageNumber)) {
+    if (options.ShowLanguageWarnings) {
+      door_.Out.WriteLine("Unable to use requested .RAL file. Trying language 1.");
+      door_.Delay(1000);
+    }
+    if (!FindLanguage(1)) {
+      if (options.ShowLanguageWarnings) {
+        door_.Out.WriteLine(
+            (ShortStr("Unable to use language 1. Trying ") + options.DefaultLanguageFile).view());
+      }
+      caller.LanguageNumber = 0;
+      record_.LanguageName = "Default";
+      record_.LanguageFile = Trim(options.DefaultLanguageFile.view()).view();
+      if (record_.LanguageFile.empty() || !OpenReadOnly(record_.LanguageFile.view())) {
+        if (options.ShowLanguageWarnings) {
+          constexpr std::string_view kWarning =
+              "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+          door_.Out.WriteLine(kWarning);
+          door_.Delay(1000);
+          door_.WriteDoorLog(kWarning);
+        }
+        return;
+      }
+    }
+  }
+  if (record_.LanguageFile.empty()) return;
+  OpenResult opened = OpenReadOnly(record_.LanguageFile.view());
+  if (!opened) return;
+  file_ = std::move(opened.file);
+  // The file is held deny-write for the run, so its size stays as found.
+  fileSize_ = file_->Size();
+  count_ = ReadWord(*file_, 0).value_or(0);
+}
+
+void LanguageTexts::CloseLanguage() {
+  file_.reset();
+  fileSize_ = 0;
+  count_ = 0;
+}
+
+std::optional<ShortStr> LanguageTexts::FileText(std::uint16_t n) const {
+  if (!file_ || n == 0 || n > count_) return ShortStr();
+  // The index entries of text n and the next one; the last text ends at the end of the file.
+  const std::uint64_t entryAt = 2u * std::uint64_t{n};
+  const std::uint64_t indexEnd = entryAt + (n < count_ ? 4u : 2u);
+  if (indexEnd > fileSize_) return ShortStr();
+  const auto entry = ReadWord(*file_, entryAt);
+  const auto next = n < count_ ? ReadWord(*file_, entryAt + 2) : std::optional<std::uint16_t>(0);
+  if (!entry || !next) return std::nullopt;
+  const std::uint64_t end = n < count_ ? RalTextStart(*next) : fileSize_;
+  const auto span = RalTextSpan(RalTextStart(*entry), end, fileSize_);
+  if (!span) return ShortStr();
+  std::string bytes(span->length + 1, '\0');
+  if (!file_->Seek(span->colourAt) ||
+      file_->Read(bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+    return std::nullopt;
+  }
+  const RalText text =
+      DecodeRalText(static_cast<std::uint8_t>(bytes[0]), std::string_view(bytes).substr(1));
+  return ColouredRalText(text, door_.Options.LanguageColoursOn);
+}
+
 ShortStr LanguageTexts::LanguageText(std::uint16_t n) const {
+  const std::optional<ShortStr> stored = FileText(n);
+  if (!stored) return ShortStr();
+  if (!stored->empty()) return *stored;
   return ShortStr(DefaultLanguageText(n));
 }
 
