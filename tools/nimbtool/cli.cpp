@@ -12,6 +12,7 @@
 #include "dump.h"
 #include "errors.h"
 #include "file_io.h"
+#include "ral.h"
 
 namespace nimbtool {
 
@@ -31,6 +32,13 @@ constexpr const char* kDumpHelp =
     "MODEM.RA, EXITINFO.BBS, USERON.BBS, LIMITS.RA, LANGUAGE.RA) unless --type gives it. "
     "--json prints the file's part of a board description, which mkboard --from takes back.";
 
+constexpr const char* kRalHelp =
+    "A language file (.RAL) from a listing of one text a line: NUMBER COLOUR [keys] \"TEXT\". "
+    "NUMBER is 1 to 65535, COLOUR 0 to 255 (0: none); keys marks a prompt whose first word is "
+    "its answer keys (stored with a trailing 0xFF). TEXT is UTF-8, stored as code page 437, with "
+    "the escapes \\\" \\\\ and \\xNN. Lines starting with # are comments; \"count N\" makes "
+    "the count higher than the highest text. dump prints the same listing.";
+
 struct MkboardArgs {
   std::string dir;
   std::string from;
@@ -39,6 +47,13 @@ struct MkboardArgs {
 struct DumpArgs {
   std::string file;
   std::string type;
+  bool json = false;
+};
+
+struct RalArgs {
+  std::string texts;
+  std::string out;
+  std::string file;
   bool json = false;
 };
 
@@ -80,6 +95,36 @@ void RunDump(const DumpArgs& args, std::ostream& out, std::ostream& err) {
   out << (args.json ? DumpJson(format, images).dump(2) + "\n" : DumpText(format, images));
 }
 
+// The file as named, or an entry of its directory whose name differs only in letter case.
+std::filesystem::path EntryOnDisk(const std::string& file) {
+  const std::filesystem::path path(file);
+  return EntryIgnoringCase(path.has_parent_path() ? path.parent_path() : ".",
+                           path.filename().string());
+}
+
+void RunRalBuild(const RalArgs& args, std::istream& in) {
+  const bool fromStdin = args.texts == "-";
+  const std::string listing =
+      fromStdin ? std::string(std::istreambuf_iterator<char>(in), {}) : ReadFileText(args.texts);
+  const std::string name = fromStdin ? "stdin" : args.texts;
+  const RalListing texts = ParseRalListing(listing, name);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = BuildRal(texts);
+  } catch (const DescriptionError& e) {
+    throw DescriptionError(name + ": " + e.what());
+  }
+  WriteFileBytes(EntryOnDisk(args.out), bytes);
+}
+
+void RunRalDump(const RalArgs& args, std::ostream& out, std::ostream& err) {
+  const RalContents contents = ReadRal(ReadFileBytes(EntryOnDisk(args.file)));
+  for (const std::string& note : contents.notes)
+    err << "nimbtool: " << args.file << ": " << note << "\n";
+  out << (args.json ? RalListingJson(contents.listing).dump(2) + "\n"
+                    : RalListingText(contents.listing));
+}
+
 std::vector<std::string> TypeNames() {
   std::vector<std::string> names;
   for (const FileFormat& format : AllFormats()) names.emplace_back(format.key);
@@ -108,15 +153,28 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   dumpCommand->add_option("--type", dump.type, "kind of file")
       ->transform(CLI::IsMember(TypeNames(), CLI::ignore_case));
 
+  RalArgs ral;
+  CLI::App* ralCommand = app.add_subcommand("ral", "build or show a language file (.RAL)");
+  ralCommand->footer(kRalHelp);
+  ralCommand->require_subcommand(1);
+  CLI::App* ralBuildCommand = ralCommand->add_subcommand("build", "write a .RAL from a listing");
+  ralBuildCommand->add_option("TEXTS", ral.texts, "the listing (- for stdin)")->required();
+  ralBuildCommand->add_option("OUT", ral.out, "the .RAL file to write")->required();
+  CLI::App* ralDumpCommand = ralCommand->add_subcommand("dump", "print a .RAL as a listing");
+  ralDumpCommand->add_option("FILE", ral.file, "the .RAL file")->required();
+  ralDumpCommand->add_flag("--json", ral.json, "print as JSON");
+
   try {
     app.parse(argc, argv);
     if (*mkboardCommand) RunMkboard(mkboard, in);
     if (*dumpCommand) RunDump(dump, out, err);
+    if (*ralBuildCommand) RunRalBuild(ral, in);
+    if (*ralDumpCommand) RunRalDump(ral, out, err);
     return 0;
   } catch (const CLI::RequiredError& e) {
     if (app.remaining_size() == 0) return app.exit(e, out, err) == 0 ? 0 : 2;
     err << "nimbtool: unknown command " << app.remaining().front()
-        << "; the commands are mkboard and dump (see --help)\n";
+        << "; the commands are mkboard, dump and ral (see --help)\n";
     return 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : 2;

@@ -1,4 +1,5 @@
-// nimbtool's command line: `mkboard DIR [--from DESC.json]` and `dump FILE [--json] [--type T]`.
+// nimbtool's command line: `mkboard DIR [--from DESC.json]`, `dump FILE [--json] [--type T]`,
+// `ral build TEXTS OUT.RAL` and `ral dump FILE.RAL [--json]`.
 #pragma once
 
 #include <iosfwd>
