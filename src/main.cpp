@@ -1,5 +1,6 @@
 // zombrel: a sysop pager door for RemoteAccess 2.x boards. The board starts it on a node, in
 // the node's directory, with no arguments.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
 #include "platform/posix/speakers.h"
+#include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/terminal_presenter.h"
 
 namespace {
@@ -61,11 +63,24 @@ int main(int argc, char** argv) {
       !callerOnStdio && console != "none" && isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
   const auto speaker =
       nimb::MakeSpeaker(os.GetEnv("NIMB_SPEAKER").value_or("auto"), clock, sysopTerminal);
-  const auto scrollLock = os.GetEnv("NIMB_SCROLLLOCK");
-  nimb::NoKeyboard keyboard(scrollLock && *scrollLock == "1" ? nimb::kScrollLock : 0);
+  const auto scrollLockSetting = os.GetEnv("NIMB_SCROLLLOCK");
+  const bool scrollLock = scrollLockSetting && *scrollLockSetting == "1";
+  std::unique_ptr<nimb::Keyboard> keyboard =
+      std::make_unique<nimb::NoKeyboard>(scrollLock ? nimb::kScrollLock : 0);
+  if (dynamic_cast<nimb::TerminalPresenter*>(screen.get())) {
+    // The sysop types on the terminal the local screen is drawn on. The presenter takes the
+    // terminal first, so it is the one that gives it back as it was found.
+    screen->Present(nimb::VideoBuffer{}, true);
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && isatty(STDIN_FILENO)) fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) {
+      keyboard = std::make_unique<nimb::TerminalKeyboard>(fd, scrollLock);
+      clock.WatchDescriptor(keyboard->WaitDescriptor());
+    }
+  }
   nimb::PosixSerialDriver line([&os](std::string_view name) { return os.GetEnv(name); },
                                [&os] { return os.PendingSignal() != 0; });
-  nimb::Platform platform{os, clock, *screen, keyboard, *speaker, line};
+  nimb::Platform platform{os, clock, *screen, *keyboard, *speaker, line};
   nimb::Door door(platform);
   zombrel::Pager pager(door);
   return door.Run([&] { pager.PagerMain(); });

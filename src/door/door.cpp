@@ -39,6 +39,10 @@ Door::Door(Platform& p)
   // The output device polls after every chunk and looks for a stop key before each byte.
   Device.AfterChunk = [this] { Keys.InputPoll(); };
   Device.PollStopKey = [this] { Keys.PollStopKey(); };
+  RedrawStatusLine = [this](std::uint8_t page) {
+    Status.SetStatusLine(static_cast<std::uint8_t>(page + 10));
+  };
+  WaitForEnter = [this] { Keys.WaitForKey("\r"); };
   ModuleInitialisation();
 }
 

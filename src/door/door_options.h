@@ -13,8 +13,10 @@ struct DoorOptions {
   bool ShowLanguageWarnings = true;
   bool LanguageColoursOn = true;
   ShortStr DefaultLanguageFile{"ENGLISH.RAL", 80};
-  ShortStr StatusHelpLine1{"", 80};
-  ShortStr StatusHelpLine2{"", 80};
+  ShortStr StatusHelpLine1{
+      "ALT: [C]hat [E]dit [J]Dos shell [H]angup [L]ockOut [N]extOn [Q]uit to BBS", 80};
+  ShortStr StatusHelpLine2{
+      "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats", 80};
   ShortStr SysopChatColour = "`a12:";
   ShortStr CallerChatColour = "`a3:";
 };

@@ -28,6 +28,10 @@ class ScreenDisplay {
   std::uint8_t CurrentDisplayPause = 0;
 
  private:
+  enum class PromptAnswer { Continue, Stop, NonStop };
+  PromptAnswer PagePrompt(const ShortStr& prompt);
+  DisplayResult FinishOutermost(std::string_view stopKeys);
+
   Door& door_;
 };
 

@@ -1,5 +1,7 @@
 #include "pager/pager.h"
 
+#include <algorithm>
+
 #include "door/door.h"
 #include "support/text.h"
 
@@ -55,7 +57,53 @@ void Pager::PagerMain() {
   Config = files_.ReadPagerConfig();
   NoPage = files_.ReadNoPageList();
   PageMode = Config.PageMode;
+  door_.Screen.ClearScreen();
+  ShowScreen("ANSIS\\ZOMBAIN.ANS");
+  ReadReason();
+  if (Reason.empty()) door_.Exit(0);  // no page: the caller changed their mind
+  RecordReason();
+  if (InNoPageList(NoPage, door_.Record().UserName.view(), door_.Record().Handle.view())) {
+    PageMode = 'Y';
+    InNoPage = true;
+  }
+  const PageDecision decision =
+      DecidePage(door_.Board.SysopAvailable(), PageMode, InNoPage, Config.EmergencyEnabled);
+  PageMode = decision.pageMode;
+  if (decision.path == PagePath::NotNow) NotNow();
   door_.Exit(0);
+}
+
+void Pager::ShowScreen(std::string_view name) {
+  door_.Display.DisplayFile((door_.DoorDir + name).view(), "", 0);
+}
+
+void Pager::ReadReason() {
+  door_.Screen.SetForeground(static_cast<std::uint8_t>(Config.ReasonColour & 0xFF));
+  door_.Screen.MoveCursor(static_cast<std::uint8_t>(Config.ReasonColumn & 0xFF),
+                          static_cast<std::uint8_t>(Config.ReasonRow & 0xFF));
+  CharSet printable;
+  for (int c = 32; c < 256; ++c) printable.set(static_cast<std::size_t>(c));
+  CharSet enter;
+  enter.set(13);
+  // The field never runs past 255 characters, whatever the configuration says.
+  const auto length = static_cast<std::uint8_t>(std::clamp<int>(Config.InputLength, 1, 255));
+  Reason = ShortStr::WithCapacity(length);
+  door_.Editor.EditLine(Reason, length, printable, enter, Config.InputFillChar);
+  door_.Out.WriteLine("");
+}
+
+void Pager::RecordReason() {
+  files_.WritePagerLog(("REASON ENTERED FOR CHAT: " + Reason).view());
+  door_.WriteDoorLog(("rEASON eNTERED fOR cHAT: " + Reason).view());
+  door_.Record().WantsChat = 1;
+  door_.Record().PageReason = Reason.view();
+}
+
+void Pager::NotNow() {
+  door_.Screen.MoveCursor(1, 1);
+  door_.Screen.SetForeground(15);
+  ShowScreen("ANSIS\\NOTNOW.ANS");
+  files_.WritePagerLog("uSER pAGED oUTSIDE oF pAGING hOURS");
 }
 
 }  // namespace zombrel

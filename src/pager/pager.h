@@ -44,6 +44,11 @@ class Pager {
   void CreateWhenMissing(std::string_view path);
   void CheckOwnFiles();
   void WriteRunHeader();
+  void ShowScreen(std::string_view name);
+  void ReadReason();
+  void RecordReason();
+  // The sysop may not be paged now.
+  void NotNow();
 
   nimb::Door& door_;
   PagerFiles files_;

@@ -47,6 +47,7 @@ OutputDevice::OutputDevice(Door& door)
     : door_(door), avatar_(door.Console, door.Terminal), ansi_(door.Console, door.Terminal) {}
 
 void OutputDevice::Write(std::string_view text) {
+  UpdateSpecialBytes();
   while (!text.empty()) {
     const std::size_t n = std::min(text.size(), kDeviceBufferSize);
     DeviceWrite(text.substr(0, n));
@@ -57,10 +58,19 @@ void OutputDevice::Write(std::string_view text) {
   door_.Present(false);
 }
 
-std::size_t OutputDevice::OrdinaryRun(std::string_view text) {
+std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {
   std::size_t n = 0;
-  while (n < text.size() && !kSpecial[static_cast<unsigned char>(text[n])]) ++n;
+  while (n < text.size() && !special_[static_cast<unsigned char>(text[n])]) ++n;
   return n;
+}
+
+void OutputDevice::UpdateSpecialBytes() {
+  // The markup's codes open only with a control byte or the grave accent.
+  special_ = kSpecial;
+  for (int byte = 0; byte < 0x20; ++byte) {
+    if (door_.Markup.Special(static_cast<std::uint8_t>(byte))) special_[byte] = true;
+  }
+  if (door_.Markup.Special('`')) special_['`'] = true;
 }
 
 void OutputDevice::Emit(std::string_view text) {
@@ -79,7 +89,10 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
     again.swap(rewrite_);
     Write(again);
   }
-  if (!passed.empty()) Emit(passed.view());
+  for (char c : passed.view()) {
+    const ShortStr shown = door_.Markup.FilterChar(static_cast<std::uint8_t>(c));
+    if (!shown.empty()) Emit(shown.view());
+  }
 }
 
 void OutputDevice::Centre(std::string_view chunk) {
@@ -105,7 +118,7 @@ void OutputDevice::DeviceWrite(std::string_view chunk) {
       WriteByte(static_cast<std::uint8_t>(text[i++]));
       continue;
     }
-    if (!avatar_.Collecting()) {
+    if (!avatar_.Collecting() && !door_.Markup.Collecting()) {
       const std::size_t run = OrdinaryRun(text.substr(i));
       if (run > 0) {
         Emit(text.substr(i, run));

@@ -5,6 +5,7 @@
 // repeat, a code that shows text) goes through the device again without disturbing it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,13 +51,15 @@ class OutputDevice {
   void DeviceWrite(std::string_view chunk);
   void Centre(std::string_view chunk);
   // Bytes from the start of `text` that no interpreter needs to look at one by one.
-  static std::size_t OrdinaryRun(std::string_view text);
+  std::size_t OrdinaryRun(std::string_view text) const;
+  void UpdateSpecialBytes();
   void Emit(std::string_view text);
   void WriteByte(std::uint8_t byte);
 
   Door& door_;
   AvatarFilter avatar_;
   AnsiLocal ansi_;
+  std::array<bool, 256> special_{};
   std::string toCaller_;
   std::string rewrite_;
 };

@@ -292,7 +292,7 @@ TEST_F(StatusLineTest, MessagesPageEndsTheLanguageNameAtColumn65) {
     d.Status.SetStatusLine(5);
     EXPECT_EQ(Row(24), Layout({{1, "Msgs posted    : 12"},
                                {30, "Highread : 345"},
-                               {59, "Default"},
+                               {59, "English"},
                                {68, "Group : 7"}}));
     EXPECT_EQ(Row(25), Layout({{1, "Netmail credit : 100"}, {30, "Handle   : Johnny"}}));
   });

@@ -153,6 +153,7 @@ TEST_F(ShutDownTest, SignalAtAnyMomentStillWritesTheRecordBack) {
   {
     SimPlatform probe;
     board.WriteTo(probe.os);
+    probe.keyboard.Type("\r");
     Door d(probe.platform);
     zombrel::Pager pager(d);
     d.Run([&] {
@@ -174,6 +175,7 @@ TEST_F(ShutDownTest, SignalAtAnyMomentStillWritesTheRecordBack) {
         if (run.os.FileOperations() == at) run.os.RaiseSignal(signal);
         return 0;
       };
+      run.keyboard.Type("\r");  // no reason: the run ends after the prompt
       Door d(run.platform);
       zombrel::Pager pager(d);
       const int code = d.Run([&] { pager.PagerMain(); });

@@ -1,7 +1,10 @@
 // The built program on a board made by nimbtool, started as the board starts it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +28,10 @@ std::string Slurp(const fs::path& path) {
 void Spit(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int FromBytesTime(const std::string& record) {
+  return record[offsetof(ExitInfoRecord, TimeOfCreation)];
 }
 
 class DoorEndToEnd : public ::testing::Test {
@@ -51,12 +58,55 @@ class DoorEndToEnd : public ::testing::Test {
     fs::copy_file(fs::path(SOURCE_ROOT) / "share/DIE_ZOMB.CFG", doorDir / "DIE_ZOMB.CFG");
   }
 
-  ProcessResult RunDoor(ProcessOptions options = {}) {
+  // Runs the door with the caller on a pty. When the reason prompt has reached the caller,
+  // `atPrompt` acts (types, or sends a signal to the door); what the caller received is kept.
+  ProcessResult RunDoor(std::function<void(int master, int pid)> atPrompt = TypeEnter,
+                        ProcessOptions options = {}) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(master, 0);
+    grantpt(master);
+    unlockpt(master);
     options.directory = boardDir.string();
     options.env["NIMB_DRIVE_C"] = boardDir.string();
     options.env["NIMB_DOORDIR"] = doorDir.string();
     options.env["NIMB_CONSOLE"] = "none";
-    return RunProcess({ZOMBREL_BINARY}, options);
+    options.env["NIMB_SPEAKER"] = "off";
+    options.env["NIMB_COM1"] = ptsname(master);
+    received.clear();
+    options.alongside = [&](int pid, const std::atomic<bool>& ended) {
+      // The caller answers once the reason field is drawn: the screen has come and the line
+      // has been quiet for a moment (a key typed while the screen is still being shown is
+      // read and dropped by the display, as a caller's early key is on a real line).
+      bool acted = false;
+      int quiet = 0;
+      char buffer[4096];
+      while (!ended) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) {
+          ++quiet;
+          const bool prompted = received.find("rEASON fOR cHAT") != std::string::npos;
+          if (!acted && ((prompted && quiet > 6) || (!received.empty() && quiet > 60))) {
+            acted = true;
+            if (atPrompt) atPrompt(master, pid);
+          }
+          continue;
+        }
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+          usleep(10000);  // no slave open yet, or gone
+          continue;
+        }
+        quiet = 0;
+        received.append(buffer, static_cast<std::size_t>(n));
+      }
+    };
+    auto result = RunProcess({ZOMBREL_BINARY}, options);
+    close(master);
+    return result;
+  }
+
+  static void TypeEnter(int master, int) {
+    [[maybe_unused]] const ssize_t n = write(master, "\r", 1);
   }
 
   // Every file of the board with its bytes.
@@ -70,13 +120,16 @@ class DoorEndToEnd : public ::testing::Test {
 
   static constexpr const char* kBoard = R"({
     "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
-    "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "DateFormat": 1},
+    "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "DateFormat": 1,
+                 "BaudRate": 19200, "Attribute1": 8},
+    "dorinfo": {"ComPort": 1},
     "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
   })";
 
   fs::path root;
   fs::path boardDir;
   fs::path doorDir;
+  std::string received;
 };
 
 TEST_F(DoorEndToEnd, NoBoardHalts) {
@@ -154,22 +207,34 @@ TEST_F(DoorEndToEnd, TerminationSignalAtAnyMomentLeavesTheRecordWhole) {
   const std::string original = Slurp(boardDir / "EXITINFO.BBS");
   const std::size_t time = offsetof(ExitInfoRecord, TimeOfCreation);
   const std::size_t page = offsetof(ExitInfoRecord, StatusLineMode);
+  auto recordIsWhole = [&] {
+    std::string after = Slurp(boardDir / "EXITINFO.BBS");
+    ASSERT_EQ(after.size(), original.size());
+    after.replace(time, 6, original.substr(time, 6));
+    after[page] = original[page];
+    EXPECT_EQ(after, original);
+  };
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    for (int delay : {0, 200, 500, 1000, 2000, 5000}) {
+    // Early: the signal is pending when the door starts, and sent again a moment later.
+    for (int delay : {0, 500, 2000}) {
       Spit(boardDir / "EXITINFO.BBS", original);
       ProcessOptions options;
       options.signal = signal;
       options.signalDelayMicroseconds = delay;
-      const auto result = RunDoor(options);
+      const auto result = RunDoor(nullptr, options);
       SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) + " us");
       EXPECT_TRUE(result.exited) << "killed by signal " << result.code;
       EXPECT_EQ(result.code, 0);
-      std::string after = Slurp(boardDir / "EXITINFO.BBS");
-      ASSERT_EQ(after.size(), original.size());
-      after.replace(time, 6, original.substr(time, 6));
-      after[page] = original[page];
-      EXPECT_EQ(after, original);
+      recordIsWhole();
     }
+    // While the door waits for the caller's reason.
+    Spit(boardDir / "EXITINFO.BBS", original);
+    const auto result = RunDoor([signal](int, int pid) { kill(pid, signal); });
+    SCOPED_TRACE("signal " + std::to_string(signal) + " at the prompt");
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    recordIsWhole();
+    EXPECT_EQ(FromBytesTime(Slurp(boardDir / "EXITINFO.BBS")), 5);
   }
   // A hang-up is a lost carrier in the board's log.
   EXPECT_NE(Slurp(boardDir / "RA.LOG").find("Carrier lost."), std::string::npos);

@@ -26,7 +26,7 @@ class LineEndToEnd : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     fs::create_directories(root / "door");
-    fs::copy_file(fs::path(SOURCE_ROOT) / "share/DIE_ZOMB.CFG", root / "door/DIE_ZOMB.CFG");
+    fs::copy(fs::path(SOURCE_ROOT) / "share", root / "door", fs::copy_options::recursive);
     std::ofstream(root / "board.json") << R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
       "exitinfo": {"UserName": "Remote Caller", "BaudRate": 19200, "Attribute1": 8},
@@ -45,15 +45,28 @@ class LineEndToEnd : public ::testing::Test {
     options.env = {{"NIMB_DRIVE_C", (root / "board").string()},
                    {"NIMB_DOORDIR", (root / "door").string()},
                    {"NIMB_CONSOLE", "none"},
+                   {"NIMB_SPEAKER", "off"},
                    {"NIMB_COM1", line}};
     return RunProcess({ZOMBREL_BINARY}, options);
   }
 
+  // What the caller receives until the line closes; the caller answers the reason prompt
+  // with Enter (no reason: the door ends) once the screen has come.
   static std::string Drain(int fd) {
     std::string text;
     char buffer[4096];
     pollfd p{fd, POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
+    bool answered = false;
+    for (;;) {
+      const int ready = poll(&p, 1, answered ? 10000 : 300);
+      if (ready == 0 && !answered && text.find("rEASON fOR cHAT") != std::string::npos) {
+        // The reason field is drawn and the line quiet: Enter, no reason, the door ends.
+        answered = true;
+        [[maybe_unused]] const ssize_t w = write(fd, "\r", 1);
+        continue;
+      }
+      if (ready == 0 && !answered) continue;
+      if (ready <= 0) break;
       const ssize_t n = read(fd, buffer, sizeof buffer);
       if (n <= 0) break;
       text.append(buffer, static_cast<std::size_t>(n));

@@ -16,8 +16,11 @@ class PagerFixture {
  public:
   // Writes the board as it stands (adjust `board` first) and builds a new door and pager on it.
   // Files the door wrote in an earlier run (ZOMB.LOG, RA.LOG) stay.
+  // The caller answers the reason prompt with Enter (no reason), so a run ends at once.
   void Prepare() {
     board.WriteTo(sim.os);
+    sim.keyboard.keys.clear();
+    sim.keyboard.Type("\r");
     door = std::make_unique<Door>(sim.platform);
     pager = std::make_unique<zombrel::Pager>(*door);
   }

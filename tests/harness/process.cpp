@@ -83,6 +83,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
   }
   ProcessResult result;
+  std::thread companion;
+  std::atomic<bool> ended{false};
+  if (options.alongside) companion = std::thread([&] { options.alongside(pid, ended); });
   std::thread errReader([&] { result.err = ReadAll(err[0]); });
   result.out = ReadAll(out[0]);
   errReader.join();
@@ -91,6 +94,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  ended = true;
+  if (companion.joinable()) companion.join();
   result.exited = WIFEXITED(status);
   result.code = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   return result;

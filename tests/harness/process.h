@@ -2,6 +2,8 @@
 // it writes, optionally with a termination signal sent at a chosen moment.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ struct ProcessOptions {
   // pending, and is sent again after `signalDelayMicroseconds` when that is set.
   std::optional<int> signal;
   std::optional<int> signalDelayMicroseconds;
+  // Runs beside the program (a caller on its line, say), given its process id and a flag that
+  // turns true once the program has ended.
+  std::function<void(int pid, const std::atomic<bool>& ended)> alongside;
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);

@@ -20,6 +20,7 @@ TestBoard::TestBoard() {
   exitInfo.SecurityLevel = 100;
   exitInfo.Attribute1 = 0x08;
   exitInfo.DateFormat = 1;
+  exitInfo.LanguageNumber = 1;
   exitInfo.TimeOfCreation = "10:00";
   userOn.push_back(UserOnEntry("Somebody Else", 1));
   userOn.push_back(UserOnEntry("John Doe", 3));
@@ -45,6 +46,13 @@ void TestBoard::WriteTo(SimOs& os) const {
   for (const auto& entry : userOn) entries += Bytes(entry);
   os.WriteFile("RA/USERON.BBS", entries);
   if (dieZombCfg) os.WriteFile("DOOR/DIE_ZOMB.CFG", *dieZombCfg);
+  if (writeLanguage) {
+    LanguageRecord language{};
+    language.LanguageName = "English";
+    language.LanguageFile = "C:\\RA\\ENGLISH.RAL";
+    os.WriteFile("RA/LANGUAGE.RA", Bytes(language));
+    os.WriteFile("RA/ENGLISH.RAL", std::string(2, '\0'));  // a count of 0 texts
+  }
   os.SetProgramPath("C:\\DOOR\\ZOMBREL");
   os.SetEnv("RA", "C:\\RA");
   os.SetHostDir(os.Root() + "/" + startDir);

@@ -42,6 +42,9 @@ struct TestBoard {
   bool writeExitInfo = true;
   std::optional<std::string> dorInfo = "THE BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n";
   std::optional<std::string> dieZombCfg = kDieZombCfg;
+  // LANGUAGE.RA with one language whose .RAL file holds no texts (every text is then the
+  // built-in default); false leaves both out.
+  bool writeLanguage = true;
   // Bytes appended to EXITINFO.BBS behind the record.
   std::string exitInfoTail;
   // Where the node's drop files go: "RA" (single line) or a node directory.

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                      r.UploadKb = 299;
                    },
                    "3"},
-        CallerCase{"LanguageName", '\\', Nothing, "Default"},
+        CallerCase{"LanguageName", '\\', Nothing, "English"},
         CallerCase{"Protocol", '!', [](ExitInfoRecord& r) { r.DefaultProtocol = 'Z'; }, "Z"},
         CallerCase{"MessageGroupNumber", '+', [](ExitInfoRecord& r) { r.MessageGroup = 7; }, "7"},
         CallerCase{"Sex", '\'', [](ExitInfoRecord& r) { r.Sex = 2; }, "Female"},

@@ -135,6 +135,11 @@ std::vector<BoardFile> BuildBoard(const std::filesystem::path& dir, const Json& 
         MakeDorinfo(dorinfo ? *dorinfo : Json::object(), CallerOf(files), kDorinfoKey);
   }
   files.push_back(std::move(dorinfoFile));
+  // The default language list names ENGLISH.RAL in the board's directory: it is there too,
+  // holding no texts of its own, so the door uses its built-in texts without a warning.
+  if (!Section(description, "languages")) {
+    files.push_back(BoardFile{"ENGLISH.RAL", Bytes(2, 0)});
+  }
   return files;
 }
 

@@ -1,0 +1,204 @@
+#include "markup/screen_display.h"
+
+#include <array>
+#include <memory>
+
+#include "door/door.h"
+#include "support/text.h"
+
+namespace nimb {
+
+namespace {
+
+constexpr std::size_t kReadBlock = 128;
+
+bool UsedAsGiven(std::string_view name) {
+  return name.find_first_of("\\/.") != std::string_view::npos;
+}
+
+// The search for a screen name in the caller's terminal mode: each candidate tried in turn,
+// a candidate tried while another file is open replacing it.
+class ScreenSearch {
+ public:
+  explicit ScreenSearch(Door& door) : door_(door) {}
+
+  std::unique_ptr<File> Find(std::string_view name) {
+    if (UsedAsGiven(name)) {
+      Try(name);
+      return std::move(open_);
+    }
+    const bool rip = door_.Record().RipMode != 0;
+    const bool avatar = door_.Caller.AvatarEnabled;
+    const bool ansi = door_.Caller.AnsiEnabled;
+    const ShortStr text = WithBackslash(door_.Language.LanguageTextDir().view());
+    Try(text + name + ".NMB");
+    if (rip) Try(text + name + ".RIP");
+    if (avatar && !open_) Try(text + name + ".AVT");
+    if (ansi && !open_) Try(text + name + ".ANS");
+    if (!open_ || (!ansi && !avatar)) Try(text + name + ".ASC");
+    for (const ShortStr& dir :
+         {door_.DoorDir, ShortStr(), WithBackslash(door_.Config.TextFilesDir.view())}) {
+      if (!open_) Try(dir + name + ".NMB");
+      if (avatar && !open_) Try(dir + name + ".AVT");
+      if (ansi && !open_) Try(dir + name + ".ANS");
+      if (!open_) Try(dir + name + ".ASC");
+    }
+    if (!open_) Try(name);
+    return std::move(open_);
+  }
+
+ private:
+  void Try(const ShortStr& path) { Try(path.view()); }
+  void Try(std::string_view path) {
+    open_.reset();
+    open_ = door_.platform.os
+                .Open(path, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting)
+                .file;
+  }
+
+  Door& door_;
+  std::unique_ptr<File> open_;
+};
+
+// Counts the lines of a paused display as the bytes go by.
+struct PageCounter {
+  int line = 1;
+  int column = 1;
+
+  void Count(std::uint8_t byte) {
+    if (column == 80) {
+      ++line;
+      column = 0;
+      return;
+    }
+    switch (byte) {
+      case 7:
+        break;
+      case 8:
+        if (column > 1) --column;
+        break;
+      case 10:
+        ++line;
+        break;
+      case 12:
+        line = column = 0;
+        break;
+      case 13:
+        column = 1;
+        break;
+      default:
+        ++column;
+    }
+  }
+};
+
+}  // namespace
+
+DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view stopKeys,
+                                         std::uint8_t pause) {
+  const bool nested = DisplayActive;
+  DisplayActive = true;
+  CurrentDisplayPause = pause;
+  std::unique_ptr<File> file = ScreenSearch(door_).Find(name);
+  if (!file) {
+    if (!nested) DisplayActive = false;
+    return kDisplayNotFound;
+  }
+  ShortStr prompt = door_.LanguageText(68);
+  prompt.cut(80);
+  Input& keys = door_.Keys;
+  if (!nested) keys.SetStopKeys(stopKeys);
+  const int screenLength = door_.Record().ScreenLength;
+  // A screen of 0 or 1 lines could never show a byte between two prompts: no pausing then.
+  bool pausing = pause != 0 && screenLength > 1;
+  PageCounter counter;
+  std::array<char, kReadBlock> buffer;
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool ended = false;
+  for (;;) {
+    if (start == end) {
+      const long got = ended ? 0 : file->Read(buffer.data(), buffer.size());
+      if (got <= 0) ended = true;  // a read error counts as the end
+      start = 0;
+      end = got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+    if (start == end && ended) break;
+    if (!stopKeys.empty() && keys.StopRequested()) break;
+    if (!pausing) {
+      door_.Out.Write(std::string_view(buffer.data() + start, end - start));
+      start = end;
+      continue;
+    }
+    const std::size_t from = start;
+    while (start < end && counter.line < screenLength) {
+      counter.Count(static_cast<std::uint8_t>(buffer[start++]));
+    }
+    door_.Out.Write(std::string_view(buffer.data() + from, start - from));
+    if (counter.line == screenLength) {
+      const PromptAnswer answer = PagePrompt(prompt);
+      if (answer == PromptAnswer::Stop) {
+        if (!nested) {
+          door_.Device.StopKeys.clear();
+          DisplayActive = false;
+        }
+        return kDisplayAnsweredStop;
+      }
+      counter.line = 1;
+      if (answer == PromptAnswer::NonStop) pausing = false;
+    }
+  }
+  file.reset();
+  if (nested) return kDisplayShown;
+  return FinishOutermost(stopKeys);
+}
+
+DisplayResult ScreenDisplay::FinishOutermost(std::string_view stopKeys) {
+  Input& keys = door_.Keys;
+  CommPort& port = door_.Port;
+  DisplayResult result = kDisplayShown;
+  if (!stopKeys.empty() && keys.StopRequested()) result = keys.WaitStop();
+  // Let the caller's output drain; a stop key ends the wait.
+  while (port.CarrierPresent() && (port.PortStatus() & kStatusOutputEmpty) == 0) {
+    if (!stopKeys.empty() && keys.StopRequested()) break;
+    door_.Idle(10);
+  }
+  if (keys.StopRequested()) result = keys.WaitStop();
+  keys.SetStopKeys("");
+  keys.FlushInput();
+  DisplayActive = false;
+  return result;
+}
+
+ScreenDisplay::PromptAnswer ScreenDisplay::PagePrompt(const ShortStr& prompt) {
+  const std::uint8_t attribute = door_.Console.TextAttr;
+  const std::string_view shown = prompt.size() > 4 ? prompt.view().substr(4) : std::string_view();
+  door_.Out.Write("`A7:");
+  door_.Out.Write(shown);
+  auto answerKey = [&](std::size_t i) {
+    return i < prompt.size() ? UpCaseChar(prompt[i]) : static_cast<char>(0xFF);
+  };
+  PromptAnswer answer = PromptAnswer::Continue;
+  for (;;) {
+    std::uint8_t key = door_.Keys.ReadKey();
+    if (key == 0) {
+      door_.Keys.ReadKey();
+      continue;
+    }
+    const char pressed = key == 13 ? answerKey(0) : UpCaseChar(static_cast<char>(key));
+    if (pressed == answerKey(0)) break;
+    if (pressed == answerKey(1)) {
+      answer = PromptAnswer::Stop;
+      break;
+    }
+    if (pressed == answerKey(2)) {
+      answer = PromptAnswer::NonStop;
+      break;
+    }
+  }
+  door_.Out.Write(("`A" + NumToText(attribute) + ":").view());
+  for (std::size_t i = 4; i < prompt.size(); ++i) door_.Out.Write("\b \b");
+  return answer;
+}
+
+}  // namespace nimb

@@ -1,0 +1,197 @@
+// Screen files: the search in the caller's terminal mode, page prompts, stop keys, nesting and
+// the way an outermost display ends.
+#include <gtest/gtest.h>
+
+#include "harness/remote_door.h"
+
+namespace nimb::test {
+namespace {
+
+class ScreenDisplayTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  std::string Lines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+  }
+  // Answers the page prompt with `key` each time it shows, up to `times`.
+  void AnswerPrompts(const std::string& keys) {
+    answers_ = keys;
+    ScheduleAnswer();
+  }
+
+ private:
+  void ScheduleAnswer() {
+    if (answered_ >= answers_.size()) return;
+    const std::size_t seen = answered_ + 1;
+    sim.clock.When(
+        [this, seen] {
+          std::size_t count = 0;
+          for (std::size_t at = 0;
+               (at = sim.line.sent.find("Continue? [Yes/no/=]", at)) != std::string::npos; ++at) {
+            ++count;
+          }
+          return count >= seen;
+        },
+        [this] {
+          sim.line.Type(std::string(1, answers_[answered_++]));
+          ScheduleAnswer();
+        });
+  }
+  std::string answers_;
+  std::size_t answered_ = 0;
+};
+
+struct SearchCase {
+  const char* name;
+  CallerMode mode;
+  std::vector<const char*> files;  // in C:\DOOR
+  const char* shown;               // the file whose text is shown, or nullptr for none
+};
+
+class ScreenSearchTest : public ScreenDisplayTest,
+                         public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(ScreenSearchTest, PicksTheVariantOfTheCallersMode) {
+  const auto& c = GetParam();
+  SetMode(c.mode);
+  DisplayResult result = 0;
+  RunDoor([&](Door& d) {
+    for (const char* file : c.files)
+      sim.os.WriteFile(std::string("DOOR/") + file, std::string("<") + file + ">");
+    result = d.Display.DisplayFile("NEWS", "", 0);
+  });
+  if (c.shown) {
+    EXPECT_EQ(result, kDisplayShown);
+    EXPECT_EQ(sim.line.sent, std::string("<") + c.shown + ">");
+  } else {
+    EXPECT_EQ(result, kDisplayNotFound);
+    EXPECT_EQ(sim.line.sent, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ScreenSearchTest,
+    ::testing::Values(
+        SearchCase{"AnsiTakesNmbFirst", CallerMode::Ansi, {"NEWS.NMB", "NEWS.ANS"}, "NEWS.NMB"},
+        SearchCase{"AnsiTakesAns", CallerMode::Ansi, {"NEWS.ANS", "NEWS.ASC"}, "NEWS.ANS"},
+        SearchCase{"AvatarBeforeAnsi", CallerMode::Avatar, {"NEWS.ANS", "NEWS.AVT"}, "NEWS.AVT"},
+        SearchCase{"PlainTakesAsc", CallerMode::Plain, {"NEWS.ANS", "NEWS.ASC"}, "NEWS.ASC"},
+        SearchCase{"PlainNeverAns", CallerMode::Plain, {"NEWS.ANS"}, nullptr},
+        SearchCase{"NothingFound", CallerMode::Ansi, {}, nullptr}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ScreenDisplayTest, ANameWithAnExtensionOrAPathIsOpenedAsGiven) {
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/NEWS.ANS", "door");
+    sim.os.WriteFile("RA/NEWS.TXT", "here");
+    EXPECT_EQ(d.Display.DisplayFile("NEWS.TXT", "", 0), kDisplayShown);  // the current directory
+    EXPECT_EQ(d.Display.DisplayFile("C:\\DOOR\\NEWS.ANS", "", 0), kDisplayShown);
+    EXPECT_EQ(d.Display.DisplayFile("C:\\DOOR\\NEWS", "", 0), kDisplayNotFound);
+  });
+  EXPECT_EQ(sim.line.sent, "heredoor");
+}
+
+TEST_F(ScreenDisplayTest, PagesOf23LinesOnA24LineScreen) {
+  board.exitInfo.ScreenLength = 24;
+  DisplayResult result = 0;
+  AnswerPrompts("\r=");
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 80));
+    result = d.Display.DisplayFile("LONG", "", 1);
+  });
+  EXPECT_EQ(result, kDisplayShown);
+  const std::string& sent = sim.line.sent;
+  const auto first = sent.find("Continue? [Yes/no/=]");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(sent.rfind("line 23\r\n", first), std::string::npos);
+  EXPECT_EQ(sent.find("line 24", 0), sent.find("line 24", first));  // only after the prompt
+  const auto second = sent.find("Continue? [Yes/no/=]", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(sent.rfind("line 46\r\n", second), std::string::npos);
+  EXPECT_EQ(sent.find("line 47"), sent.find("line 47", second));
+  // "=" showed the rest without stopping.
+  EXPECT_EQ(sent.find("Continue? [Yes/no/=]", second + 1), std::string::npos);
+  EXPECT_NE(sent.find("line 80\r\n"), std::string::npos);
+}
+
+TEST_F(ScreenDisplayTest, NoAtThePromptEndsWithResultTwo) {
+  board.exitInfo.ScreenLength = 24;
+  DisplayResult result = 0;
+  AnswerPrompts("n");
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 40));
+    result = d.Display.DisplayFile("LONG", "sS", 1);
+    EXPECT_FALSE(d.Display.DisplayActive);
+    EXPECT_TRUE(d.Device.StopKeys.empty());
+  });
+  EXPECT_EQ(result, kDisplayAnsweredStop);
+  EXPECT_EQ(sim.line.sent.find("line 24"), std::string::npos);
+}
+
+TEST_F(ScreenDisplayTest, LongLinesCountTwiceAndAFormFeedStartsTheCountAgain) {
+  board.exitInfo.ScreenLength = 5;
+  AnswerPrompts("\r\r\r\r\r\r");
+  RunDoor([&](Door& d) {
+    // 80 printable characters, then 78, then a short line; a form feed and five short lines.
+    std::string text = std::string(80, 'a') + "\r\n" + std::string(78, 'b') +
+                       "\r\nc\r\n\fd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n";
+    sim.os.WriteFile("DOOR/WIDE.ASC", text);
+    d.Display.DisplayFile("WIDE", "", 1);
+  });
+  const std::string& sent = sim.line.sent;
+  const auto prompt = sent.find("Continue? [Yes/no/=]");
+  ASSERT_NE(prompt, std::string::npos);
+  // The 80-character line counts twice, the 78-character line once: with "c" the page of four
+  // counted lines is full.
+  EXPECT_LT(sent.find("c\r\n"), prompt);
+  EXPECT_GT(sent.find('d'), prompt);
+  // After the form feed the count starts at 0, so the next prompt comes after five more lines.
+  const auto second = sent.find("Continue? [Yes/no/=]", prompt + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(sent.find("h\r\n"), second);
+  EXPECT_GT(sent.find("i\r\n"), second);
+}
+
+TEST_F(ScreenDisplayTest, AStopKeyEndsTheDisplayAndIsTheResult) {
+  DisplayResult result = 0;
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 2000));
+    // Keys typed while the display runs: the "x" is read and dropped, the "s" stops it.
+    sim.line.Type("xs");
+    result = d.Display.DisplayFile("LONG", "sS", 0);
+    EXPECT_TRUE(d.Device.StopKeys.empty());
+    EXPECT_FALSE(d.Keys.InputPoll());
+  });
+  EXPECT_EQ(result, 's');
+  EXPECT_EQ(sim.line.sent.find("line 2000"), std::string::npos);
+  EXPECT_NE(std::find_if(sim.line.calls.begin(), sim.line.calls.end(),
+                         [](const std::string& c) { return c.rfind("purge", 0) == 0; }),
+            sim.line.calls.end());
+}
+
+TEST_F(ScreenDisplayTest, WithoutStopKeysAWaitingKeyIsReadAtTheEndAndDiscarded) {
+  DisplayResult result = 0;
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/SHORT.ASC", "hello");
+    sim.line.Type("k");
+    result = d.Display.DisplayFile("SHORT", "", 0);
+    EXPECT_FALSE(d.Keys.InputPoll());
+  });
+  EXPECT_EQ(result, 'k');
+}
+
+TEST_F(ScreenDisplayTest, ANestedDisplayLeavesTheStopKeysAlone) {
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/INNER.ASC", "inner");
+    d.Keys.SetStopKeys("sS");
+    d.Display.DisplayActive = true;
+    EXPECT_EQ(d.Display.DisplayFile("INNER", "", 0), kDisplayShown);
+    EXPECT_EQ(d.Device.StopKeys, "sS");
+    EXPECT_TRUE(d.Display.DisplayActive);
+  });
+  EXPECT_EQ(sim.line.sent, "inner");
+}
+
+}  // namespace
+}  // namespace nimb::test
