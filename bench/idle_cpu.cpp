@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/posix/line_selection.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
+#include "platform/posix/terminal_keyboard.h"
 
 namespace {
 
@@ -53,20 +55,30 @@ int main(int argc, char** argv) {
   nimb::PosixOs os;
   nimb::PosixClock clock;
   nimb::HeadlessScreen screen;
-  nimb::NoKeyboard keyboard;
+  // The sysop's keyboard: the other side of the pty stands for the terminal.
+  std::unique_ptr<nimb::Keyboard> keyboard;
+  if (onLine) {
+    keyboard = std::make_unique<nimb::NoKeyboard>();
+  } else {
+    keyboard = std::make_unique<nimb::TerminalKeyboard>(open(slave.c_str(), O_RDWR | O_NOCTTY), false);
+    clock.WatchDescriptor(keyboard->WaitDescriptor());
+  }
   nimb::SilentSpeaker speaker;
   nimb::PosixSerialDriver line([&os](std::string_view name) { return os.GetEnv(name); });
-  nimb::Platform platform{os, clock, screen, keyboard, speaker, line};
+  nimb::Platform platform{os, clock, screen, *keyboard, speaker, line};
   nimb::Door door(platform);
   door.DoorStarted = true;
   door.Record().TimeLeftMinutes = 100;
-  door.Record().BaudRate = 19200;
-  door.Port.SetPortIndex(0);
-  if (!door.Port.InitPort()) {
-    std::fprintf(stderr, "the pty did not open as a line\n");
-    return 1;
+  door.Record().BaudRate = onLine ? 19200 : 0;
+  door.Port.LocalMode = !onLine;
+  if (onLine) {
+    door.Port.SetPortIndex(0);
+    if (!door.Port.InitPort()) {
+      std::fprintf(stderr, "the pty did not open as a line\n");
+      return 1;
+    }
+    clock.WatchDescriptor(line.WaitDescriptor());
   }
-  clock.WatchDescriptor(line.WaitDescriptor());
   door.Out.Install(door.Device);
   // The key comes after the measured time, from the other side of the pty.
   std::thread caller([&] {
