@@ -125,6 +125,9 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
     }
     if (start == end && ended) break;
     if (!stopKeys.empty() && keys.StopRequested()) break;
+    // Output stopped by the outer display's stop key: a nested display ends too, rather than
+    // wait for the answer to a page prompt nobody can see.
+    if (door_.Device.Stopped()) break;
     if (!pausing) {
       door_.Out.Write(std::string_view(buffer.data() + start, end - start));
       start = end;

@@ -195,3 +195,40 @@ TEST_F(ScreenDisplayTest, ANestedDisplayLeavesTheStopKeysAlone) {
 
 }  // namespace
 }  // namespace nimb::test
+
+namespace nimb::test {
+namespace {
+
+// A screen that shows another through the markup's show-file code, inside a paused display,
+// stopped by the caller halfway through the inner one.
+TEST(ScreenDisplayScenario, NestedDisplayStoppedHalfway) {
+  RemoteDoorTest t;
+  t.board.exitInfo.ScreenLength = 8;
+  DisplayResult result = 0;
+  // At the inner display's first page prompt the caller goes on, then presses the stop key.
+  t.sim.clock.When(
+      [&] { return t.sim.line.sent.find("Continue? [Yes/no/=]") != std::string::npos; },
+      [&] { t.sim.line.Type("\rs"); });
+  t.RunDoor([&](Door& d) {
+    std::string outer;
+    for (int i = 1; i <= 3; ++i) outer += "outer " + std::to_string(i) + "\r\n";
+    outer += "\x0B!INNER|";
+    for (int i = 4; i <= 6; ++i) outer += "outer " + std::to_string(i) + "\r\n";
+    std::string inner;
+    for (int i = 1; i <= 30; ++i) inner += "inner " + std::to_string(i) + "\r\n";
+    t.sim.os.WriteFile("DOOR/OUTER.ASC", outer);
+    t.sim.os.WriteFile("DOOR/INNER.ASC", inner);
+    result = d.Display.DisplayFile("OUTER", "sS", 1);
+    EXPECT_FALSE(d.Display.DisplayActive);
+    EXPECT_TRUE(d.Device.StopKeys.empty());
+  });
+  EXPECT_EQ(result, 's');
+  const std::string& sent = t.sim.line.sent;
+  EXPECT_NE(sent.find("outer 3\r\n"), std::string::npos);
+  EXPECT_NE(sent.find("inner 7\r\n"), std::string::npos);
+  EXPECT_EQ(sent.find("inner 30"), std::string::npos);
+  EXPECT_EQ(sent.find("outer 4"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nimb::test
