@@ -13,15 +13,35 @@ fi
 run=$top/demo/run
 rm -rf "$run"
 mkdir -p "$run/board" "$run/door"
-build/nimbtool mkboard "$run/board" --from demo/board.json
+if [ -t 0 ] && [ -t 1 ]; then
+  build/nimbtool mkboard "$run/board" --from demo/board.json
+else
+  # No terminal, no sysop at the keyboard: the demo caller is remote, on stdin/stdout.
+  sed 's/"BaudRate": 0/"BaudRate": 19200/' demo/board.json |
+    build/nimbtool mkboard "$run/board" --from -
+fi
 cp -r share/. "$run/door/"
 
 # The board's files live on drive C:, the door in its own directory.
 export NIMB_DRIVE_C=$run/board
 export NIMB_DOORDIR=$run/door
 export RA='C:\'
+if [ -t 0 ] && [ -t 1 ]; then
+  echo "zombrel starts as the board would start it for a local caller on node 1."
+  echo "Type a reason for the page and press Enter (an empty reason ends the door); F1-F10"
+  echo "switch the sysop's status line."
+  sleep 2
+else
+  # Without a terminal there is no sysop to type: the caller's empty answer comes on a pipe.
+  export NIMB_COM1=stdio
+fi
 status=0
-(cd "$run/board" && "$top/build/zombrel") || status=$?
+if [ -t 0 ] && [ -t 1 ]; then
+  (cd "$run/board" && "$top/build/zombrel") || status=$?
+else
+  # The caller presses Enter once the screen has come.
+  (cd "$run/board" && (sleep 1; printf '\r'; sleep 2) | "$top/build/zombrel" >/dev/null) || status=$?
+fi
 
 echo
 echo "zombrel ended with exit code $status. What it left behind:"
