@@ -232,3 +232,79 @@ TEST(ScreenDisplayScenario, NestedDisplayStoppedHalfway) {
 
 }  // namespace
 }  // namespace nimb::test
+
+namespace nimb::test {
+namespace {
+
+// The search in the language's own text directory: ".NMB" there only for an ANSI or AVATAR
+// caller who is not in RIP mode.
+struct LanguageDirCase {
+  const char* name;
+  CallerMode mode;
+  bool rip;
+  std::vector<const char*> languageFiles;  // in C:\LANG
+  std::vector<const char*> doorFiles;      // in C:\DOOR
+  const char* shown;
+};
+
+class ScreenLanguageDirTest : public ::testing::TestWithParam<LanguageDirCase> {};
+
+TEST_P(ScreenLanguageDirTest, SearchOrder) {
+  const auto& c = GetParam();
+  RemoteDoorTest t(c.mode);
+  t.board.exitInfo.RipMode = c.rip ? 1 : 0;
+  t.board.writeLanguage = false;
+  t.board.WriteTo(t.sim.os);
+  LanguageRecord language{};
+  language.LanguageName = "English";
+  language.LanguageFile = "C:\\RA\\ENGLISH.RAL";
+  language.LanguageTextDir = "C:\\LANG";
+  t.sim.os.WriteFile("RA/LANGUAGE.RA", Bytes(language));
+  t.sim.os.WriteFile("RA/ENGLISH.RAL", std::string(2, '\0'));
+  t.board.writeLanguage = false;
+  std::string shown;
+  t.RunDoor([&](Door& d) {
+    for (const char* f : c.languageFiles)
+      t.sim.os.WriteFile(std::string("LANG/") + f, std::string("lang:") + f);
+    for (const char* f : c.doorFiles)
+      t.sim.os.WriteFile(std::string("DOOR/") + f, std::string("door:") + f);
+    d.Display.DisplayFile("NEWS", "", 0);
+  });
+  EXPECT_EQ(t.sim.line.sent.substr(t.sim.line.sent.find(':') - 4), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenLanguageDirTest,
+                         ::testing::Values(LanguageDirCase{"AnsiTakesTheNmb",
+                                                           CallerMode::Ansi,
+                                                           false,
+                                                           {"NEWS.NMB", "NEWS.ANS"},
+                                                           {},
+                                                           "lang:NEWS.NMB"},
+                                           LanguageDirCase{"PlainTakesTheAsc",
+                                                           CallerMode::Plain,
+                                                           false,
+                                                           {"NEWS.NMB", "NEWS.ASC"},
+                                                           {},
+                                                           "lang:NEWS.ASC"},
+                                           LanguageDirCase{"PlainWithOnlyNmbGoesOn",
+                                                           CallerMode::Plain,
+                                                           false,
+                                                           {"NEWS.NMB"},
+                                                           {"NEWS.ASC"},
+                                                           "door:NEWS.ASC"},
+                                           LanguageDirCase{"RipWithOnlyNmbTakesTheDoorsNmb",
+                                                           CallerMode::Ansi,
+                                                           true,
+                                                           {"NEWS.NMB"},
+                                                           {"NEWS.NMB"},
+                                                           "door:NEWS.NMB"},
+                                           LanguageDirCase{"RipTakesTheRip",
+                                                           CallerMode::Ansi,
+                                                           true,
+                                                           {"NEWS.NMB", "NEWS.RIP"},
+                                                           {},
+                                                           "lang:NEWS.RIP"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace nimb::test
