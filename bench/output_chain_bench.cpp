@@ -55,6 +55,11 @@ struct Chain {
   Door door{platform};
 
   Chain() {
+    // Art files hold control bytes that the board's codes would act on (Ctrl-A waits for
+    // Enter): the chain passes them as text here, with the backtick codes still looked at.
+    door.Options.ControlCodesOn = false;
+    door.Record().TimeLeftMinutes = 1000;
+    door.Keys.InactivityHandler = nullptr;
     door.DoorStarted = true;
     door.Caller.AnsiEnabled = true;
     door.Port.SetPortIndex(0);
