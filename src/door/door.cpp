@@ -35,7 +35,9 @@ Door::Door(Platform& p)
       Board(*this),
       Editor(*this),
       Markup(*this),
-      Display(*this) {
+      Display(*this),
+      Hotkeys(*this),
+      Commands(*this) {
   // The output device polls after every chunk and looks for a stop key before each byte.
   Device.AfterChunk = [this] { Keys.InputPoll(); };
   Device.PollStopKey = [this] { Keys.PollStopKey(); };
@@ -62,6 +64,7 @@ void Door::ModuleInitialisation() {
   Caller.ComPortNumber = 0;
   Caller.NodeNumber = 1;
   DetectMultitasker();
+  Hotkeys.Bind();
 }
 
 void Door::DetectMultitasker() {

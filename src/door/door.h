@@ -9,7 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "console/external_command.h"
 #include "console/status_line.h"
+#include "console/sysop_keys.h"
 #include "door/caller_record.h"
 #include "door/door_log.h"
 #include "door/door_options.h"
@@ -100,6 +102,8 @@ class Door {
   LineEditor Editor;
   MarkupFilter Markup;
   ScreenDisplay Display;
+  SysopKeys Hotkeys;
+  ExternalCommands Commands;
 
   // Filled in by the subsystems that own them: the status line redrawn in a page (a restored
   // full screen), and a wait for Enter from either side (a node message's Ctrl-A).

@@ -85,10 +85,14 @@ ShortStr MarkupFilter::ControlStep(char ch) {
     return {};
   }
   if (!commandBuffer_.empty()) {
-    // The command is collected up to its "|" and then dropped: no command runner is installed,
-    // so a text command has no effect.
+    // The command is collected up to its "|" and run with the local screen saved and cleared.
     if (ch == '|') {
+      const ShortStr command(commandBuffer_.view().substr(kCollectPlaceholder.size()));
       commandBuffer_.clear();
+      auto screen = door_.Screen.SaveScreenArea(1, 1, 80, 25);
+      door_.Console.ClearWindow();
+      door_.Commands.RunCommand(command.view());
+      door_.Screen.RestoreScreenArea(std::move(screen));
     } else {
       commandBuffer_ += ch;
     }

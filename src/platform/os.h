@@ -78,6 +78,13 @@ class Os {
   virtual int PendingSignal() = 0;
   // Written to the sysop's log reader (stderr), already converted to UTF-8.
   virtual void WriteDiagnostic(std::string_view utf8Line) = 0;
+  // Starts a program and waits for it to end. argv[0] names the program's file in DOS form
+  // (resolved like every other path, the search path is not consulted); the other elements are
+  // passed to it as they are, one argument each, with no command processor in between. With
+  // keepLine the caller's line is handed to the program open; otherwise it sees none of the
+  // door's descriptors. Returns the program's exit code, 128 + the signal that ended it, or -1
+  // when it could not be started.
+  virtual int RunProgram(const std::vector<std::string>& argv, bool keepLine) = 0;
 };
 
 }  // namespace nimb

@@ -1,8 +1,11 @@
 #include "platform/posix/posix_os.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <string>
@@ -83,6 +86,61 @@ void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
   std::string line(utf8Line);
   line += '\n';
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+}
+
+int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
+  if (argv.empty() || argv.front().empty()) return -1;
+  const std::string program = HostPath(argv.front());
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return -1;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
+  sigset_t noneBlocked;
+  sigemptyset(&noneBlocked);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+  posix_spawnattr_setflags(&attributes,
+                           static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+
+  // As system() does: the keys that interrupt the program must not end the door as well.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInterrupt {};
+  struct sigaction oldQuit {};
+  sigaction(SIGINT, &ignore, &oldInterrupt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const bool share = keepLine && shareLine_;
+  if (share) shareLine_(true);
+  pid_t child = 0;
+  int code = -1;
+  if (posix_spawn(&child, program.c_str(), nullptr, &attributes, args.data(), environ) == 0) {
+    int status = 0;
+    pid_t waited = 0;
+    do {
+      waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited == child) {
+      if (WIFEXITED(status)) {
+        code = WEXITSTATUS(status);
+      } else if (WIFSIGNALED(status)) {
+        code = 128 + WTERMSIG(status);
+      }
+    }
+  }
+  if (share) shareLine_(false);
+
+  sigaction(SIGINT, &oldInterrupt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  posix_spawnattr_destroy(&attributes);
+  return code;
 }
 
 std::string PosixOs::HostCurrentDir() {

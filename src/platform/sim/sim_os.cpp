@@ -57,6 +57,17 @@ int SimOs::Delete(std::string_view dosPath) {
   return HostOs::Delete(dosPath);
 }
 
+int SimOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
+  if (argv.empty() || argv.front().empty()) return -1;
+  for (const std::string& missing : missingPrograms) {
+    if (missing == argv.front()) return -1;
+  }
+  const ProgramRun run{argv, keepLine, CurrentDir()};
+  programRuns_.push_back(run);
+  if (onProgram) onProgram(run);
+  return programExitCode;
+}
+
 void SimOs::WriteFile(const std::string& relative, std::string_view bytes) const {
   const auto path = std::filesystem::path(root_) / relative;
   std::filesystem::create_directories(path.parent_path());

@@ -31,6 +31,10 @@ class SimOs final : public HostOs {
   OpenResult Open(std::string_view dosPath, FileAccess access, ShareMode share,
                   Disposition disposition) override;
   int Delete(std::string_view dosPath) override;
+  // Records the program run and answers with programExitCode after running onProgram (which
+  // may change files, EXITINFO.BBS say, as a real program would); a program whose file is
+  // listed in missingPrograms, or an empty argument vector, cannot be started (-1).
+  int RunProgram(const std::vector<std::string>& argv, bool keepLine) override;
 
   void SetProgramPath(std::string dosPath) { programPath_ = std::move(dosPath); }
   void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
@@ -43,6 +47,16 @@ class SimOs final : public HostOs {
   // with that DOS error.
   std::function<int(std::string_view dosPath)> beforeFileOperation;
   int FileOperations() const { return fileOperations_; }
+
+  struct ProgramRun {
+    std::vector<std::string> argv;
+    bool keepLine = false;
+    std::string currentDir;  // DOS form, as the program started in it
+  };
+  const std::vector<ProgramRun>& ProgramRuns() const { return programRuns_; }
+  std::function<void(const ProgramRun&)> onProgram;
+  int programExitCode = 0;
+  std::vector<std::string> missingPrograms;
 
   // Writes and reads whole files under the root, for fixtures (host paths relative to Root).
   void WriteFile(const std::string& relative, std::string_view bytes) const;
@@ -66,6 +80,7 @@ class SimOs final : public HostOs {
   std::string programPath_;
   std::map<std::string, std::string> env_;
   std::vector<std::string> diagnostics_;
+  std::vector<ProgramRun> programRuns_;
   int pendingSignal_ = 0;
   int fileOperations_ = 0;
   std::uint32_t randomState_ = 12345;

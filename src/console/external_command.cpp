@@ -1,0 +1,264 @@
+#include "console/external_command.h"
+
+#include <utility>
+
+#include "door/door.h"
+#include "support/text.h"
+
+namespace nimb {
+
+namespace {
+
+// Status mode 10: no status line.
+constexpr std::uint8_t kStatusLineOff = 10;
+
+// One character of the expanded command and whether a metacharacter inserted it. Only the
+// blanks the command itself holds separate arguments, so the line is in effect split into
+// program and arguments before anything is inserted: an inserted value can never add an
+// argument, and it never meets a shell unless the command itself names one.
+struct Piece {
+  char c;
+  bool inserted;
+};
+
+struct Word {
+  std::string text;
+  std::vector<bool> inserted;
+
+  bool Literally(std::string_view s) const {
+    for (bool fromValue : inserted) {
+      if (fromValue) return false;
+    }
+    return EqualIgnoringCase(text, s);
+  }
+
+  static bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
+    }
+    return true;
+  }
+};
+
+std::string FileNameOf(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  for (char& c : name) c = UpCaseChar(c);
+  return name;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// A POSIX shell: the command processor itself, or a program named like one; never a DOS
+// program (COMMAND.COM, 4DOS.EXE), which takes "/C" as it is.
+bool IsPosixShell(std::string_view program, std::string_view processor) {
+  const std::string name = FileNameOf(program);
+  if (EndsWith(name, ".COM") || EndsWith(name, ".EXE") || EndsWith(name, ".BAT")) return false;
+  if (program == processor) return true;
+  for (std::string_view shell : {"SH", "BASH", "DASH", "ASH", "KSH", "MKSH", "ZSH", "YASH"}) {
+    if (name == shell) return true;
+  }
+  return false;
+}
+
+// A word of the command as shell text: what the command wrote stays shell syntax, every
+// inserted run is single-quoted, so the shell takes it as one literal piece.
+void AppendForShell(std::string& script, const Word& word) {
+  bool quoting = false;
+  for (std::size_t i = 0; i < word.text.size(); ++i) {
+    if (word.inserted[i] != quoting) {
+      script += '\'';
+      quoting = word.inserted[i];
+    }
+    if (quoting && word.text[i] == '\'') {
+      script += "'\\''";
+    } else {
+      script += word.text[i];
+    }
+  }
+  if (quoting) script += '\'';
+}
+
+std::string Decimal(std::int32_t n) {
+  return NumToText(n).str();
+}
+
+}  // namespace
+
+std::string ExternalCommands::CommandProcessor() const {
+  Os& os = door_.platform.os;
+  if (auto comspec = os.GetEnv("COMSPEC"); comspec && !comspec->empty()) return *comspec;
+  if (auto shell = os.GetEnv("SHELL"); shell && !shell->empty()) return *shell;
+  return "/bin/sh";
+}
+
+ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const {
+  ExpandedCommand result;
+  std::vector<Piece> line;
+  for (char c : command.substr(0, std::min(command.size(), kCommandCapacity))) {
+    line.push_back({c, false});
+  }
+
+  const ExitInfoRecord& record = door_.Caller.Record;
+  const std::string_view name = record.UserName.view();
+  const auto blank = name.find(' ');
+  const std::string processor = CommandProcessor().substr(0, kReplacementCapacity);
+
+  // Each "*" and code is replaced; the scan goes on after the inserted text, and a "*" in the
+  // last position is never looked at.
+  std::size_t i = 0;
+  while (i + 1 < line.size()) {
+    if (line[i].c != '*') {
+      ++i;
+      continue;
+    }
+    std::string value;
+    switch (UpCaseChar(line[i + 1].c)) {
+      case 'B':
+        value = Decimal(record.BaudRate);
+        break;
+      case 'C':
+        value = processor;
+        break;
+      case 'F':
+        value = std::string(blank == std::string_view::npos ? name : name.substr(0, blank));
+        break;
+      case 'L':
+        value = std::string(blank == std::string_view::npos ? name : name.substr(blank + 1));
+        break;
+      case 'G':
+        value = door_.Caller.AnsiEnabled ? "1" : "0";
+        break;
+      case 'N':
+        value = Decimal(door_.Caller.NodeNumber);
+        break;
+      case 'P':
+        value = Decimal(door_.Caller.ComPortNumber);
+        break;
+      case 'R':
+        value = Decimal(std::max<std::int32_t>(record.UserRecordNumber, 0));
+        break;
+      case 'T':
+        value = Decimal(record.TimeLeftMinutes);
+        break;
+      case 'H':
+        result.KeepPort = true;
+        break;
+      case '#':
+        result.KeepWantsChat = false;
+        break;
+      case 'M':
+      case '!':
+      case '0':
+      case '1':
+      case 'A':
+      case 'D':
+        break;
+      default:
+        ++i;
+        continue;
+    }
+    if (value.size() > kReplacementCapacity) value.resize(kReplacementCapacity);
+    line.erase(line.begin() + static_cast<std::ptrdiff_t>(i),
+               line.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    std::vector<Piece> inserted;
+    for (char c : value) inserted.push_back({c, true});
+    line.insert(line.begin() + static_cast<std::ptrdiff_t>(i), inserted.begin(), inserted.end());
+    // The command is a counted string: what no longer fits falls off its end.
+    if (line.size() > kCommandCapacity) line.resize(kCommandCapacity);
+    i += value.size();
+  }
+
+  // Words at the command's own blanks; a word that came out empty (a lone *H) is no argument.
+  std::vector<Word> words;
+  Word word;
+  for (const Piece& piece : line) {
+    if (piece.c == ' ' && !piece.inserted) {
+      if (!word.text.empty()) words.push_back(std::exchange(word, Word{}));
+      continue;
+    }
+    word.text += piece.c;
+    word.inserted.push_back(piece.inserted);
+  }
+  if (!word.text.empty()) words.push_back(std::move(word));
+  if (words.empty()) return result;
+
+  // "/C" asks COMMAND.COM to run the rest as one command line and end. A POSIX shell takes
+  // that as "-c" and a single script argument: the words the command wrote keep their shell
+  // meaning (redirections, ";" of the sysop's own), while each inserted value is quoted, so a
+  // caller's name is still only ever a literal piece of its argument.
+  if (words.size() >= 2 && words[1].Literally("/C") && IsPosixShell(words[0].text, processor)) {
+    std::string script;
+    for (std::size_t w = 2; w < words.size(); ++w) {
+      if (w > 2) script += ' ';
+      AppendForShell(script, words[w]);
+    }
+    result.argv = {words[0].text, "-c", std::move(script)};
+    return result;
+  }
+  for (Word& each : words) result.argv.push_back(std::move(each.text));
+  return result;
+}
+
+void ExternalCommands::RunCommand(std::string_view command) {
+  Door& d = door_;
+  Os& os = d.platform.os;
+  const ExpandedCommand expanded = ExpandCommand(command);
+
+  const bool savedFrozen = d.TimeFrozen;
+  d.TimeFrozen = true;
+  d.Caller.WriteExitInfo();
+  d.Status.SetStatusLine(kStatusLineOff);
+  const std::string returnDir = os.CurrentDir();
+  if (!os.ChangeDir(d.WorkDir.view())) throw RuntimeFailure(kDosPathNotFound);
+  d.Caller.WriteUserOnEntry();
+  if (!expanded.KeepPort) d.Port.DeinitPort();
+
+  // What was written reaches the caller and the sysop before the program takes over.
+  d.Port.Flush();
+  d.Present(true);
+  d.platform.screen.Suspend();
+  if (!expanded.argv.empty()) os.RunProgram(expanded.argv, expanded.KeepPort);
+  d.platform.screen.Resume();
+
+  ReopenPort();
+  d.Keys.IdleTicks = 0;
+  d.Keys.IdleTicksChecked = 0;
+  if (!os.ChangeDir(returnDir)) throw RuntimeFailure(kDosPathNotFound);
+  d.Caller.ReadExitInfo();
+  if (!expanded.KeepWantsChat) d.Record().WantsChat = 0;
+  d.Status.SetStatusLine(static_cast<std::uint8_t>(d.Record().StatusLineMode + 10));
+  d.TimeFrozen = savedFrozen;
+  d.Caller.WriteUserOnEntry();
+}
+
+// The port's start-up again: a line that no longer opens ends the door as at start-up.
+void ExternalCommands::ReopenPort() {
+  Door& d = door_;
+  if (d.LocalMode() || d.Record().UserName.empty()) return;
+  d.Port.SetPortIndex(static_cast<std::uint16_t>(d.Caller.ComPortNumber - 1));
+  if (d.Port.InitPort()) {
+    d.platform.clock.WatchDescriptor(d.platform.serial.WaitDescriptor());
+    return;
+  }
+  d.Port.SetPortIndex(kLocalPort);
+  d.Out.WriteLine("Unable to initialize fossil driver!!");
+  d.Out.Write("\a\a\a");
+  d.Exit(0);
+}
+
+void ExternalCommands::Shell() {
+  Door& d = door_;
+  d.Out.Write(d.ShellLeaveText.view());
+  auto screen = d.Screen.SaveScreenArea(1, 1, 80, 25);
+  d.Status.SetStatusLine(kStatusLineOff);
+  d.Console.ClearWindow();
+  RunCommand("*C");
+  d.Screen.RestoreScreenArea(std::move(screen));
+  d.Out.Write(d.ShellReturnText.view());
+}
+
+}  // namespace nimb

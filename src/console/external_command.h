@@ -1,0 +1,56 @@
+// External programs started while the door keeps the call: the sysop's DOS shell, the command
+// macros, an external chat program and the markup's command code. A command line holds
+// metacharacters ("*" and a letter) that insert facts about the call; the program gets the
+// caller record and the who-is-on entry in their current state, and the door takes everything
+// back afterwards.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nimb {
+
+class Door;
+
+// The longest text one metacharacter inserts; a longer value is cut.
+inline constexpr std::size_t kReplacementCapacity = 40;
+// The command line after expansion, as a counted string.
+inline constexpr std::size_t kCommandCapacity = 255;
+
+// A command line taken apart: the program's argument vector and the flags its metacharacters
+// set.
+struct ExpandedCommand {
+  std::vector<std::string> argv;  // argv[0]: the program's file; empty when there is none
+  bool KeepPort = false;          // *H: the caller's line stays open for the program
+  bool KeepWantsChat = true;      // cleared by *#: WantsChat is cleared afterwards
+};
+
+class ExternalCommands {
+ public:
+  explicit ExternalCommands(Door& door) : door_(door) {}
+
+  // Expands the metacharacters and splits the command into the program and its arguments.
+  // Only the blanks written in the command separate arguments: a blank, a quote or any shell
+  // character inside an inserted value stays inside that argument.
+  ExpandedCommand ExpandCommand(std::string_view command) const;
+
+  // Runs the command and waits for the program to end; a program that cannot be started is
+  // passed over silently. Its exit code is not reported.
+  void RunCommand(std::string_view command);
+
+  // The sysop's DOS shell (the ALT-J hotkey): ShellLeaveText, the command processor run
+  // interactively at the sysop's terminal with the local screen saved and cleared, then the
+  // screen restored and ShellReturnText.
+  void Shell();
+
+  // The command processor: COMSPEC when set, else SHELL, else /bin/sh.
+  std::string CommandProcessor() const;
+
+ private:
+  void ReopenPort();
+
+  Door& door_;
+};
+
+}  // namespace nimb

@@ -1,0 +1,416 @@
+// External commands: the metacharacters, the argument vector a program receives (an inserted
+// value never adds an argument and never meets a shell of its own), the steps around the
+// program (caller record out and back in, the line released and opened again, the directory,
+// the frozen time), the markup's command code and the DOS shell; and the real program runner.
+#include "console/external_command.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/remote_door.h"
+#include "platform/posix/posix_os.h"
+
+namespace nimb::test {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+class ExternalCommandTest : public ::testing::Test, public RemoteDoorTest {
+ protected:
+  ExternalCommandTest() {
+    board.exitInfo.UserRecordNumber = 42;
+    sim.os.SetEnv("COMSPEC", "C:\\COMMAND.COM");
+  }
+
+  // The caller record as the program finds it in EXITINFO.BBS, and as it leaves it.
+  ExitInfoRecord ExitInfoFile() const {
+    return FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS"));
+  }
+  void WriteExitInfoFile(const ExitInfoRecord& record) const {
+    sim.os.WriteFile("RA/EXITINFO.BBS", Bytes(record));
+  }
+
+  const std::vector<SimOs::ProgramRun>& Runs() const { return sim.os.ProgramRuns(); }
+};
+
+struct ExpansionCase {
+  const char* command;
+  Argv argv;
+};
+
+TEST_F(ExternalCommandTest, MetacharactersInsertFactsOfTheCall) {
+  // John Doe, 19200 bit/s, ANSI, COM1, node 3 (his USERON.BBS entry), record 42, 60 minutes.
+  const std::vector<ExpansionCase> cases = {
+      {"PROG *B", {"PROG", "19200"}},
+      {"PROG *C", {"PROG", "C:\\COMMAND.COM"}},
+      {"PROG *F *f", {"PROG", "John", "John"}},
+      {"PROG *L *l", {"PROG", "Doe", "Doe"}},
+      {"PROG *G", {"PROG", "1"}},
+      {"PROG *N", {"PROG", "3"}},
+      {"PROG *P", {"PROG", "1"}},
+      {"PROG *R", {"PROG", "42"}},
+      {"PROG *T", {"PROG", "60"}},
+      {"PROG *N*T", {"PROG", "360"}},
+      {"PROG **N", {"PROG", "*3"}},
+      {"PROG *X *x", {"PROG", "*X", "*x"}},
+      {"PROG *N *", {"PROG", "3", "*"}},
+      {"PROG a*Hb", {"PROG", "ab"}},
+      {"PROG *H *M *! *0 *1 *A *D *h *m *a *d *# x", {"PROG", "x"}},
+      {"   PROG   a  b", {"PROG", "a", "b"}},
+      {"*F", {"John"}},
+      {"*H", {}},
+      {"", {}},
+  };
+  RunDoor([&](Door& d) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(d.Commands.ExpandCommand(c.command).argv, c.argv) << c.command;
+    }
+  });
+}
+
+TEST_F(ExternalCommandTest, CodesThatSetFlags) {
+  RunDoor([&](Door& d) {
+    const auto plain = d.Commands.ExpandCommand("PROG *M");
+    EXPECT_FALSE(plain.KeepPort);
+    EXPECT_TRUE(plain.KeepWantsChat);
+    for (const char* command : {"PROG *H", "PROG *h"}) {
+      EXPECT_TRUE(d.Commands.ExpandCommand(command).KeepPort) << command;
+    }
+    EXPECT_FALSE(d.Commands.ExpandCommand("PROG *#").KeepWantsChat);
+  });
+}
+
+struct RecordCase {
+  const char* name;
+  std::function<void(ExitInfoRecord&)> change;
+  const char* command;
+  Argv argv;
+};
+
+TEST_F(ExternalCommandTest, ValuesFromTheRecordAtTheirEdges) {
+  const std::vector<RecordCase> cases = {
+      {"one-word name",
+       [](ExitInfoRecord& r) { r.UserName = "Sysop"; },
+       "P *F *L",
+       {"P", "Sysop", "Sysop"}},
+      {"name of three words",
+       [](ExitInfoRecord& r) { r.UserName = "Mary Ann Smith"; },
+       "P *L",
+       {"P", "Ann Smith"}},
+      {"negative record number",
+       [](ExitInfoRecord& r) { r.UserRecordNumber = -5; },
+       "P *R",
+       {"P", "0"}},
+      {"record number 0", [](ExitInfoRecord& r) { r.UserRecordNumber = 0; }, "P *R", {"P", "0"}},
+      {"local call", [](ExitInfoRecord& r) { r.BaudRate = 0; }, "P *B", {"P", "0"}},
+  };
+  RunDoor([&](Door& d) {
+    const ExitInfoRecord original = d.Record();
+    for (const auto& c : cases) {
+      c.change(d.Record());
+      EXPECT_EQ(d.Commands.ExpandCommand(c.command).argv, c.argv) << c.name;
+      d.Record() = original;
+    }
+  });
+}
+
+TEST_F(ExternalCommandTest, NameWithBlanksQuotesAndShellCharactersStaysInItsArgument) {
+  const std::string last = "\"Q\" O'Hara; $(id) | & `x` *N";
+  board.exitInfo.UserName = ("Ann " + last).c_str();
+  board.userOn[1] = TestBoard::UserOnEntry(("Ann " + last).c_str(), 3);
+  RunDoor([&](Door& d) { d.Commands.RunCommand("C:\\DOOR\\GREET.EXE *L --node *N *F"); });
+  ASSERT_EQ(Runs().size(), 1u);
+  // Started directly: no command processor, and the inserted "*N" was not expanded again.
+  EXPECT_EQ(Runs()[0].argv, (Argv{"C:\\DOOR\\GREET.EXE", last, "--node", "3", "Ann"}));
+}
+
+struct ProcessorCase {
+  const char* name;
+  std::optional<std::string> comspec;
+  std::optional<std::string> shell;
+  Argv argv;
+};
+
+TEST_F(ExternalCommandTest, CommandProcessorWithSlashCOnNodeTwo) {
+  board.userOn[1] = TestBoard::UserOnEntry("John Doe", 2);
+  const std::vector<ProcessorCase> cases = {
+      // A DOS command processor takes "/C" and the rest as they are.
+      {"COMSPEC", "C:\\COMMAND.COM", "/bin/bash", {"C:\\COMMAND.COM", "/C", "DIR", "2"}},
+      // A POSIX shell gets "-c" and one script, the inserted value quoted in it.
+      {"SHELL", std::nullopt, "/bin/bash", {"/bin/bash", "-c", "DIR '2'"}},
+      {"neither", std::nullopt, std::nullopt, {"/bin/sh", "-c", "DIR '2'"}},
+      {"empty COMSPEC", "", "/bin/dash", {"/bin/dash", "-c", "DIR '2'"}},
+  };
+  RunDoor([&](Door& d) {
+    for (const auto& c : cases) {
+      if (c.comspec)
+        sim.os.SetEnv("COMSPEC", *c.comspec);
+      else
+        sim.os.UnsetEnv("COMSPEC");
+      if (c.shell)
+        sim.os.SetEnv("SHELL", *c.shell);
+      else
+        sim.os.UnsetEnv("SHELL");
+      const std::size_t before = Runs().size();
+      d.Commands.RunCommand("*C /C DIR *N");
+      ASSERT_EQ(Runs().size(), before + 1) << c.name;
+      EXPECT_EQ(Runs().back().argv, c.argv) << c.name;
+    }
+  });
+}
+
+TEST_F(ExternalCommandTest, ShellScriptKeepsTheCommandsSyntaxAndQuotesInsertedValues) {
+  board.exitInfo.UserName = "Bob O'Brien;ls";
+  board.userOn[1] = TestBoard::UserOnEntry("Bob O'Brien;ls", 3);
+  sim.os.UnsetEnv("COMSPEC");
+  RunDoor([&](Door& d) {
+    EXPECT_EQ(d.Commands.ExpandCommand("*C /c echo *L>*N.txt; echo ok").argv,
+              (Argv{"/bin/sh", "-c", "echo 'O'\\''Brien;ls'>'3'.txt; echo ok"}));
+    // "/C" that an inserted value wrote is no switch.
+    d.Record().UserName = "/C rm";
+    EXPECT_EQ(d.Commands.ExpandCommand("*C *F DIR").argv, (Argv{"/bin/sh", "/C", "DIR"}));
+  });
+}
+
+TEST_F(ExternalCommandTest, ReplacementLongerThanFortyIsCut) {
+  const std::string comspec = "C:\\" + std::string(32, 'D') + "\\A.COM";  // 41 characters
+  ASSERT_EQ(comspec.size(), 41u);
+  sim.os.SetEnv("COMSPEC", comspec);
+  RunDoor([&](Door& d) { d.Commands.RunCommand("*C /C DIR"); });
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].argv[0], comspec.substr(0, 40));
+}
+
+TEST_F(ExternalCommandTest, ProgramSeesTheCurrentRecordAndItsChangesAreTakenOver) {
+  sim.os.onProgram = [&](const SimOs::ProgramRun&) {
+    ExitInfoRecord record = ExitInfoFile();
+    EXPECT_EQ(record.TimeLeftMinutes, 33);  // written out before the program
+    record.TimeLeftMinutes = 5;
+    WriteExitInfoFile(record);
+  };
+  RunDoor([&](Door& d) {
+    d.Record().TimeLeftMinutes = 33;
+    d.Commands.RunCommand("C:\\DOOR\\TIMEBANK.EXE");
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 5);
+  });
+  EXPECT_EQ(ExitInfoFile().TimeLeftMinutes, 5);
+}
+
+TEST_F(ExternalCommandTest, HashClearsTheChatWishWhateverTheProgramDid) {
+  sim.os.onProgram = [&](const SimOs::ProgramRun&) {
+    ExitInfoRecord record = ExitInfoFile();
+    record.WantsChat = 1;
+    WriteExitInfoFile(record);
+  };
+  RunDoor([&](Door& d) {
+    d.Record().WantsChat = 1;
+    d.Commands.RunCommand("CHAT.EXE *#");
+    EXPECT_EQ(d.Record().WantsChat, 0);
+    d.Commands.RunCommand("CHAT.EXE");
+    EXPECT_EQ(d.Record().WantsChat, 1);
+  });
+}
+
+TEST_F(ExternalCommandTest, TimeFrozenWhileTheProgramRunsAndRestoredAfter) {
+  bool frozenDuringProgram = false;
+  RunDoor([&](Door& d) {
+    sim.os.onProgram = [&](const SimOs::ProgramRun&) { frozenDuringProgram = d.TimeFrozen; };
+    d.Keys.IdleTicks = 500;
+    d.Keys.IdleTicksChecked = 400;
+    d.Commands.RunCommand("PROG");
+    EXPECT_TRUE(frozenDuringProgram);
+    EXPECT_FALSE(d.TimeFrozen);
+    EXPECT_EQ(d.Keys.IdleTicks, 0);
+    EXPECT_EQ(d.Keys.IdleTicksChecked, 0);
+    d.TimeFrozen = true;
+    d.Commands.RunCommand("PROG");
+    EXPECT_TRUE(d.TimeFrozen);
+  });
+}
+
+TEST_F(ExternalCommandTest, RunsInTheStartDirectoryAndReturnsToTheDoorsDirectory) {
+  RunDoor([&](Door& d) {
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+    d.Commands.RunCommand("PROG");
+    EXPECT_EQ(sim.os.CurrentDir(), "C:\\DOOR");
+    ASSERT_EQ(Runs().size(), 1u);
+    EXPECT_EQ(Runs()[0].currentDir, d.WorkDir.str());
+    EXPECT_EQ(Runs()[0].currentDir, "C:\\RA");
+  });
+}
+
+struct LineCase {
+  const char* command;
+  bool keepLine;
+  std::vector<std::string> calls;
+};
+
+TEST_F(ExternalCommandTest, LineReleasedUnlessKeptAndOpenedAgain) {
+  const std::vector<LineCase> cases = {
+      {"PROG", false, {"deinit", "init 0"}},
+      {"PROG *H", true, {"init 0"}},
+  };
+  RunDoor([&](Door& d) {
+    for (const auto& c : cases) {
+      std::vector<std::string> callsAtProgram;
+      sim.os.onProgram = [&](const SimOs::ProgramRun&) { callsAtProgram = sim.line.calls; };
+      sim.line.calls.clear();
+      d.Commands.RunCommand(c.command);
+      EXPECT_EQ(Runs().back().keepLine, c.keepLine) << c.command;
+      EXPECT_EQ(sim.line.calls, c.calls) << c.command;
+      // The line is released before the program, opened again only after it.
+      EXPECT_EQ(callsAtProgram.size(), c.calls.size() - 1) << c.command;
+    }
+  });
+}
+
+TEST_F(ExternalCommandTest, LocalCallOpensNoPortAfterwards) {
+  board.exitInfo.BaudRate = 0;
+  RunDoor([&](Door& d) {
+    sim.line.calls.clear();
+    d.Commands.RunCommand("PROG");
+    EXPECT_EQ(Runs().size(), 1u);
+    for (const auto& call : sim.line.calls) EXPECT_NE(call.rfind("init", 0), 0u) << call;
+  });
+}
+
+TEST_F(ExternalCommandTest, ProgramThatCannotStartIsPassedOverAndTheStepsStillRun) {
+  sim.os.missingPrograms = {"NOWHERE.EXE"};
+  RunDoor([&](Door& d) {
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+    ExitInfoRecord changed = d.Record();
+    d.Record().TimeLeftMinutes = 20;
+    changed.TimeLeftMinutes = 20;
+    sim.line.calls.clear();
+    d.Commands.RunCommand("NOWHERE.EXE *#");
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(sim.os.CurrentDir(), "C:\\DOOR");
+    EXPECT_EQ(sim.line.calls, (std::vector<std::string>{"deinit", "init 0"}));
+    EXPECT_EQ(d.Record().TimeLeftMinutes, 20);
+  });
+}
+
+TEST_F(ExternalCommandTest, MarkupCommandCodeRunsWhereTheBoardAllowsIt) {
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    board.config.TextCommandsAllowed = allowed ? 1 : 0;
+    const std::size_t before = Runs().size();
+    RunDoor([&](Door& d) { d.Out.Write("A\x18PROG *N|B"); });
+    if (allowed) {
+      ASSERT_EQ(Runs().size(), before + 1);
+      EXPECT_EQ(Runs().back().argv, (Argv{"PROG", "3"}));
+      EXPECT_NE(Sent().find('B'), std::string::npos);
+      EXPECT_EQ(Sent().find("PROG"), std::string::npos);
+    } else {
+      EXPECT_EQ(Runs().size(), before);
+      EXPECT_NE(Sent().find("PROG *N|B"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ExternalCommandTest, ShellRunsTheCommandProcessorBetweenItsTexts) {
+  sim.os.UnsetEnv("COMSPEC");
+  sim.os.SetEnv("SHELL", "/bin/bash");
+  std::string sentAtProgram;
+  RunDoor([&](Door& d) {
+    d.ShellLeaveText = "\r\nLEAVING\r\n";
+    d.ShellReturnText = "\r\nBACK\r\n";
+    sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
+    d.Commands.Shell();
+  });
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].argv, (Argv{"/bin/bash"}));
+  EXPECT_FALSE(Runs()[0].keepLine);
+  EXPECT_NE(sentAtProgram.find("LEAVING"), std::string::npos);
+  EXPECT_EQ(sentAtProgram.find("BACK"), std::string::npos);
+  EXPECT_NE(Sent().find("BACK"), std::string::npos);
+}
+
+// The real runner: a program started with posix_spawn, no shell in between.
+class RunProgramTest : public ::testing::Test {
+ protected:
+  RunProgramTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nimb-run-XXXXXX").string();
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+  }
+  ~RunProgramTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // A script that writes each argument it received on a line of its own, then exits 7.
+  std::string WriteArgumentLister() {
+    const std::string script = dir_ + "/args.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "out=\"$1\"; shift\n"
+                             "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out\"\n"
+                             "exit 7\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+  }
+
+  std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string dir_;
+  PosixOs os_;
+};
+
+TEST_F(RunProgramTest, ArgumentsArriveAsTheyWereWithoutAShell) {
+  ASSERT_FALSE(dir_.empty());
+  const std::string script = WriteArgumentLister();
+  const std::string out = dir_ + "/out.txt";
+  const int code = os_.RunProgram(
+      {script, out, "two words", "\"quoted\" 'single'", "; rm -rf x | & $HOME `id`", ""}, false);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(Read(out), "[two words]\n[\"quoted\" 'single']\n[; rm -rf x | & $HOME `id`]\n[]\n");
+}
+
+TEST_F(RunProgramTest, ShellScriptOfACommandPrintsTheInsertedNameLiterally) {
+  ASSERT_FALSE(dir_.empty());
+  // What "*C /C printf ... *L > file" becomes for a caller named Ann "Q" O'Hara; $(id).
+  SimPlatform sim;
+  TestBoard board;
+  board.exitInfo.UserName = "Ann \"Q\" O'Hara; $(id)";
+  board.writeLanguage = false;
+  board.WriteTo(sim.os);
+  sim.os.SetEnv("SHELL", "/bin/sh");
+  Door door(sim.platform);
+  door.Run([&] {
+    door.DoorStart();
+    const auto expanded =
+        door.Commands.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
+    ASSERT_EQ(expanded.argv.size(), 3u);
+    EXPECT_EQ(os_.RunProgram(expanded.argv, false), 0);
+  });
+  EXPECT_EQ(Read(dir_ + "/name.txt"), "\"Q\" O'Hara; $(id)");
+}
+
+struct ExitCase {
+  const char* name;
+  Argv argv;
+  int code;
+};
+
+TEST_F(RunProgramTest, ExitCodes) {
+  const std::vector<ExitCase> cases = {
+      {"exit status", {"/bin/sh", "-c", "exit 3"}, 3},
+      {"ended by a signal", {"/bin/sh", "-c", "kill -TERM $$"}, 128 + SIGTERM},
+      {"missing program", {"/nonexistent/program"}, -1},
+      {"no program", {}, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os_.RunProgram(c.argv, false), c.code) << c.name;
+}
+
+}  // namespace
+}  // namespace nimb::test
