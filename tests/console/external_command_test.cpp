@@ -296,6 +296,27 @@ TEST_F(ExternalCommandTest, ProgramThatCannotStartIsPassedOverAndTheStepsStillRu
   });
 }
 
+TEST_F(ExternalCommandTest, LineThatWillNotOpenAgainEndsTheDoor) {
+  sim.os.onProgram = [&](const SimOs::ProgramRun&) { sim.line.initAnswer = 0; };
+  bool returned = false;
+  const int code = RunDoor([&](Door& d) {
+    d.Commands.RunCommand("PROG");
+    returned = true;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(Runs().size(), 1u);
+}
+
+TEST_F(ExternalCommandTest, StartDirectoryThatIsGoneIsARuntimeFailure) {
+  const int code = RunDoor([&](Door& d) {
+    d.WorkDir = "C:\\GONE";
+    d.Commands.RunCommand("PROG");
+  });
+  EXPECT_EQ(code, kDosPathNotFound);
+  EXPECT_TRUE(Runs().empty());
+}
+
 TEST_F(ExternalCommandTest, MarkupCommandCodeRunsWhereTheBoardAllowsIt) {
   for (bool allowed : {false, true}) {
     SCOPED_TRACE(allowed);
