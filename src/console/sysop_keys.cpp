@@ -85,7 +85,7 @@ void SysopKeys::HangUp() {
 }
 
 void SysopKeys::DosShell() {
-  if (Shell) Shell();
+  door_.Commands.Shell();
 }
 
 void SysopKeys::LockOut() {
@@ -188,7 +188,7 @@ void SysopKeys::Macro(int n) {
   }
   door_.Screen.ClearScreen();
   door_.Out.WriteLine(door_.LanguageText(473).view());
-  if (RunCommand) RunCommand(macro);
+  door_.Commands.RunCommand(macro.view());
 }
 
 std::uint8_t SysopKeys::LocalKey() {

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "support/short_str.h"
@@ -37,12 +36,6 @@ class SysopKeys {
 
   // Puts every handler of this class into the door's SysopKeyTable.
   void Bind();
-
-  // The external command runner the shell key and the command macros go through; the door
-  // sets them once the runner is part of it. Unset, the shell key and command macros do
-  // nothing beyond their texts.
-  std::function<void()> Shell;
-  std::function<void(const ShortStr& command)> RunCommand;
 
   void LineNoise();
   void HangUp();

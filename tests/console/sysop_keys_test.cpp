@@ -232,9 +232,9 @@ TEST_F(SysopKeysTest, MacrosShowScreensIgnoreQuestionMarksAndRunCommands) {
   board.config.SysopMacros[4] = " C:\\BIN\\TOOL *N ";
   sim.os.WriteFile("RA/NEWS.ANS", "news for ansi");
   sim.os.WriteFile("RA/NEWS.ASC", "plain news");
-  std::vector<std::string> commands;
+  std::string node;
   RunDoor([&](Door& d) {
-    d.Hotkeys.RunCommand = [&](const ShortStr& command) { commands.emplace_back(command.view()); };
+    node = std::to_string(d.NodeNumber());
     sim.keyboard.Extended(kScanAltF1);
     Press(d);
     EXPECT_NE(Sent().find("news for ansi"), std::string::npos);
@@ -245,13 +245,31 @@ TEST_F(SysopKeysTest, MacrosShowScreensIgnoreQuestionMarksAndRunCommands) {
       Press(d);
       EXPECT_EQ(Sent(), "") << "ALT-F" << key - kScanAltF1 + 1;
     }
-    EXPECT_TRUE(commands.empty());
+    EXPECT_TRUE(sim.os.ProgramRuns().empty());
     sim.keyboard.Extended(kScanAltF1 + 4u);
     Press(d);
   });
-  EXPECT_EQ(commands, std::vector<std::string>{"C:\\BIN\\TOOL *N"});
+  ASSERT_EQ(sim.os.ProgramRuns().size(), 1u);
+  EXPECT_EQ(sim.os.ProgramRuns()[0].argv, (std::vector<std::string>{"C:\\BIN\\TOOL", node}));
   // The screen was cleared before the command's line.
   EXPECT_NE(sim.line.sent.find("\x1B[2J"), std::string::npos);
+}
+
+TEST_F(SysopKeysTest, ShellRunsTheCommandProcessorBetweenTheShellTexts) {
+  sim.os.SetEnv("COMSPEC", "/bin/sh");
+  std::string sentAtProgram;
+  RunDoor([&](Door& d) {
+    d.ShellLeaveText = "\r\nOUT\r\n";
+    d.ShellReturnText = "\r\nBACK\r\n";
+    sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
+    sim.keyboard.Extended(kScanAltJ);
+    Press(d);
+  });
+  ASSERT_EQ(sim.os.ProgramRuns().size(), 1u);
+  EXPECT_EQ(sim.os.ProgramRuns()[0].argv, (std::vector<std::string>{"/bin/sh"}));
+  EXPECT_NE(sentAtProgram.find("OUT"), std::string::npos);
+  EXPECT_EQ(sentAtProgram.find("BACK"), std::string::npos);
+  EXPECT_NE(sim.line.sent.find("BACK"), std::string::npos);
 }
 
 // ---- Up, Down, ALT-N ----
