@@ -1,6 +1,7 @@
 #include "console/sysop_keys.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "door/door.h"
 #include "support/text.h"
@@ -101,7 +102,11 @@ void SysopKeys::LockOut() {
   }
   door_.WriteDoorLog("User disconnected after lockout message.");
   door_.Port.WaitOutputDrained();
-  door_.Time.AdjustTime(static_cast<std::int16_t>(-static_cast<int>(record.TimeLeftMinutes)));
+  // AdjustTime takes at most 32767 minutes at a time; a caller may have up to 65535.
+  while (record.TimeLeftMinutes > 0) {
+    const int step = std::min<int>(record.TimeLeftMinutes, INT16_MAX);
+    door_.Time.AdjustTime(static_cast<std::int16_t>(-step));
+  }
   door_.Port.SetDtr(false);
   door_.Exit(0);
 }
