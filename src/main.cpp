@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
   }
   nimb::PosixSerialDriver line([&os](std::string_view name) { return os.GetEnv(name); },
                                [&os] { return os.PendingSignal() != 0; });
+  // A program run with the line kept (*H) inherits the caller's socket or device.
+  os.ShareLineWithPrograms([&line](bool shared) { line.ShareWithProgram(shared); });
   nimb::Platform platform{os, clock, *screen, *keyboard, *speaker, line};
   nimb::Door door(platform);
   zombrel::Pager pager(door);

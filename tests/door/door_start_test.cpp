@@ -176,7 +176,10 @@ TEST_F(DoorStartTest, ModuleInitialisationFindsTheDirectories) {
   EXPECT_EQ(d.StartDir, "C:\\RA\\");
   EXPECT_TRUE(d.HotkeysEnabled);
   EXPECT_EQ(d.NodeNumber(), 1);
-  for (const auto& handler : d.SysopKeyTable) EXPECT_FALSE(handler);
+  // The table was cleared and the framework's keys bound: ALT-H, ALT-J, ALT-S, the arrows;
+  // ALT-C is the chat's, bound by the chat, and keys without a meaning stay empty.
+  for (int scan : {35, 36, 31, 72, 80}) EXPECT_TRUE(d.SysopKeyTable[scan]) << scan;
+  for (int scan : {0, 46, 150}) EXPECT_FALSE(d.SysopKeyTable[scan]) << scan;
 }
 
 TEST_F(DoorStartTest, DoorDirFromTheEnvironment) {
