@@ -215,10 +215,10 @@ void ExternalCommands::RunCommand(std::string_view command) {
   const std::string returnDir = os.CurrentDir();
   if (!os.ChangeDir(d.WorkDir.view())) throw RuntimeFailure(kDosPathNotFound);
   d.Caller.WriteUserOnEntry();
+  // What was written reaches the caller before the line is released, and the sysop before
+  // the program takes the terminal.
+  if (d.Port.CarrierPresent()) d.Port.WaitOutputDrained();
   if (!expanded.KeepPort) d.Port.DeinitPort();
-
-  // What was written reaches the caller and the sysop before the program takes over.
-  d.Port.Flush();
   d.Present(true);
   d.platform.screen.Suspend();
   if (!expanded.argv.empty()) os.RunProgram(expanded.argv, expanded.KeepPort);
