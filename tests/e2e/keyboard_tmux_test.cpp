@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness/process.h"
+#include "harness/tmux_session.h"
 #include "platform/posix/terminal_keyboard.h"
 
 namespace nimb {
@@ -275,41 +276,14 @@ TEST(KeyboardPty, ADescriptorThatIsNoTerminalGivesNoKeys) {
 class KeyboardTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = FindInPath("tmux");
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
-    static int serial = 0;
-    socket_ = "zombrel-keyboard-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-  }
-  void TearDown() override {
-    if (!started_) return;
-    const std::string socketPath = Query("#{socket_path}");
-    Tmux({"kill-server"});
-    if (!socketPath.empty()) unlink(socketPath.c_str());  // tmux leaves the socket file behind
-  }
-
-  static std::string FindInPath(const std::string& program) {
-    const char* path = getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-      const std::string candidate = dir + "/" + program;
-      if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
+    if (!tmux_.Available()) GTEST_SKIP() << "tmux is not installed";
   }
 
   test::ProcessResult Tmux(std::vector<std::string> arguments) {
-    std::vector<std::string> argv = {tmux_, "-L", socket_, "-f", "/dev/null", "-u"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    test::ProcessOptions options;
-    options.env["LANG"] = "C.UTF-8";
-    return test::RunProcess(argv, options);
+    return tmux_.Run(std::move(arguments));
   }
 
-  std::string Query(const std::string& format) {
-    std::string value = Tmux({"display-message", "-p", "-t", "demo", format}).out;
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
+  std::string Query(const std::string& format) { return tmux_.Query(format); }
 
   void SendKeys(std::vector<std::string> keys) {
     std::vector<std::string> arguments = {"send-keys", "-t", "demo"};
@@ -336,9 +310,7 @@ class KeyboardTmux : public ::testing::Test {
     return lines;
   }
 
-  std::string tmux_;
-  std::string socket_;
-  bool started_ = false;
+  test::TmuxSession tmux_{"demo"};
 };
 
 TEST_F(KeyboardTmux, DemoPrintsTheKeysTmuxSends) {
@@ -346,7 +318,6 @@ TEST_F(KeyboardTmux, DemoPrintsTheKeysTmuxSends) {
       Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "demo", "-e", "NIMB_SCROLLLOCK=1",
             KEYS_DEMO_BINARY, ";", "set-option", "-t", "demo", "remain-on-exit", "on"});
   ASSERT_TRUE(made.exited && made.code == 0) << made.err;
-  started_ = true;
   const std::string ready = "keys demo: ready, shift flags 16";
   ASSERT_EQ(LinesOnceShown(ready), std::vector<std::string>{ready});
 

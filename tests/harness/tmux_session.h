@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness/process.h"
@@ -16,7 +17,8 @@ namespace nimb::test {
 
 class TmuxSession {
  public:
-  TmuxSession() {
+  // `name` is the session's (and its pane's) target for the commands below.
+  explicit TmuxSession(std::string name = "door") : name_(std::move(name)) {
     static int serial = 0;
     socket_ = "zombrel-tmux-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
@@ -25,7 +27,10 @@ class TmuxSession {
     }
   }
   ~TmuxSession() {
-    if (started_) Run({"kill-server"});
+    if (!started_) return;
+    const std::string socketPath = Query("#{socket_path}");
+    Run({"kill-server"});
+    if (!socketPath.empty()) unlink(socketPath.c_str());  // tmux leaves the socket file behind
   }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -41,7 +46,7 @@ class TmuxSession {
   }
 
   void Keys(std::vector<std::string> keys) {
-    std::vector<std::string> arguments = {"send-keys", "-t", "door"};
+    std::vector<std::string> arguments = {"send-keys", "-t", name_};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
     Run(arguments);
   }
@@ -49,7 +54,7 @@ class TmuxSession {
   // The pane's 25 rows as text.
   std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    std::istringstream text(Run({"capture-pane", "-p", "-t", "door"}).out);
+    std::istringstream text(Run({"capture-pane", "-p", "-t", name_}).out);
     for (std::string row; std::getline(text, row);) rows.push_back(row);
     rows.resize(25);
     return rows;
@@ -68,10 +73,18 @@ class TmuxSession {
     return rows;
   }
 
-  bool PaneAlive() { return Run({"list-panes", "-t", "door", "-F", "#{pane_dead}"}).out == "0\n"; }
+  bool PaneAlive() { return Run({"list-panes", "-t", name_, "-F", "#{pane_dead}"}).out == "0\n"; }
 
- private:
+  // A format's value for the pane (display-message), without the line end.
+  std::string Query(const std::string& format) {
+    std::string value = Run({"display-message", "-p", "-t", name_, format}).out;
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+  // Any tmux command on this session's own server.
   ProcessResult Run(std::vector<std::string> arguments) {
+    started_ = true;
     std::vector<std::string> argv = {tmux_, "-L", socket_, "-f", "/dev/null", "-u"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ProcessOptions options;
@@ -79,6 +92,7 @@ class TmuxSession {
     return RunProcess(argv, options);
   }
 
+  std::string name_;
   std::string tmux_;
   std::string socket_;
   bool started_ = false;
