@@ -54,7 +54,10 @@ TEST(ProgramTmux, StatusLinePagesAndTheReasonAtTheSysopsKeyboard) {
   rows = tmux.Rows();
   EXPECT_EQ(rows[23].find("Sysop Test"), std::string::npos) << rows[23];
 
-  // The reason typed at the keyboard reaches the logs.
+  // The reason typed at the keyboard, once its field is drawn (keys typed while the main
+  // screen is still being shown are read and dropped at its end), reaches the logs.
+  rows = tmux.RowsOnceShown("........", 17);
+  ASSERT_NE(rows[17].find("........"), std::string::npos) << rows[17];
   tmux.Keys({"-l", "need a hand"});
   tmux.Keys({"Enter"});
   std::string log;

@@ -92,9 +92,12 @@ TEST(ShellTmux, AltJOpensAShellAndExitReturnsToTheDoor) {
   rows = tmux.RowsOnceShown("shell>");
   tmux.Keys({"-l", "echo inside-the-shell"});
   tmux.Keys({"Enter"});
-  rows = tmux.RowsOnceShown("inside-the-shell");
+  // The command's output on a row of its own (the typed command line shows the words first).
   bool inShell = false;
-  for (const auto& row : rows) inShell = inShell || row.rfind("inside-the-shell", 0) == 0;
+  for (int tries = 0; tries < 100 && !inShell; ++tries) {
+    for (const auto& row : tmux.Rows()) inShell = inShell || row.rfind("inside-the-shell", 0) == 0;
+    if (!inShell) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_TRUE(inShell) << "the shell's output did not show";
   EXPECT_TRUE(callerSaw("Sysop has shelled to the command line, please wait ...")) << [&] {
     std::lock_guard lock(mutex);
