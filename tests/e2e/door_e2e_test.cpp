@@ -54,8 +54,9 @@ class DoorEndToEnd : public ::testing::Test {
     ASSERT_TRUE(made.exited && made.code == 0) << made.err;
   }
 
+  // The door's files as a sysop installs them: DIE_ZOMB.CFG and the screens.
   void InstallDoor() {
-    fs::copy_file(fs::path(SOURCE_ROOT) / "share/DIE_ZOMB.CFG", doorDir / "DIE_ZOMB.CFG");
+    fs::copy(fs::path(SOURCE_ROOT) / "share", doorDir, fs::copy_options::recursive);
   }
 
   // Runs the door with the caller on a pty. When the reason prompt has reached the caller,
@@ -84,8 +85,11 @@ class DoorEndToEnd : public ::testing::Test {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0) {
           ++quiet;
-          const bool prompted = received.find("rEASON fOR cHAT") != std::string::npos;
-          if (!acted && ((prompted && quiet > 6) || (!received.empty() && quiet > 60))) {
+          // The reason field (a run of its fill character) is drawn after the main screen.
+          const auto screen = received.find("rEASON fOR cHAT");
+          const bool prompted =
+              screen != std::string::npos && received.find("........", screen) != std::string::npos;
+          if (!acted && ((prompted && quiet > 2) || (!received.empty() && quiet > 60))) {
             acted = true;
             if (atPrompt) atPrompt(master, pid);
           }

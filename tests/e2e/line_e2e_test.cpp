@@ -59,7 +59,9 @@ class LineEndToEnd : public ::testing::Test {
     bool answered = false;
     for (;;) {
       const int ready = poll(&p, 1, answered ? 10000 : 300);
-      if (ready == 0 && !answered && text.find("rEASON fOR cHAT") != std::string::npos) {
+      const auto screen = text.find("rEASON fOR cHAT");
+      if (ready == 0 && !answered && screen != std::string::npos &&
+          text.find("........", screen) != std::string::npos) {
         // The reason field is drawn and the line quiet: Enter, no reason, the door ends.
         answered = true;
         [[maybe_unused]] const ssize_t w = write(fd, "\r", 1);
