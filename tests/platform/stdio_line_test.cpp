@@ -15,8 +15,14 @@
 #include <csignal>
 #include <string>
 
+#include "harness/line_io.h"
+
 namespace nimb {
 namespace {
+
+using test::ReadUpTo;
+using test::ReceiveFromLine;
+using test::TransmitString;
 
 using namespace std::string_literals;
 
@@ -56,39 +62,6 @@ void WriteString(int fd, const std::string& bytes) {
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
-}
-
-std::string ReadUpTo(int fd, std::size_t n) {
-  std::string got;
-  while (got.size() < n) {
-    pollfd in{fd, POLLIN, 0};
-    if (poll(&in, 1, kGenerousMs) <= 0) break;
-    std::array<char, 4096> chunk{};
-    const ssize_t r = read(fd, chunk.data(), std::min(chunk.size(), n - got.size()));
-    if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (r <= 0) break;
-    got.append(chunk.data(), static_cast<std::size_t>(r));
-  }
-  return got;
-}
-
-std::string ReceiveFromLine(SerialDriver& line, std::size_t n) {
-  std::string got;
-  for (;;) {
-    while (got.size() < n && (line.Status() & kStatusDataWaiting)) {
-      got += static_cast<char>(line.Receive());
-    }
-    if (got.size() >= n) break;
-    pollfd in{line.WaitDescriptor(), POLLIN, 0};
-    if (in.fd < 0 || poll(&in, 1, kGenerousMs) <= 0) break;
-    line.Refresh();
-    if (!(line.Status() & (kStatusDataWaiting | kStatusCarrier))) break;
-  }
-  return got;
-}
-
-void TransmitString(SerialDriver& line, const std::string& bytes) {
-  for (char c : bytes) line.Transmit(static_cast<std::uint8_t>(c));
 }
 
 // The caller's keys come through `in`, what the door sends goes into `out`.

@@ -19,8 +19,14 @@
 #include <string>
 #include <thread>
 
+#include "harness/line_io.h"
+
 namespace nimb {
 namespace {
+
+using test::ReadUpTo;
+using test::ReceiveFromLine;
+using test::TransmitString;
 
 using namespace std::string_literals;
 
@@ -63,42 +69,6 @@ void WriteString(int fd, const std::string& bytes) {
     if (n < 0 && errno != EAGAIN && errno != EINTR) return;
     if (poll(&out, 1, kGenerousMs) <= 0) return;
   }
-}
-
-// Up to n bytes from the caller's side, as they arrive.
-std::string ReadUpTo(int fd, std::size_t n) {
-  std::string got;
-  while (got.size() < n) {
-    pollfd in{fd, POLLIN, 0};
-    if (poll(&in, 1, kGenerousMs) <= 0) break;
-    std::array<char, 4096> chunk{};
-    const ssize_t r = read(fd, chunk.data(), std::min(chunk.size(), n - got.size()));
-    if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (r <= 0) break;
-    got.append(chunk.data(), static_cast<std::size_t>(r));
-  }
-  return got;
-}
-
-// What the door can read of the caller's bytes, the FOSSIL way: Receive while Status says data
-// is waiting, and a wait on the line's descriptor in between.
-std::string ReceiveFromLine(SerialDriver& line, std::size_t n) {
-  std::string got;
-  for (;;) {
-    while (got.size() < n && (line.Status() & kStatusDataWaiting)) {
-      got += static_cast<char>(line.Receive());
-    }
-    if (got.size() >= n) break;
-    pollfd in{line.WaitDescriptor(), POLLIN, 0};
-    if (in.fd < 0 || poll(&in, 1, kGenerousMs) <= 0) break;
-    line.Refresh();
-    if (!(line.Status() & (kStatusDataWaiting | kStatusCarrier))) break;
-  }
-  return got;
-}
-
-void TransmitString(SerialDriver& line, const std::string& bytes) {
-  for (char c : bytes) line.Transmit(static_cast<std::uint8_t>(c));
 }
 
 TEST(TtyLineOpen, AnswersTheSignatureOnlyForATerminal) {
