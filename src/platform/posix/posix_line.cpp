@@ -18,6 +18,18 @@ std::uint16_t PosixLine::ReadStatus() {
   return status;
 }
 
+std::uint8_t PosixLine::Receive() {
+  FillReceive();
+  if (received_.Empty()) {
+    KeepDataWaiting(false);
+    return 0;
+  }
+  const std::uint8_t byte = received_.Take();
+  FillReceive();
+  KeepDataWaiting(!received_.Empty());
+  return byte;
+}
+
 void PosixLine::KeepDataWaiting(bool waiting) {
   kept_ = static_cast<std::uint16_t>(waiting ? kept_ | kStatusDataWaiting
                                              : kept_ & ~kStatusDataWaiting);

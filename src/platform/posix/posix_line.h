@@ -18,6 +18,24 @@ namespace nimb {
 
 enum class LineKind { kNone, kDevice, kTelnet, kRawSocket, kStdio };
 
+namespace line_io {
+
+// Bytes received and not yet taken by the door.
+class ReceiveQueue {
+ public:
+  bool Empty() const { return head_ == bytes_.size(); }
+  std::uint8_t Take();
+  void Append(const std::uint8_t* bytes, std::size_t n);
+  void Append(std::uint8_t byte) { Append(&byte, 1); }
+  void Clear();
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t head_ = 0;
+};
+
+}  // namespace line_io
+
 class PosixLine : public SerialDriver {
  public:
   // True once the door was asked to end (a signal came): from then on the line reports no
@@ -39,6 +57,9 @@ class PosixLine : public SerialDriver {
   using SerialDriver::WaitUntilSent;
   using SerialDriver::WriteOut;
 
+  // The next byte the caller sent (0 when none), keeping data-waiting current.
+  std::uint8_t Receive() final;
+
  protected:
   explicit PosixLine(StopCheck stopped) : stopped_(std::move(stopped)) {}
 
@@ -47,6 +68,10 @@ class PosixLine : public SerialDriver {
   bool Stopped() const { return stopped_ && stopped_(); }
   // Sets the data-waiting bit of the kept word at once (after a receive).
   void KeepDataWaiting(bool waiting);
+  // Reads what the line holds into `received_` when it is empty.
+  virtual void FillReceive() = 0;
+
+  line_io::ReceiveQueue received_;
 
  private:
   StopCheck stopped_;
@@ -54,20 +79,6 @@ class PosixLine : public SerialDriver {
 };
 
 namespace line_io {
-
-// Bytes received and not yet taken by the door.
-class ReceiveQueue {
- public:
-  bool Empty() const { return head_ == bytes_.size(); }
-  std::uint8_t Take();
-  void Append(const std::uint8_t* bytes, std::size_t n);
-  void Append(std::uint8_t byte) { Append(&byte, 1); }
-  void Clear();
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t head_ = 0;
-};
 
 // How a send ended.
 enum class SendEnd { kSent, kHungUp, kInterrupted };

@@ -85,18 +85,6 @@ std::uint16_t StdioLine::LookAtLine() {
   return status;
 }
 
-std::uint8_t StdioLine::Receive() {
-  FillReceive();
-  if (received_.Empty()) {
-    KeepDataWaiting(false);
-    return 0;
-  }
-  const std::uint8_t byte = received_.Take();
-  FillReceive();
-  KeepDataWaiting(!received_.Empty());
-  return byte;
-}
-
 void StdioLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   if (!open_ || lost_ || n == 0) return;
   const auto end = line_io::WriteAll(out_, bytes, n, outIsSocket_, [this] { return Stopped(); });

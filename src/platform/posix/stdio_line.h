@@ -25,7 +25,6 @@ class StdioLine final : public PosixLine {
   std::uint16_t Init(int port) override;
   // Sets a terminal back as found; the descriptors stay open.
   void Deinit() override;
-  std::uint8_t Receive() override;
   // Lowering DTR ends the call as far as the door is concerned: no carrier from then on.
   void SetDtr(bool raised) override;
   void PurgeOutput() override;
@@ -46,7 +45,7 @@ class StdioLine final : public PosixLine {
   };
   static void MakeRaw(Terminal& terminal, int fd);
   static void SetBack(Terminal& terminal);
-  void FillReceive();
+  void FillReceive() override;
 
   int in_;
   int out_;
@@ -55,7 +54,6 @@ class StdioLine final : public PosixLine {
   bool outIsSocket_ = false;
   Terminal inTerminal_;
   Terminal outTerminal_;
-  line_io::ReceiveQueue received_;
 };
 
 }  // namespace nimb

@@ -128,7 +128,7 @@ void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
   if (end == line_io::SendEnd::kInterrupted) abandoned_ = true;
 }
 
-void TelnetLine::Pull() {
+void TelnetLine::FillReceive() {
   if (!open_ || lost_ || !received_.Empty()) return;
   std::array<char, 1024> chunk{};
   // A read may hold nothing but commands; a few more are tried before the answer is "none".
@@ -150,7 +150,7 @@ void TelnetLine::Pull() {
 }
 
 std::uint16_t TelnetLine::LookAtLine() {
-  Pull();
+  FillReceive();
   std::uint16_t status = 0;
   if (!received_.Empty()) status |= kStatusDataWaiting;
   if (open_ && !lost_) {
@@ -160,18 +160,6 @@ std::uint16_t TelnetLine::LookAtLine() {
   if (open_ && !lost_) status |= kStatusCarrier;
   if (!open_ || lost_ || line_io::OutputQueued(fd_) == 0) status |= kStatusOutputEmpty;
   return status;
-}
-
-std::uint8_t TelnetLine::Receive() {
-  Pull();
-  if (received_.Empty()) {
-    KeepDataWaiting(false);
-    return 0;
-  }
-  const std::uint8_t byte = received_.Take();
-  Pull();
-  KeepDataWaiting(!received_.Empty());
-  return byte;
 }
 
 void TelnetLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {

@@ -30,7 +30,6 @@ class TelnetLine final : public PosixLine {
   std::uint16_t Init(int port) override;
   // Closes our descriptor without shutting the connection down.
   void Deinit() override;
-  std::uint8_t Receive() override;
   // Lowering DTR hangs up: the connection is shut down both ways.
   void SetDtr(bool raised) override;
   // Drops what is queued here; what the socket holds is on its way.
@@ -50,7 +49,7 @@ class TelnetLine final : public PosixLine {
 
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
-  void Pull();
+  void FillReceive() override;
   void Deliver(const char* bytes, std::size_t n);
   void SendToPeer(const char* bytes, std::size_t n);
   void SendTelnet(const std::uint8_t* bytes, std::size_t n);
@@ -66,7 +65,6 @@ class TelnetLine final : public PosixLine {
   bool afterCr_ = false;
   // The caller agreed to take binary from us; until then a lone CR goes out as CR NUL.
   bool binaryOut_ = false;
-  line_io::ReceiveQueue received_;
 };
 
 }  // namespace nimb

@@ -114,18 +114,6 @@ bool TtyLine::CarrierFromModemLines(bool fresh) {
   return cachedCarrier_;
 }
 
-std::uint8_t TtyLine::Receive() {
-  FillReceive();
-  if (received_.Empty()) {
-    KeepDataWaiting(false);
-    return 0;
-  }
-  const std::uint8_t byte = received_.Take();
-  FillReceive();
-  KeepDataWaiting(!received_.Empty());
-  return byte;
-}
-
 void TtyLine::SetDtr(bool raised) {
   if (fd_ < 0) return;
   if (modemLines_) {

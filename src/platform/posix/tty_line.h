@@ -23,7 +23,6 @@ class TtyLine final : public PosixLine {
   // Opens the device (the port index is not used: the path names the line).
   std::uint16_t Init(int port) override;
   void Deinit() override;
-  std::uint8_t Receive() override;
   // Lowers or raises DTR; a device without modem lines is hung up instead (our side closed),
   // and reports no carrier from then on.
   void SetDtr(bool raised) override;
@@ -45,7 +44,7 @@ class TtyLine final : public PosixLine {
   void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:
-  void FillReceive();
+  void FillReceive() override;
   bool Carrier();
   bool CarrierFromModemLines(bool fresh);
   void CloseDevice();
@@ -58,7 +57,6 @@ class TtyLine final : public PosixLine {
   bool cachedCarrier_ = false;
   long long modemLinesSeenNs_ = 0;
   bool haveSeenModemLines_ = false;
-  line_io::ReceiveQueue received_;
 };
 
 }  // namespace nimb
