@@ -9,14 +9,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "door/door.h"
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 #include "platform/posix/line_selection.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
@@ -60,14 +60,15 @@ int main(int argc, char** argv) {
   if (onLine) {
     keyboard = std::make_unique<nimb::NoKeyboard>();
   } else {
-    keyboard = std::make_unique<nimb::TerminalKeyboard>(open(slave.c_str(), O_RDWR | O_NOCTTY), false);
+    keyboard =
+        std::make_unique<nimb::TerminalKeyboard>(open(slave.c_str(), O_RDWR | O_NOCTTY), false);
     clock.WatchDescriptor(keyboard->WaitDescriptor());
   }
   nimb::SilentSpeaker speaker;
   nimb::PosixSerialDriver line([&os](std::string_view name) { return os.GetEnv(name); });
   nimb::Platform platform{os, clock, screen, *keyboard, speaker, line};
   nimb::Door door(platform);
-  door.DoorStarted = true;
+  door.State.DoorStarted = true;
   door.Record().TimeLeftMinutes = 100;
   door.Record().BaudRate = onLine ? 19200 : 0;
   door.Port.LocalMode = !onLine;

@@ -16,7 +16,7 @@ extern "C" {
 #include <sstream>
 
 #include "door/door.h"
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_os.h"
 
@@ -60,7 +60,7 @@ struct Chain {
     door.Options.ControlCodesOn = false;
     door.Record().TimeLeftMinutes = 1000;
     door.Keys.InactivityHandler = nullptr;
-    door.DoorStarted = true;
+    door.State.DoorStarted = true;
     door.Caller.AnsiEnabled = true;
     door.Port.SetPortIndex(0);
     door.Port.InitPort();

@@ -8,7 +8,7 @@
 
 #include "door/door.h"
 #include "pager/pager.h"
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 #include "platform/posix/line_selection.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"

@@ -1,27 +1,31 @@
 #include "console/default_notices.h"
 
-#include "door/door.h"
+#include "board/language_texts.h"
 #include "support/text.h"
+#include "support/text_output.h"
+#include "terminal/comm_port.h"
 
 namespace nimb {
 
-void TimeLeftNotice(Door& door, std::uint16_t minutesLeft) {
+void TimeLeftNotice(const NoticeParts& parts, std::uint16_t minutesLeft) {
+  const LanguageTexts& language = parts.language;
   if (minutesLeft >= 1 && minutesLeft <= 3) {
-    door.Out.WriteLine(
-        (door.LanguageText(65) + " " + NumToText(minutesLeft) + " " + door.LanguageText(40) + "!\a")
-            .view());
+    parts.out.WriteLine((language.LanguageText(kTextTimeRemaining) + " " + NumToText(minutesLeft) +
+                         " " + language.LanguageText(kTextMinutes) + "!\a")
+                            .view());
   } else if (minutesLeft == 0) {
-    door.Out.WriteLine(door.LanguageText(64).view());
-    door.Port.WaitOutputDrained();
+    parts.out.WriteLine(language.LanguageText(kTextDailyLimitExceeded).view());
+    parts.port.WaitOutputDrained();
   }
 }
 
-bool InactivityNotice(Door& door, std::uint16_t idleMinutes) {
+bool InactivityNotice(const NoticeParts& parts, std::uint16_t idleMinutes) {
+  const LanguageTexts& language = parts.language;
   if (idleMinutes == 3) {
-    door.Out.WriteLine((door.LanguageText(67) + "\a").view());
+    parts.out.WriteLine((language.LanguageText(kTextInactivityWarning) + "\a").view());
   } else if (idleMinutes == 4) {
-    door.Out.WriteLine((door.LanguageText(66) + "\a").view());
-    door.Port.WaitOutputDrained();
+    parts.out.WriteLine((language.LanguageText(kTextInactivityDisconnect) + "\a").view());
+    parts.port.WaitOutputDrained();
     return true;
   }
   return false;

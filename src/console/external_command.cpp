@@ -2,15 +2,25 @@
 
 #include <utility>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/door_state.h"
+#include "board/language_texts.h"
+#include "console/status_line.h"
+#include "console/time_keeping.h"
+#include "platform/local_screen.h"
+#include "platform/os.h"
+#include "support/failures.h"
 #include "support/text.h"
+#include "support/text_output.h"
+#include "terminal/caller_line.h"
+#include "terminal/comm_port.h"
+#include "terminal/console_emulator.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
 namespace {
-
-// Status mode 10: no status line.
-constexpr std::uint8_t kStatusLineOff = 10;
 
 // One character of the expanded command and whether a metacharacter inserted it. Only the
 // blanks the command itself holds separate arguments, so the line is in effect split into
@@ -30,14 +40,6 @@ struct Word {
       if (fromValue) return false;
     }
     return EqualIgnoringCase(text, s);
-  }
-
-  static bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
-    }
-    return true;
   }
 };
 
@@ -89,7 +91,7 @@ std::string Decimal(std::int32_t n) {
 }  // namespace
 
 std::string ExternalCommands::CommandProcessor() const {
-  Os& os = door_.platform.os;
+  Os& os = parts_.os;
   if (auto comspec = os.GetEnv("COMSPEC"); comspec && !comspec->empty()) return *comspec;
   if (auto shell = os.GetEnv("SHELL"); shell && !shell->empty()) return *shell;
   return "/bin/sh";
@@ -102,7 +104,7 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
     line.push_back({c, false});
   }
 
-  const ExitInfoRecord& record = door_.Caller.Record;
+  const ExitInfoRecord& record = parts_.caller.Record;
   const std::string_view name = record.UserName.view();
   const auto blank = name.find(' ');
   const std::string processor = CommandProcessor().substr(0, kReplacementCapacity);
@@ -130,13 +132,13 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
         value = std::string(blank == std::string_view::npos ? name : name.substr(blank + 1));
         break;
       case 'G':
-        value = door_.Caller.AnsiEnabled ? "1" : "0";
+        value = parts_.caller.AnsiEnabled ? "1" : "0";
         break;
       case 'N':
-        value = Decimal(door_.Caller.NodeNumber);
+        value = Decimal(parts_.caller.NodeNumber);
         break;
       case 'P':
-        value = Decimal(door_.Caller.ComPortNumber);
+        value = Decimal(parts_.caller.ComPortNumber);
         break;
       case 'R':
         value = Decimal(std::max<std::int32_t>(record.UserRecordNumber, 0));
@@ -204,61 +206,45 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
 }
 
 void ExternalCommands::RunCommand(std::string_view command) {
-  Door& d = door_;
-  Os& os = d.platform.os;
+  Os& os = parts_.os;
+  CommPort& port = parts_.port;
   const ExpandedCommand expanded = ExpandCommand(command);
 
-  const bool savedFrozen = d.TimeFrozen;
-  d.TimeFrozen = true;
-  d.Caller.WriteExitInfo();
-  d.Status.SetStatusLine(kStatusLineOff);
+  const bool savedFrozen = parts_.state.TimeFrozen;
+  parts_.state.TimeFrozen = true;
+  parts_.caller.WriteExitInfo();
+  parts_.status.SetStatusLine(kNoStatusLine);
   const std::string returnDir = os.CurrentDir();
-  if (!os.ChangeDir(d.WorkDir.view())) throw RuntimeFailure(kDosPathNotFound);
-  d.Caller.WriteUserOnEntry();
+  if (!os.ChangeDir(parts_.board.WorkDir.view())) throw RuntimeFailure(kDosPathNotFound);
+  parts_.caller.WriteUserOnEntry();
   // What was written reaches the caller before the line is released, and the sysop before
   // the program takes the terminal.
-  if (d.Port.CarrierPresent()) d.Port.WaitOutputDrained();
-  if (!expanded.KeepPort) d.Port.DeinitPort();
-  d.Present(true);
-  d.platform.screen.Suspend();
+  if (port.CarrierPresent()) port.WaitOutputDrained();
+  if (!expanded.KeepPort) port.DeinitPort();
+  parts_.display.Present(parts_.console.Video(), true);
+  parts_.display.Suspend();
   if (!expanded.argv.empty()) os.RunProgram(expanded.argv, expanded.KeepPort);
-  d.platform.screen.Resume();
+  parts_.display.Resume();
 
-  ReopenPort();
-  d.Keys.IdleTicks = 0;
-  d.Keys.IdleTicksChecked = 0;
+  // The port's start-up again: a line that no longer opens ends the door as at start-up.
+  OpenCallerLine(port, parts_.caller, parts_.clock, parts_.out);
+  parts_.time.ResetIdle();
   if (!os.ChangeDir(returnDir)) throw RuntimeFailure(kDosPathNotFound);
-  d.Caller.ReadExitInfo();
-  if (!expanded.KeepWantsChat) d.Record().WantsChat = 0;
-  d.Status.SetStatusLine(static_cast<std::uint8_t>(d.Record().StatusLineMode + 10));
-  d.TimeFrozen = savedFrozen;
-  d.Caller.WriteUserOnEntry();
-}
-
-// The port's start-up again: a line that no longer opens ends the door as at start-up.
-void ExternalCommands::ReopenPort() {
-  Door& d = door_;
-  if (d.LocalMode() || d.Record().UserName.empty()) return;
-  d.Port.SetPortIndex(static_cast<std::uint16_t>(d.Caller.ComPortNumber - 1));
-  if (d.Port.InitPort()) {
-    d.platform.clock.WatchDescriptor(d.platform.serial.WaitDescriptor());
-    return;
-  }
-  d.Port.SetPortIndex(kLocalPort);
-  d.Out.WriteLine("Unable to initialize fossil driver!!");
-  d.Out.Write("\a\a\a");
-  d.Exit(0);
+  parts_.caller.ReadExitInfo();
+  if (!expanded.KeepWantsChat) parts_.caller.Record.WantsChat = 0;
+  parts_.status.SetStatusLine(parts_.caller.Record.StatusLineMode, StatusRedraw::Forced);
+  parts_.state.TimeFrozen = savedFrozen;
+  parts_.caller.WriteUserOnEntry();
 }
 
 void ExternalCommands::Shell() {
-  Door& d = door_;
-  d.Out.Write(d.ShellLeaveText.view());
-  auto screen = d.Screen.SaveScreenArea(1, 1, 80, 25);
-  d.Status.SetStatusLine(kStatusLineOff);
-  d.Console.ClearWindow();
+  parts_.out.Write(parts_.language.ShellLeaveText.view());
+  auto screen = parts_.screen.SaveScreenArea(1, 1, kScreenColumns, kScreenRows);
+  parts_.status.SetStatusLine(kNoStatusLine);
+  parts_.console.ClearWindow();
   RunCommand("*C");
-  d.Screen.RestoreScreenArea(std::move(screen));
-  d.Out.Write(d.ShellReturnText.view());
+  parts_.screen.RestoreScreenArea(std::move(screen));
+  parts_.out.Write(parts_.language.ShellReturnText.view());
 }
 
 }  // namespace nimb

@@ -9,9 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "markup/command_runner.h"
+
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class Clock;
+class CommPort;
+class ConsoleEmulator;
+class LanguageTexts;
+class LocalScreen;
+class Os;
+class ScreenControl;
+class StatusLine;
+class TextOutput;
+class TimeKeeping;
+struct DoorState;
 
 // The longest text one metacharacter inserts; a longer value is cut.
 inline constexpr std::size_t kReplacementCapacity = 40;
@@ -26,9 +40,26 @@ struct ExpandedCommand {
   bool KeepWantsChat = true;      // cleared by *#: WantsChat is cleared afterwards
 };
 
-class ExternalCommands {
+class ExternalCommands final : public CommandRunner {
  public:
-  explicit ExternalCommands(Door& door) : door_(door) {}
+  // A program gets the caller's record and line in their current state, the sysop's terminal
+  // and the machine; the door takes them back afterwards.
+  struct Parts {
+    Os& os;
+    LocalScreen& display;
+    Clock& clock;
+    DoorState& state;
+    CallerRecord& caller;
+    const BoardConfig& board;
+    StatusLine& status;
+    CommPort& port;
+    TextOutput& out;
+    ScreenControl& screen;
+    ConsoleEmulator& console;
+    TimeKeeping& time;
+    const LanguageTexts& language;
+  };
+  explicit ExternalCommands(const Parts& parts) : parts_(parts) {}
 
   // Expands the metacharacters and splits the command into the program and its arguments.
   // Only the blanks written in the command separate arguments: a blank, a quote or any shell
@@ -37,7 +68,7 @@ class ExternalCommands {
 
   // Runs the command and waits for the program to end; a program that cannot be started is
   // passed over silently. Its exit code is not reported.
-  void RunCommand(std::string_view command);
+  void RunCommand(std::string_view command) override;
 
   // The sysop's DOS shell (the ALT-J hotkey): ShellLeaveText, the command processor run
   // interactively at the sysop's terminal with the local screen saved and cleared, then the
@@ -48,9 +79,7 @@ class ExternalCommands {
   std::string CommandProcessor() const;
 
  private:
-  void ReopenPort();
-
-  Door& door_;
+  Parts parts_;
 };
 
 }  // namespace nimb

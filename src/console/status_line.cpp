@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/door.h"
-#include "markup/filter_char.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/date_texts.h"
+#include "board/door_options.h"
+#include "board/language_texts.h"
+#include "board/status_files.h"
+#include "platform/clock.h"
 #include "support/text.h"
+#include "terminal/console_emulator.h"
 
 namespace nimb {
 
@@ -15,6 +21,9 @@ constexpr std::uint8_t kRowWidth = 80;
 constexpr std::uint8_t kFirstStatusRow = 23;  // 0-based: screen rows 24 and 25
 constexpr std::uint8_t kLastOutputRow = 23;   // 1-based: the window while the line is shown
 constexpr std::uint8_t kWantsChatColumn = 56;
+constexpr std::uint8_t kTimeLeftColumn = 22;
+constexpr std::uint8_t kClockColumn = 67;
+constexpr std::uint32_t kClockRefreshTicks = 1092;
 constexpr std::uint8_t kBlankAttr = 0x07;
 constexpr std::uint8_t kBlink = 0x80;
 constexpr std::uint8_t kNamedMonthDate = 4;
@@ -48,36 +57,102 @@ std::uint8_t Colour(std::uint8_t foreground, std::uint8_t background) {
 
 }  // namespace
 
-void StatusLine::SetStatusLine(std::uint8_t page) {
-  TerminalState& terminal = door_.Terminal;
-  if (page == terminal.StatusLineMode) return;
-  if (page > kNoStatusLine) page = static_cast<std::uint8_t>(page - kNoStatusLine);
+void StatusLine::SetStatusLine(StatusPage page, StatusRedraw redraw) {
+  TerminalState& terminal = parts_.terminal;
+  if (redraw == StatusRedraw::IfChanged && page == terminal.StatusLineMode) return;
   if (page == 0 || page > kNoStatusLine) return;
 
   const Rows rows = PageRows(page);
-  ConsoleEmulator& console = door_.Console;
-  const SystemConfig& config = door_.Config;
+  ConsoleEmulator& console = parts_.console;
+  const SystemConfig& config = parts_.board.Config;
   const std::uint8_t saved = console.TextAttr;
-  console.TextAttr = page == kNoStatusLine
-                         ? kBlankAttr
-                         : Colour(config.StatusLineForeground, config.StatusLineBackground);
+  console.TextAttr = page == kNoStatusLine ? kBlankAttr : StatusColour();
   if (page != kNoStatusLine || terminal.StatusLineMode != kNoStatusLine) {
-    door_.WriteAt(0, kFirstStatusRow, PadRightSpaces(rows.top.view(), kRowWidth).view());
-    door_.WriteAt(0, kFirstStatusRow + 1, PadRightSpaces(rows.bottom.view(), kRowWidth).view());
+    console.WriteAt(0, kFirstStatusRow, PadRightSpaces(rows.top.view(), kRowWidth).view());
+    console.WriteAt(0, kFirstStatusRow + 1, PadRightSpaces(rows.bottom.view(), kRowWidth).view());
   }
-  if (page == 1 && door_.Record().WantsChat != 0) {
+  if (page == 1 && parts_.caller.Record.WantsChat != 0) {
     console.TextAttr = static_cast<std::uint8_t>(
         Colour(config.WantsChatForeground, config.WantsChatBackground) | kBlink);
-    door_.WriteAt(kWantsChatColumn, kFirstStatusRow + 1, "[WANTS CHAT]");
+    console.WriteAt(kWantsChatColumn, kFirstStatusRow + 1, "[WANTS CHAT]");
   }
   console.TextAttr = saved;
   FitWindow(page);
   terminal.StatusLineMode = page;
-  door_.Record().StatusLineMode = page;
+  parts_.caller.Record.StatusLineMode = page;
 }
 
-void StatusLine::FitWindow(std::uint8_t page) {
-  ConsoleEmulator& console = door_.Console;
+void StatusLine::RefreshTimeFields(std::uint32_t ticks) {
+  const StatusPage page = parts_.terminal.StatusLineMode;
+  if (page != 1 && page != 4) return;
+  ConsoleEmulator& console = parts_.console;
+  const std::uint8_t saved = console.TextAttr;
+  const ExitInfoRecord& record = parts_.caller.Record;
+  if (page == 1) {
+    const bool wantsChat = record.WantsChat != 0;
+    if (record.TimeLeftMinutes == timeShown_ && wantsChat == chatShown_) return;
+    console.TextAttr = StatusColour();
+    console.WriteAt(
+        kTimeLeftColumn, kFirstStatusRow + 1,
+        PadRightSpaces((NumToText(record.TimeLeftMinutes) + " mins ").view(), 10).view());
+    if (wantsChat) {
+      const SystemConfig& config = parts_.board.Config;
+      console.TextAttr = static_cast<std::uint8_t>(
+          Colour(config.WantsChatForeground, config.WantsChatBackground) | kBlink);
+      console.WriteAt(kWantsChatColumn, kFirstStatusRow + 1, "[WANTS CHAT]");
+    }
+    timeShown_ = record.TimeLeftMinutes;
+    chatShown_ = wantsChat;
+  } else {
+    if (ticks >= clockShownAt_ && ticks <= clockShownAt_ + kClockRefreshTicks) return;
+    clockShownAt_ = ticks;
+    console.TextAttr = StatusColour();
+    console.WriteAt(kClockColumn, kFirstStatusRow,
+                    ("[Time:" + parts_.dates.TimeText(false) + "]").view());
+  }
+  console.TextAttr = saved;
+}
+
+std::uint8_t StatusLine::StatusColour() const {
+  const SystemConfig& config = parts_.board.Config;
+  return Colour(config.StatusLineForeground, config.StatusLineBackground);
+}
+
+void StatusLine::BeginPrompt() {
+  const VideoBuffer& video = parts_.console.Video();
+  for (int column = 0; column < kScreenColumns; ++column) {
+    rowsBeforePrompt_[static_cast<std::size_t>(column)] = video.At(column, kFirstStatusRow);
+    rowsBeforePrompt_[static_cast<std::size_t>(kScreenColumns + column)] =
+        video.At(column, kFirstStatusRow + 1);
+  }
+}
+
+void StatusLine::PromptRow(int row, std::string_view text) {
+  ConsoleEmulator& console = parts_.console;
+  const std::uint8_t saved = console.TextAttr;
+  console.TextAttr = StatusColour();
+  console.WriteAt(0, static_cast<std::uint8_t>(kFirstStatusRow + row),
+                  PadRightSpaces(text, kRowWidth).view());
+  console.TextAttr = saved;
+}
+
+void StatusLine::EndPrompt() {
+  if (parts_.terminal.StatusLineMode != kNoStatusLine) {
+    Redraw();
+    return;
+  }
+  // No status line to draw: the rows belong to the caller's output again.
+  VideoBuffer& video = parts_.console.Video();
+  for (int column = 0; column < kScreenColumns; ++column) {
+    video.At(column, kFirstStatusRow) = rowsBeforePrompt_[static_cast<std::size_t>(column)];
+    video.At(column, kFirstStatusRow + 1) =
+        rowsBeforePrompt_[static_cast<std::size_t>(kScreenColumns + column)];
+  }
+  video.Touch();
+}
+
+void StatusLine::FitWindow(StatusPage page) {
+  ConsoleEmulator& console = parts_.console;
   const int column = console.Video().CursorColumn() + 1;
   int row = console.Video().CursorRow() + 1;
   if (page == kNoStatusLine) {
@@ -89,7 +164,7 @@ void StatusLine::FitWindow(std::uint8_t page) {
   console.GotoXY(column, row);
 }
 
-StatusLine::Rows StatusLine::PageRows(std::uint8_t page) {
+StatusLine::Rows StatusLine::PageRows(StatusPage page) {
   switch (page) {
     case 1:
       return CallerPage();
@@ -113,8 +188,8 @@ StatusLine::Rows StatusLine::PageRows(std::uint8_t page) {
     }
     case 9: {
       Rows rows;
-      rows.top = door_.Options.StatusHelpLine1;
-      rows.bottom = door_.Options.StatusHelpLine2;
+      rows.top = parts_.options.StatusHelpLine1;
+      rows.bottom = parts_.options.StatusHelpLine2;
       return rows;
     }
     default:
@@ -123,19 +198,19 @@ StatusLine::Rows StatusLine::PageRows(std::uint8_t page) {
 }
 
 StatusLine::Rows StatusLine::CallerPage() {
-  const ExitInfoRecord& record = door_.Record();
+  const ExitInfoRecord& record = parts_.caller.Record;
   Rows rows;
   ShortStr& t = rows.top;
   t = record.UserName.get() + " of " + record.Location.view() + " at " + NumToText(record.BaudRate);
   if (record.ErrorFreeConnect != 0) {
-    const std::string_view suffix = door_.Modem.ErrorFreeSuffix.view();
+    const std::string_view suffix = parts_.board.Modem.ErrorFreeSuffix.view();
     if (suffix.empty() || suffix.front() != '/') t += "/";
     t += suffix;
   }
   t += " bps";
   if (record.EmsiSession != 0) t = Pad(First(t, 50), 51) + "[EMSI]";
-  t = Pad(First(t, 57), 58) + (door_.Board.SysopAvailable() ? "[PAGE ON]" : "[PAGE OFF]");
-  t = Pad(t, 69) + "[Line:" + PadLeftSpaces(NumToText(door_.NodeNumber()).view(), 2) + "]";
+  t = Pad(First(t, 57), 58) + (parts_.files.SysopAvailable() ? "[PAGE ON]" : "[PAGE OFF]");
+  t = Pad(t, 69) + "[Line:" + PadLeftSpaces(NumToText(parts_.caller.NodeNumber).view(), 2) + "]";
 
   ShortStr& u = rows.bottom;
   u = ShortStr("Security: ") + Pad(NumToText(record.SecurityLevel), 5) +
@@ -144,32 +219,34 @@ StatusLine::Rows StatusLine::CallerPage() {
   if (record.RipMode != 0) {
     u = Pad(u, 43) + "[RIP]";
   } else {
-    if (door_.Caller.AnsiEnabled) u = Pad(u, 43) + "[ANSI]";
-    if (door_.Caller.AvatarEnabled) u = Pad(u, 50) + "[AVT]";
+    if (parts_.caller.AnsiEnabled) u = Pad(u, 43) + "[ANSI]";
+    if (parts_.caller.AvatarEnabled) u = Pad(u, 50) + "[AVT]";
   }
   u = Pad(u, 69) + "[F9]=Help";
   return rows;
 }
 
 StatusLine::Rows StatusLine::CallsPage() {
-  const ExitInfoRecord& record = door_.Record();
+  const ExitInfoRecord& record = parts_.caller.Record;
   Rows rows;
   ShortStr& t = rows.top;
   t = First(Pad(ShortStr("Voice#: ") + record.VoicePhone.view(), 22), 29);
   t += ShortStr("Last Call    : ") + record.LastCallTime.view() + " on " +
-       door_.FormatDate(record.LastCallDate.view(), kNamedMonthDate);
-  t += ShortStr("  First Call : ") + door_.FormatDate(record.FirstCallDate.view(), kNamedMonthDate);
+       parts_.dates.FormatDate(record.LastCallDate.view(), kNamedMonthDate);
+  t += ShortStr("  First Call : ") +
+       parts_.dates.FormatDate(record.FirstCallDate.view(), kNamedMonthDate);
 
   ShortStr& u = rows.bottom;
   u = First(Pad(ShortStr("Data #: ") + record.DataPhone.view(), 22), 29);
   u += ShortStr("Times Called : ") + Number(record.TimesCalled);
   u = Pad(u, 47) + "Age : " + Number(CallerAge());
-  u = Pad(u, 58) + "Birthdate : " + door_.FormatDate(record.BirthDate.view(), kNamedMonthDate);
+  u = Pad(u, 58) +
+      "Birthdate : " + parts_.dates.FormatDate(record.BirthDate.view(), kNamedMonthDate);
   return rows;
 }
 
 StatusLine::Rows StatusLine::TransfersPage() {
-  const ExitInfoRecord& record = door_.Record();
+  const ExitInfoRecord& record = parts_.caller.Record;
   Rows rows;
   rows.top = Pad(ShortStr("UpLoads: ") + Number(record.UploadKb) + "k, " +
                      Number(record.UploadFiles) + " files",
@@ -183,12 +260,12 @@ StatusLine::Rows StatusLine::TransfersPage() {
 }
 
 StatusLine::Rows StatusLine::SystemPage() {
-  const ExitInfoRecord& record = door_.Record();
+  const ExitInfoRecord& record = parts_.caller.Record;
   Rows rows;
   ShortStr& t = rows.top;
   t = ShortStr("Last Caller: ") + record.LastCallerName.view() +
       "    Total System Calls : " + Number(record.TotalSystemCalls);
-  t = Pad(t, 67) + "[Time:" + door_.TimeText(false) + "]";
+  t = Pad(t, 67) + "[Time:" + parts_.dates.TimeText(false) + "]";
 
   ShortStr& u = rows.bottom;
   if (record.EventStatus == 1) {
@@ -203,8 +280,8 @@ StatusLine::Rows StatusLine::SystemPage() {
 }
 
 StatusLine::Rows StatusLine::MessagesPage() {
-  const ExitInfoRecord& record = door_.Record();
-  const ShortStr& language = door_.Language.LanguageName();
+  const ExitInfoRecord& record = parts_.caller.Record;
+  const ShortStr language = parts_.language.LanguageName();
   Rows rows;
   ShortStr& t = rows.top;
   t = Pad(ShortStr("Msgs posted    : ") + Number(record.MessagesPosted), 29) +
@@ -224,7 +301,7 @@ StatusLine::Rows StatusLine::VersionPage() {
 }
 
 StatusLine::Rows StatusLine::EmsiPage() {
-  const ExitInfoRecord& record = door_.Record();
+  const ExitInfoRecord& record = parts_.caller.Record;
   Rows rows;
   if (record.EmsiSession == 0) {
     rows.top = kNoEmsiHeading;
@@ -246,14 +323,14 @@ StatusLine::Rows StatusLine::EmsiPage() {
 }
 
 int StatusLine::CallerAge() {
-  const std::string_view birth = door_.Record().BirthDate.view();
+  const std::string_view birth = parts_.caller.Record.BirthDate.view();
   const auto piece = [&](std::size_t first) {
     return first > birth.size() ? 0 : TextToNum(birth.substr(first - 1, 2));
   };
   const int month = piece(1);
   const int day = piece(4);
   const int year = piece(7);
-  const DateTime today = door_.platform.clock.Now();
+  const DateTime today = parts_.clock.Now();
   const int currentYear = ((today.year % 100) + 100) % 100;
   if (year < 0 || year >= currentYear || month < 1 || month > 12 || day < 1 || day > 31) return 0;
   const int years = currentYear - year;

@@ -1,23 +1,62 @@
 // The sysop's status line: two rows at the bottom of the local screen with ten pages of the
-// caller's details, written straight into the video buffer and never sent to the caller.
+// caller's details, written straight into the video buffer and never sent to the caller. Only
+// the status line paints rows 24 and 25: the time fields it keeps current, and the prompts of
+// the sysop's hotkeys it lends the rows to.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "support/short_str.h"
+#include "support/video_buffer.h"
+#include "terminal/terminal_state.h"
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class Clock;
+class ConsoleEmulator;
+class DateTexts;
+class LanguageTexts;
+class StatusFiles;
+struct DoorOptions;
 
-class StatusLine {
+class StatusLine final : public StatusLineControl {
  public:
-  explicit StatusLine(Door& door) : door_(door) {}
+  // What the pages show and where they are drawn.
+  struct Parts {
+    ConsoleEmulator& console;
+    TerminalState& terminal;
+    const BoardConfig& board;
+    CallerRecord& caller;
+    const LanguageTexts& language;
+    const DateTexts& dates;
+    StatusFiles& files;
+    const DoorOptions& options;
+    Clock& clock;
+  };
+  explicit StatusLine(const Parts& parts) : parts_(parts) {}
 
-  // Shows page p (1-9; 10 removes the status line); p + 10 forces a redraw.
-  void SetStatusLine(std::uint8_t page);
+  // Shows page 1-9 (kNoStatusLine removes the status line); the page goes into the caller's
+  // record too.
+  void SetStatusLine(StatusPage page, StatusRedraw redraw = StatusRedraw::IfChanged) override;
+  // The page shown now, drawn again.
+  void Redraw() { SetStatusLine(parts_.terminal.StatusLineMode, StatusRedraw::Forced); }
+  // The fields that change while a page is shown: the minutes left and the chat wish on page 1,
+  // the clock on page 4 (at most once a minute). `ticks` is the clock's tick count now.
+  void RefreshTimeFields(std::uint32_t ticks);
   // The caller's age in years from BirthDate, for the status pages.
   int CallerAge();
+
+  // A hotkey's prompt on the two rows: BeginPrompt keeps what they show, PromptRow writes a row
+  // (0 or 1) in the status colour, EndPrompt gives the rows back (the status line redrawn, or
+  // with none shown, the rows as they were).
+  void BeginPrompt();
+  void PromptRow(int row, std::string_view text);
+  void EndPrompt();
+  std::uint8_t StatusColour() const;
 
  private:
   // The texts of screen rows 24 and 25 for one page, each at most 80 characters.
@@ -26,7 +65,7 @@ class StatusLine {
     ShortStr bottom = ShortStr::WithCapacity(80);
   };
 
-  Rows PageRows(std::uint8_t page);
+  Rows PageRows(StatusPage page);
   Rows CallerPage();
   Rows CallsPage();
   Rows TransfersPage();
@@ -35,9 +74,14 @@ class StatusLine {
   Rows VersionPage();
   Rows EmsiPage();
   // Moves the window between rows 1-23 and 1-25, keeping the cursor off the status rows.
-  void FitWindow(std::uint8_t page);
+  void FitWindow(StatusPage page);
 
-  Door& door_;
+  Parts parts_;
+  // What the time fields show now.
+  std::uint16_t timeShown_ = 0;
+  bool chatShown_ = false;
+  std::uint32_t clockShownAt_ = 0;
+  std::array<Cell, 2 * kScreenColumns> rowsBeforePrompt_{};
 };
 
 }  // namespace nimb

@@ -3,8 +3,26 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/door_log.h"
+#include "board/language_texts.h"
+#include "board/status_files.h"
+#include "console/external_command.h"
+#include "console/status_line.h"
+#include "console/time_keeping.h"
+#include "markup/screen_display.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/os.h"
+#include "platform/speaker.h"
+#include "platform/waits.h"
+#include "support/failures.h"
 #include "support/text.h"
+#include "support/text_output.h"
+#include "terminal/comm_port.h"
+#include "terminal/output_device.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
@@ -13,14 +31,12 @@ namespace {
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEscape = 27;
-constexpr std::uint8_t kPromptRow = 23;  // 0-based: screen rows 24 and 25
-constexpr std::uint8_t kRowWidth = 80;
 constexpr std::uint32_t kKeyWaitMilliseconds = 55;
 constexpr std::uint32_t kNoiseRange = 255;  // values 0 to 254
 constexpr std::uint32_t kNoiseRedraw = 32;  // above this a value is drawn again
 constexpr std::uint32_t kSecurityLimit = 65535;
-constexpr std::uint8_t kPagePausing = 1;
 constexpr std::string_view kMacroStopKeys = "sS";
+constexpr std::uint8_t kPagePausing = 1;
 
 constexpr std::uint8_t kDiscardedNoise[] = {1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
 
@@ -54,10 +70,10 @@ std::string_view Trimmed(std::string_view s) {
 
 void SysopKeys::Bind() {
   for (const Binding& binding : kBindings) {
-    door_.SysopKeyTable[binding.scan] = [this, handler = binding.handler] { (this->*handler)(); };
+    parts_.table[binding.scan] = [this, handler = binding.handler] { (this->*handler)(); };
   }
   for (int n = 1; n <= kSysopMacroCount; ++n) {
-    door_.SysopKeyTable[kScanAltF1 + n - 1] = [this, n] { Macro(n); };
+    parts_.table[kScanAltF1 + n - 1] = [this, n] { Macro(n); };
   }
 }
 
@@ -67,7 +83,7 @@ bool SysopKeys::DiscardedNoise(std::uint8_t value) {
 }
 
 void SysopKeys::LineNoise() {
-  Os& os = door_.platform.os;
+  Os& os = parts_.os;
   ShortStr noise;
   while (noise.size() < kLineNoiseLength) {
     std::uint32_t value = os.Random(kNoiseRange);
@@ -76,85 +92,83 @@ void SysopKeys::LineNoise() {
     const auto byte = static_cast<std::uint8_t>(value);
     if (!DiscardedNoise(byte)) noise.push_back(static_cast<char>(byte));
   }
-  door_.Out.Write(noise.view());
+  parts_.out.Write(noise.view());
 }
 
 void SysopKeys::HangUp() {
-  if (door_.LocalMode()) door_.Exit(0);
+  if (parts_.port.LocalMode) EndDoor(0);
   // The carrier watch finds the line gone at the next poll and ends the door.
-  door_.Port.SetDtr(false);
+  parts_.port.SetDtr(false);
 }
 
 void SysopKeys::DosShell() {
-  door_.Commands.Shell();
+  parts_.commands.Shell();
 }
 
 void SysopKeys::LockOut() {
-  ExitInfoRecord& record = door_.Record();
+  ExitInfoRecord& record = parts_.caller.Record;
+  CommPort& port = parts_.port;
   record.SecurityLevel = 0;
-  if (!door_.LocalMode()) door_.Port.PurgeOutput();
-  door_.Device.StopKeys.clear();
-  if (!door_.LocalMode()) door_.Port.WaitOutputDrained();
-  door_.Out.Write("`a255:`a7:");
-  door_.Screen.ClearScreen();
-  if (door_.Display.DisplayFile("LockOut", "", 0) == kDisplayNotFound) {
-    door_.Out.WriteLine(door_.LanguageText(37).view());
+  if (!port.LocalMode) port.PurgeOutput();
+  parts_.device.StopKeys.clear();
+  if (!port.LocalMode) port.WaitOutputDrained();
+  parts_.out.Write("`a255:`a7:");
+  parts_.screen.ClearScreen();
+  if (parts_.display.DisplayFile("LockOut", "", 0) == kDisplayNotFound) {
+    parts_.out.WriteLine(parts_.language.LanguageText(kTextAccessSuspended).view());
   }
-  door_.WriteDoorLog("User disconnected after lockout message.");
-  door_.Port.WaitOutputDrained();
+  parts_.log.WriteDoorLog("User disconnected after lockout message.");
+  port.WaitOutputDrained();
   // AdjustTime takes at most 32767 minutes at a time; a caller may have up to 65535.
   while (record.TimeLeftMinutes > 0) {
     const int step = std::min<int>(record.TimeLeftMinutes, INT16_MAX);
-    door_.Time.AdjustTime(static_cast<std::int16_t>(-step));
+    parts_.time.AdjustTime(static_cast<std::int16_t>(-step));
   }
-  door_.Port.SetDtr(false);
-  door_.Exit(0);
+  port.SetDtr(false);
+  EndDoor(0);
 }
 
 void SysopKeys::ToggleSysopNext() {
-  ExitInfoRecord& record = door_.Record();
+  ExitInfoRecord& record = parts_.caller.Record;
   record.SysopNextFlag = record.SysopNextFlag != 0 ? 0 : 1;
-  door_.Status.SetStatusLine(11);
+  parts_.status.SetStatusLine(1, StatusRedraw::Forced);
 }
 
 void SysopKeys::PagingOptions() {
-  door_.Keys.ToneOff();
-  const std::uint8_t saved = door_.Console.TextAttr;
-  SaveStatusRows();
-  door_.Console.TextAttr = StatusColour();
-  StatusRow(kPromptRow, "Paging options: Paging Hours/Off/oN. (H/O/N)");
-  StatusRow(kPromptRow + 1, "");
+  parts_.speaker.ToneOff();
+  StatusLine& status = parts_.status;
+  status.BeginPrompt();
+  status.PromptRow(0, "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  status.PromptRow(1, "");
   for (;;) {
     const std::uint8_t key = LocalKey();
     if (key == kEscape) break;
-    const std::uint8_t status = key == 'h' || key == 'H'   ? 1
-                                : key == 'o' || key == 'O' ? 2
-                                : key == 'n' || key == 'N' ? 3
-                                                           : 0;
-    if (status != 0) {
-      door_.Board.WritePageStatus(status);
+    const std::uint8_t pageStatus = key == 'h' || key == 'H'   ? 1
+                                    : key == 'o' || key == 'O' ? 2
+                                    : key == 'n' || key == 'N' ? 3
+                                                               : 0;
+    if (pageStatus != 0) {
+      parts_.files.WritePageStatus(pageStatus);
       break;
     }
   }
-  door_.Console.TextAttr = saved;
-  RedrawStatus();
+  status.EndPrompt();
 }
 
 void SysopKeys::Quit() {
-  door_.Exit(0);
+  EndDoor(0);
 }
 
 void SysopKeys::ChangeSecurity() {
-  const std::uint8_t saved = door_.Console.TextAttr;
-  SaveStatusRows();
-  door_.Console.TextAttr = StatusColour();
-  StatusRow(kPromptRow + 1, "");
-  std::uint32_t value = door_.Record().SecurityLevel;
+  StatusLine& status = parts_.status;
+  status.BeginPrompt();
+  status.PromptRow(1, "");
+  std::uint32_t value = parts_.caller.Record.SecurityLevel;
   bool first = true;
   std::uint8_t key = 0;
   do {
-    StatusRow(kPromptRow,
-              ("Enter new security: " + NumToText(static_cast<std::int32_t>(value)) + "_").view());
+    status.PromptRow(
+        0, ("Enter new security: " + NumToText(static_cast<std::int32_t>(value)) + "_").view());
     do {
       key = LocalKey();
     } while (key != kBackspace && key != kEnter && key != kEscape && (key < '0' || key > '9'));
@@ -167,76 +181,43 @@ void SysopKeys::ChangeSecurity() {
     }
     first = false;
   } while (key != kEnter && key != kEscape);
-  if (key == kEnter) door_.Board.ApplySecurity(static_cast<std::uint16_t>(value));
-  RedrawStatus();
-  door_.Console.TextAttr = saved;
+  if (key == kEnter) parts_.files.ApplySecurity(static_cast<std::uint16_t>(value));
+  status.EndPrompt();
 }
 
 void SysopKeys::MinuteMore() {
-  door_.Time.AdjustTime(1);
-  door_.Status.SetStatusLine(1);
+  parts_.time.AdjustTime(1);
+  parts_.status.SetStatusLine(1);
 }
 
 void SysopKeys::MinuteLess() {
-  door_.Time.MinuteTicks = static_cast<std::uint16_t>(kTicksPerMinute);
-  door_.Status.SetStatusLine(1);
-  door_.Time.TimerTick();
+  parts_.time.MinuteTicks = static_cast<std::uint16_t>(kTicksPerMinute);
+  parts_.status.SetStatusLine(1);
+  parts_.time.TimerTick();
 }
 
 void SysopKeys::Macro(int n) {
-  const auto& entry = door_.Config.SysopMacros[n - 1];
+  const auto& entry = parts_.board.Config.SysopMacros[n - 1];
   const ShortStr macro(Trimmed(entry.view()));
   if (macro.empty() || macro[0] == '?') return;
   if (macro[0] == '#') {
-    door_.Display.DisplayFile(macro.view().substr(1), kMacroStopKeys, kPagePausing);
+    parts_.display.DisplayFile(macro.view().substr(1), kMacroStopKeys, kPagePausing);
     return;
   }
-  door_.Screen.ClearScreen();
-  door_.Out.WriteLine(door_.LanguageText(473).view());
-  door_.Commands.RunCommand(macro.view());
+  parts_.screen.ClearScreen();
+  parts_.out.WriteLine(parts_.language.LanguageText(kTextRunningSysopCommand).view());
+  parts_.commands.RunCommand(macro.view());
 }
 
 std::uint8_t SysopKeys::LocalKey() {
-  Keyboard& keyboard = door_.platform.keyboard;
-  while (!keyboard.KeyWaiting()) door_.Idle(kKeyWaitMilliseconds);
+  Keyboard& keyboard = parts_.keyboard;
+  while (!keyboard.KeyWaiting()) parts_.waits.Idle(kKeyWaitMilliseconds);
   const std::uint8_t key = keyboard.ReadKey();
   if (key == 0) {
-    while (!keyboard.KeyWaiting()) door_.Idle(kKeyWaitMilliseconds);
+    while (!keyboard.KeyWaiting()) parts_.waits.Idle(kKeyWaitMilliseconds);
     keyboard.ReadKey();
   }
   return key;
-}
-
-std::uint8_t SysopKeys::StatusColour() const {
-  const SystemConfig& config = door_.Config;
-  return static_cast<std::uint8_t>(config.StatusLineForeground + 16 * config.StatusLineBackground);
-}
-
-void SysopKeys::StatusRow(std::uint8_t row, std::string_view text) {
-  door_.WriteAt(0, row, PadRightSpaces(text, kRowWidth).view());
-}
-
-void SysopKeys::SaveStatusRows() {
-  for (int column = 0; column < kScreenColumns; ++column) {
-    savedRows_[static_cast<std::size_t>(column)] = door_.Video.At(column, kPromptRow);
-    savedRows_[static_cast<std::size_t>(kScreenColumns + column)] =
-        door_.Video.At(column, kPromptRow + 1);
-  }
-}
-
-void SysopKeys::RedrawStatus() {
-  const std::uint8_t mode = door_.Terminal.StatusLineMode;
-  if (mode == kNoStatusLine) {
-    // No status line to draw: the rows belong to the caller's output again.
-    for (int column = 0; column < kScreenColumns; ++column) {
-      door_.Video.At(column, kPromptRow) = savedRows_[static_cast<std::size_t>(column)];
-      door_.Video.At(column, kPromptRow + 1) =
-          savedRows_[static_cast<std::size_t>(kScreenColumns + column)];
-    }
-    door_.Video.Touch();
-    return;
-  }
-  door_.Status.SetStatusLine(static_cast<std::uint8_t>(mode + kNoStatusLine));
 }
 
 }  // namespace nimb

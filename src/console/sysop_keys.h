@@ -1,40 +1,62 @@
-// The sysop's hotkeys: the extended keys of the local keyboard bound in the door's
-// SysopKeyTable, each with its handler (line noise, hang-up, shell, lock-out, sysop-next,
-// paging options, quit, security, a minute more or less, and the ten macros). ALT-C belongs to
-// the chat and is bound there.
+// The sysop's hotkeys bound in the door's SysopKeyTable, each with its handler (line noise,
+// hang-up, shell, lock-out, sysop-next, paging options, quit, security, a minute more or less,
+// and the ten macros). ALT-C belongs to the chat and is bound there.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 
-#include "support/short_str.h"
-#include "support/video_buffer.h"
+#include "console/hotkey_table.h"
+#include "support/scan_codes.h"
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class CommPort;
+class DoorLog;
+class ExternalCommands;
+class Keyboard;
+class LanguageTexts;
+class Os;
+class OutputDevice;
+class ScreenControl;
+class ScreenDisplay;
+class Speaker;
+class StatusFiles;
+class StatusLine;
+class TextOutput;
+class TimeKeeping;
+class Waits;
 
-// Scan codes of the keys bound here.
-inline constexpr std::uint8_t kScanAltG = 0x22;
-inline constexpr std::uint8_t kScanAltH = 0x23;
-inline constexpr std::uint8_t kScanAltJ = 0x24;
-inline constexpr std::uint8_t kScanAltL = 0x26;
-inline constexpr std::uint8_t kScanAltN = 0x31;
-inline constexpr std::uint8_t kScanAltO = 0x18;
-inline constexpr std::uint8_t kScanAltQ = 0x10;
-inline constexpr std::uint8_t kScanAltS = 0x1F;
-inline constexpr std::uint8_t kScanUp = 0x48;
-inline constexpr std::uint8_t kScanDown = 0x50;
-inline constexpr std::uint8_t kScanAltF1 = 0x68;
 inline constexpr int kSysopMacroCount = 10;
 inline constexpr int kLineNoiseLength = 51;
 
 class SysopKeys {
  public:
-  explicit SysopKeys(Door& door) : door_(door) {}
+  // What the hotkeys act on.
+  struct Parts {
+    HotkeyTable& table;
+    Os& os;
+    Keyboard& keyboard;
+    Speaker& speaker;
+    Waits& waits;
+    TextOutput& out;
+    CommPort& port;
+    CallerRecord& caller;
+    const BoardConfig& board;
+    OutputDevice& device;
+    ScreenControl& screen;
+    ScreenDisplay& display;
+    const LanguageTexts& language;
+    DoorLog& log;
+    TimeKeeping& time;
+    StatusLine& status;
+    StatusFiles& files;
+    ExternalCommands& commands;
+  };
+  explicit SysopKeys(const Parts& parts) : parts_(parts) {}
 
-  // Puts every handler of this class into the door's SysopKeyTable.
+  // Puts every handler of this class into the SysopKeyTable.
   void Bind();
 
   void LineNoise();
@@ -58,17 +80,8 @@ class SysopKeys {
   // Waits for a key of the local keyboard alone; an extended key answers 0 (its scan code is
   // read and dropped).
   std::uint8_t LocalKey();
-  std::uint8_t StatusColour() const;
-  // Text padded to 80 columns on a 0-based local row in the status colour.
-  void StatusRow(std::uint8_t row, std::string_view text);
-  // Keeps the two bottom rows before a prompt covers them.
-  void SaveStatusRows();
-  // The status line in its current mode, forced; with the status line off the two rows the
-  // prompt took are put back as they were.
-  void RedrawStatus();
 
-  Door& door_;
-  std::array<Cell, 2 * kScreenColumns> savedRows_{};
+  Parts parts_;
 };
 
 }  // namespace nimb

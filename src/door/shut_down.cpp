@@ -20,9 +20,9 @@ void Door::RunShutDownStep(const std::function<void()>& step, bool& stop) {
 void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
   if (shutDownRan_) return;
   shutDownRan_ = true;
-  HotkeysEnabled = false;
+  State.HotkeysEnabled = false;
   bool stop = false;
-  if (DoorStarted) {
+  if (State.DoorStarted) {
     // The status line goes; the board keeps the page the sysop chose last.
     RunShutDownStep(
         [&] {
@@ -57,7 +57,7 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
     RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }
   RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
-  RunShutDownStep([&] { platform.os.ChangeDir(WorkDir.view()); }, stop);
+  RunShutDownStep([&] { platform.os.ChangeDir(Bbs.WorkDir.view()); }, stop);
   Out.Flush();
   Present(true);
 }

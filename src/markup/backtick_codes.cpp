@@ -2,9 +2,11 @@
 // control operations.
 #include <algorithm>
 
-#include "door/door.h"
+#include "board/caller_record.h"
 #include "markup/markup_codes.h"
 #include "support/text.h"
+#include "terminal/console_emulator.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
@@ -40,62 +42,62 @@ bool ReadPair(std::string_view text, Argument& a, Argument& b) {
   return true;
 }
 
-using CodeAction = void (*)(Door&, std::string_view arguments);
+using CodeAction = void (*)(const MarkupFilter::Parts&, std::string_view arguments);
 using Entry = CodeEntry<CodeAction>;
 
 constexpr auto kBacktickCodes = CodeTable<CodeAction>({
     // A: the whole attribute, for callers whose terminal shows colour only.
     Entry{'A',
-          [](Door& d, std::string_view arguments) {
-            if (!d.Caller.AnsiEnabled && !d.Caller.AvatarEnabled) return;
-            d.Console.TextAttr = LowByte(ReadArgument(arguments).value);
-            d.Screen.SyncColour();
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+            if (!d.caller.AnsiEnabled && !d.caller.AvatarEnabled) return;
+            d.console.TextAttr = LowByte(ReadArgument(arguments).value);
+            d.screen.SyncColour();
           }},
     Entry{'B',
-          [](Door& d, std::string_view arguments) {
-            d.Screen.SetBackground(LowByte(ReadArgument(arguments).value));
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+            d.screen.SetBackground(LowByte(ReadArgument(arguments).value));
           }},
     // C: centring, done by the output device at the start of a write.
-    Entry{'C', [](Door&, std::string_view) {}},
+    Entry{'C', [](const MarkupFilter::Parts&, std::string_view) {}},
     Entry{'D',
-          [](Door& d, std::string_view arguments) {
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
             Argument character, count;
             if (!ReadPair(arguments, character, count)) return;
-            d.Screen.RepeatOut(static_cast<char>(LowByte(character.value)),
+            d.screen.RepeatOut(static_cast<char>(LowByte(character.value)),
                                static_cast<std::uint8_t>(std::clamp(count.value, 0, 255)));
           }},
-    Entry{'E', [](Door& d, std::string_view) { d.Screen.ClearToEol(); }},
+    Entry{'E', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.ClearToEol(); }},
     Entry{'F',
-          [](Door& d, std::string_view arguments) {
-            d.Screen.SetForeground(LowByte(ReadArgument(arguments).value));
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+            d.screen.SetForeground(LowByte(ReadArgument(arguments).value));
           }},
     Entry{'G',
-          [](Door& d, std::string_view arguments) {
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
             Argument column, row;
             if (!ReadPair(arguments, column, row)) return;
-            d.Screen.MoveCursor(Place(column, d.Console.WhereX()), Place(row, d.Console.WhereY()));
+            d.screen.MoveCursor(Place(column, d.console.WhereX()), Place(row, d.console.WhereY()));
           }},
-    Entry{'H', [](Door& d, std::string_view) { d.Screen.SetBright(); }},
-    Entry{'L', [](Door& d, std::string_view) { d.Screen.SetDim(); }},
-    Entry{'S', [](Door& d, std::string_view) { d.Screen.ClearScreen(); }},
+    Entry{'H', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.SetBright(); }},
+    Entry{'L', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.SetDim(); }},
+    Entry{'S', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.ClearScreen(); }},
     Entry{'X',
-          [](Door& d, std::string_view arguments) {
-            d.Screen.MoveCursor(Place(ReadArgument(arguments), d.Console.WhereX()),
-                                static_cast<std::uint8_t>(d.Console.WhereY()));
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+            d.screen.MoveCursor(Place(ReadArgument(arguments), d.console.WhereX()),
+                                static_cast<std::uint8_t>(d.console.WhereY()));
           }},
     Entry{'Y',
-          [](Door& d, std::string_view arguments) {
-            d.Screen.MoveCursor(static_cast<std::uint8_t>(d.Console.WhereX()),
-                                Place(ReadArgument(arguments), d.Console.WhereY()));
+          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+            d.screen.MoveCursor(static_cast<std::uint8_t>(d.console.WhereX()),
+                                Place(ReadArgument(arguments), d.console.WhereY()));
           }},
 });
 
 }  // namespace
 
-void RunBacktickCode(Door& door, std::string_view code) {
+void RunBacktickCode(const MarkupFilter::Parts& parts, std::string_view code) {
   if (code.empty()) return;
   const CodeAction action = kBacktickCodes[static_cast<unsigned char>(UpCaseChar(code.front()))];
-  if (action) action(door, code.substr(1));
+  if (action) action(parts, code.substr(1));
 }
 
 }  // namespace nimb

@@ -2,21 +2,23 @@
 // caller's data from the caller record.
 #include <limits>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/board_data.h"
+#include "board/caller_record.h"
+#include "board/date_texts.h"
+#include "board/language_texts.h"
 #include "markup/filter_char.h"
 #include "markup/markup_codes.h"
+#include "platform/clock.h"
 #include "support/text.h"
+#include "terminal/comm_port.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
 namespace {
 
-constexpr std::uint16_t kTextOn = 117;
-constexpr std::uint16_t kTextOff = 118;
-constexpr std::uint16_t kTextFirstWeekday = 251;
-constexpr std::uint16_t kTextDateFormats = 476;
-constexpr std::uint16_t kTextNobody = 489;
-constexpr std::uint16_t kTextSexes = 651;
+using Parts = MarkupFilter::Parts;
 
 // The record's numbers are 32-bit signed values to the texts (a 32-bit count above 2^31 - 1
 // reads as negative, as the board's own longint does).
@@ -27,29 +29,29 @@ std::int32_t AsNumber(const LittleEndian<T>& field) {
 
 // A number field of the caller record, written with NumToText.
 template <auto Field>
-ShortStr Number(Door& d) {
-  return NumToText(AsNumber(d.Record().*Field));
+ShortStr Number(const Parts& d) {
+  return NumToText(AsNumber(d.caller.Record.*Field));
 }
 
 template <auto Field>
-ShortStr Text(Door& d) {
-  return (d.Record().*Field).get();
+ShortStr Text(const Parts& d) {
+  return (d.caller.Record.*Field).get();
 }
 
 template <auto Field>
-ShortStr Date(Door& d) {
-  return d.FormatDate((d.Record().*Field).view(), 0);
+ShortStr Date(const Parts& d) {
+  return d.dates.FormatDate((d.caller.Record.*Field).view(), 0);
 }
 
 template <auto Field>
-ShortStr Flags(Door& d) {
-  return FlagsText(d.Record().*Field);
+ShortStr Flags(const Parts& d) {
+  return FlagsText(d.caller.Record.*Field);
 }
 
 // The language's "on" or "off" for one bit of an attribute byte.
 template <auto Field, std::uint8_t Mask>
-ShortStr OnOff(Door& d) {
-  return d.LanguageText((d.Record().*Field & Mask) != 0 ? kTextOn : kTextOff);
+ShortStr OnOff(const Parts& d) {
+  return d.language.LanguageText((d.caller.Record.*Field & Mask) != 0 ? kTextOn : kTextOff);
 }
 
 // Downloads per upload, in 32-bit arithmetic; a divisor that comes to 0 gives 0.
@@ -62,13 +64,13 @@ ShortStr Ratio(std::int32_t down, std::int32_t up) {
       std::min<std::int64_t>(quotient, std::numeric_limits<std::int32_t>::max())));
 }
 
-ShortStr WeekdayName(Door& d) {
-  const int weekday = d.platform.clock.Now().weekday;
-  return d.LanguageText(static_cast<std::uint16_t>(kTextFirstWeekday + (weekday % 7)));
+ShortStr WeekdayName(const Parts& d) {
+  const int weekday = d.clock.Now().weekday;
+  return d.language.LanguageText(static_cast<TextNumber>(kTextFirstWeekday + (weekday % 7)));
 }
 
-ShortStr MessageCount(Door& d, std::uint16_t MessageCounts::*field) {
-  const std::optional<MessageCounts> counts = ReadMessageCounts(d);
+ShortStr MessageCount(const Parts& d, std::uint16_t MessageCounts::*field) {
+  const std::optional<MessageCounts> counts = ReadMessageCounts(d.os, d.board);
   return NumToText(counts ? (*counts).*field : 0);
 }
 
@@ -86,54 +88,37 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::SystemDataCodes() {
       Entry{'2', Number<&R::FileArea>},
       Entry{'A', Number<&R::TotalSystemCalls>},
       Entry{'B', Text<&R::LastCallerName>},
-      Entry{'C', [](Door& d) { return MessageCount(d, &MessageCounts::count); }},
-      Entry{'D', [](Door& d) { return MessageCount(d, &MessageCounts::lowest); }},
-      Entry{'E', [](Door& d) { return MessageCount(d, &MessageCounts::highest); }},
+      Entry{'C', [](const Parts& d) { return MessageCount(d, &MessageCounts::count); }},
+      Entry{'D', [](const Parts& d) { return MessageCount(d, &MessageCounts::lowest); }},
+      Entry{'E', [](const Parts& d) { return MessageCount(d, &MessageCounts::highest); }},
       Entry{'F', Number<&R::TimesPagedSysop>},
       Entry{'G', WeekdayName},
       Entry{'S',
-            [](Door& d) {
+            [](const Parts& d) {
               ShortStr name = WeekdayName(d);
               name.cut(3);
               return name;
             }},
-      Entry{'H', [](Door& d) { return NumToText(CountUsers(d)); }},
-      Entry{'I', [](Door& d) { return d.TimeText(false); }},
-      Entry{'J', [](Door& d) { return d.FormatDate(d.TodayText().view(), 0); }},
+      Entry{'H', [](const Parts& d) { return NumToText(CountUsers(d.os, d.board)); }},
+      Entry{'I', [](const Parts& d) { return d.dates.TimeText(false); }},
+      Entry{'J', [](const Parts& d) { return d.dates.FormatDate(d.dates.TodayText().view(), 0); }},
       Entry{'M', Number<&R::MinutesUsedToday>},
-      Entry{'N', [](Door&) { return ShortStr("00"); }},
+      Entry{'N', [](const Parts&) { return ShortStr("00"); }},
       Entry{'O', Number<&R::TimeLeftMinutes>},
-      Entry{'P', [](Door&) { return ShortStr("00"); }},
+      Entry{'P', [](const Parts&) { return ShortStr("00"); }},
       Entry{'R', Number<&R::BaudRate>},
       Entry{'V', Text<&R::EventStartTime>},
-      Entry{'W', [](Door& d) { return PadLeft(NumToText(d.NodeNumber()).view(), 2, '0'); }},
+      Entry{'W',
+            [](const Parts& d) { return PadLeft(NumToText(d.caller.NodeNumber).view(), 2, '0'); }},
       // Hang up: the carrier watch then ends the door.
       Entry{'X',
-            [](Door& d) {
-              if (!d.LocalMode()) d.Port.SetDtr(false);
-              return ShortStr();
-            }},
-      // The next two characters are a colour in hex.
-      Entry{'[',
-            [](Door& d) {
-              d.Markup.colourHexBuffer_ = kCollectPlaceholder;
+            [](const Parts& d) {
+              if (!d.port.LocalMode) d.port.SetDtr(false);
               return ShortStr();
             }},
       Entry{'\\',
-            [](Door& d) {
-              d.Screen.ClearToEol();
-              return ShortStr();
-            }},
-      // The next three characters are the number of a language text.
-      Entry{']',
-            [](Door& d) {
-              d.Markup.textNumberBuffer_ = kCollectPlaceholder;
-              return ShortStr();
-            }},
-      // The characters up to "|" name a file to show.
-      Entry{'!',
-            [](Door& d) {
-              d.Markup.fileNameBuffer_ = kCollectPlaceholder;
+            [](const Parts& d) {
+              d.screen.ClearToEol();
               return ShortStr();
             }},
   });
@@ -146,7 +131,7 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
   static constexpr auto kTable = CodeTable<DataCode>({
       Entry{'A', Text<&R::UserName>},
       Entry{'B', Text<&R::Location>},
-      Entry{'C', [](Door&) { return ShortStr("Unknown"); }},
+      Entry{'C', [](const Parts&) { return ShortStr("Unknown"); }},
       Entry{'D', Text<&R::DataPhone>},
       Entry{'E', Text<&R::VoicePhone>},
       Entry{'F', Date<&R::LastCallDate>},
@@ -167,8 +152,8 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
       Entry{'U', Number<&R::MinutesUsedToday>},
       Entry{'V', Number<&R::ScreenLength>},
       Entry{'W',
-            [](Door& d) {
-              const std::string_view name = d.Record().UserName.view();
+            [](const Parts& d) {
+              const std::string_view name = d.caller.Record.UserName.view();
               return ShortStr(name.substr(0, name.find(' ')));
             }},
       Entry{'X', OnOff<&R::Attribute1, 0x08>},
@@ -185,30 +170,30 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
       Entry{'5', Date<&R::BirthDate>},
       Entry{'6', Date<&R::SubscriptionDate>},
       Entry{'<',
-            [](Door& d) {
-              return d.LanguageText(
-                  static_cast<std::uint16_t>(kTextDateFormats + d.Record().DateFormat));
+            [](const Parts& d) {
+              return d.language.LanguageText(
+                  static_cast<TextNumber>(kTextDateFormats + d.caller.Record.DateFormat));
             }},
       Entry{'=',
-            [](Door& d) { return d.LanguageText(d.Record().ForwardTo.empty() ? kTextOff : kTextOn); }},
+            [](const Parts& d) { return d.language.LanguageText(d.caller.Record.ForwardTo.empty() ? kTextOff : kTextOn); }},
       Entry{'>',
-            [](Door& d) {
-              const ExitInfoRecord& r = d.Record();
-              return r.ForwardTo.empty() ? d.LanguageText(kTextNobody) : r.ForwardTo.get();
+            [](const Parts& d) {
+              const ExitInfoRecord& r = d.caller.Record;
+              return r.ForwardTo.empty() ? d.language.LanguageText(kTextNobody) : r.ForwardTo.get();
             }},
-      Entry{'?', [](Door& d) { return Ratio(d.Record().DownloadFiles, d.Record().UploadFiles); }},
-      Entry{'@', [](Door& d) { return Ratio(d.Record().DownloadKb, d.Record().UploadKb); }},
+      Entry{'?', [](const Parts& d) { return Ratio(d.caller.Record.DownloadFiles, d.caller.Record.UploadFiles); }},
+      Entry{'@', [](const Parts& d) { return Ratio(d.caller.Record.DownloadKb, d.caller.Record.UploadKb); }},
       Entry{'[', Number<&R::DownloadLimitKb>},
-      Entry{'\\', [](Door& d) { return ShortStr(d.Language.LanguageName()); }},
+      Entry{'\\', [](const Parts& d) { return ShortStr(d.language.LanguageName()); }},
       Entry{']', Text<&R::Comment>},
-      Entry{'!', [](Door& d) { return OneChar(d.Record().DefaultProtocol); }},
+      Entry{'!', [](const Parts& d) { return OneChar(d.caller.Record.DefaultProtocol); }},
       Entry{'*', Number<&R::FileGroup>},
       Entry{'+', Number<&R::MessageGroup>},
-      Entry{'#', [](Door& d) { return GroupName(d, "FGROUPS.RA", d.Record().FileGroup); }},
-      Entry{')', [](Door& d) { return GroupName(d, "MGROUPS.RA", d.Record().MessageGroup); }},
+      Entry{'#', [](const Parts& d) { return GroupName(d.os, d.board, "FGROUPS.RA", d.caller.Record.FileGroup); }},
+      Entry{')', [](const Parts& d) { return GroupName(d.os, d.board, "MGROUPS.RA", d.caller.Record.MessageGroup); }},
       Entry{'\'',
-            [](Door& d) {
-              return d.LanguageText(static_cast<std::uint16_t>(kTextSexes + d.Record().Sex));
+            [](const Parts& d) {
+              return d.language.LanguageText(static_cast<TextNumber>(kTextSexes + d.caller.Record.Sex));
             }},
   });
   return kTable;

@@ -1,15 +1,26 @@
 // FilterChar: the backtick state machine and the board's control codes, one byte at a time.
 #include "markup/filter_char.h"
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/door_options.h"
+#include "board/language_texts.h"
+#include "markup/command_runner.h"
 #include "markup/markup_codes.h"
+#include "markup/screen_display.h"
 #include "support/text.h"
+#include "terminal/comm_port.h"
+#include "terminal/console_emulator.h"
+#include "terminal/key_input.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
 namespace {
 
 constexpr char kGrave = '`';
+constexpr std::size_t kColourHexDigits = 2;
+constexpr std::size_t kTextNumberDigits = 3;
+constexpr std::size_t kNameLength = 80;
 
 // What may follow the letter of a backtick code (compared in upper case).
 constexpr bool IsArgumentChar(char u) {
@@ -28,23 +39,21 @@ ShortStr OneChar(char c) {
 
 ShortStr MarkupFilter::FilterChar(std::uint8_t byte) {
   const char ch = static_cast<char>(byte);
-  if (door_.Options.BacktickCodesOn && (ch == kGrave || !backtickBuffer_.empty())) {
+  if (parts_.options.BacktickCodesOn && (ch == kGrave || !backtickBuffer_.empty())) {
     return BacktickStep(ch);
   }
-  if (!door_.Options.ControlCodesOn) return OneChar(ch);
+  if (!parts_.options.ControlCodesOn) return OneChar(ch);
   return ControlStep(ch);
 }
 
 bool MarkupFilter::Collecting() const {
-  if (door_.Options.BacktickCodesOn && !backtickBuffer_.empty()) return true;
-  return door_.Options.ControlCodesOn &&
-         (ctrlKPending_ || ctrlFPending_ || !colourHexBuffer_.empty() ||
-          !textNumberBuffer_.empty() || !fileNameBuffer_.empty() || !commandBuffer_.empty());
+  if (parts_.options.BacktickCodesOn && !backtickBuffer_.empty()) return true;
+  return parts_.options.ControlCodesOn && collecting_ != Collect::Nothing;
 }
 
 bool MarkupFilter::Special(std::uint8_t byte) const {
-  if (byte == static_cast<std::uint8_t>(kGrave)) return door_.Options.BacktickCodesOn;
-  return door_.Options.ControlCodesOn && ControlActions()[byte] != nullptr;
+  if (byte == static_cast<std::uint8_t>(kGrave)) return parts_.options.BacktickCodesOn;
+  return parts_.options.ControlCodesOn && ControlActions()[byte] != nullptr;
 }
 
 ShortStr MarkupFilter::FlushBacktick() {
@@ -71,99 +80,123 @@ ShortStr MarkupFilter::BacktickStep(char ch) {
   if (ch != ':') return {};
   const ShortStr code(backtickBuffer_.view().substr(1, size - 2));
   backtickBuffer_.clear();
-  RunBacktickCode(door_, code.view());
+  RunBacktickCode(parts_, code.view());
   return {};
 }
 
+void MarkupFilter::StartCollecting(Collect what, std::size_t room) {
+  collecting_ = what;
+  collected_ = ShortStr::WithCapacity(room);
+}
+
 ShortStr MarkupFilter::ControlStep(char ch) {
-  if (!fileNameBuffer_.empty()) {
-    if (ch == '|') {
-      ShowNamedFile();
-    } else {
-      fileNameBuffer_ += ch;
+  const Collect what = collecting_;
+  switch (what) {
+    case Collect::FileName:
+    case Collect::Command:
+      // Collected up to its "|"; the code is done (and its text taken) before the file is shown
+      // or the command run, so that what they write goes through the filter afresh.
+      if (ch != '|') {
+        collected_ += ch;
+        return {};
+      }
+      collecting_ = Collect::Nothing;
+      if (what == Collect::FileName) {
+        ShowNamedFile(collected_);
+      } else {
+        RunTextCommand(collected_);
+      }
+      return {};
+    case Collect::ColourHex:
+      collected_ += UpCaseChar(ch);
+      if (collected_.size() < kColourHexDigits) return {};
+      collecting_ = Collect::Nothing;
+      parts_.console.TextAttr = HexToByte(collected_.view());
+      parts_.screen.SyncColour();
+      return {};
+    case Collect::TextDigits: {
+      collected_ += UpCaseChar(ch);
+      if (collected_.size() < kTextNumberDigits) return {};
+      collecting_ = Collect::Nothing;
+      const std::int32_t n = TextToNum(collected_.view());
+      if (n < 0) return {};
+      return parts_.language.LanguageText(static_cast<TextNumber>(n));
     }
-    return {};
-  }
-  if (!commandBuffer_.empty()) {
-    // The command is collected up to its "|" and run with the local screen saved and cleared.
-    if (ch == '|') {
-      const ShortStr command(commandBuffer_.view().substr(kCollectPlaceholder.size()));
-      commandBuffer_.clear();
-      auto screen = door_.Screen.SaveScreenArea(1, 1, 80, 25);
-      door_.Console.ClearWindow();
-      door_.Commands.RunCommand(command.view());
-      door_.Screen.RestoreScreenArea(std::move(screen));
-    } else {
-      commandBuffer_ += ch;
+    case Collect::SystemCode:
+      collecting_ = Collect::Nothing;
+      return SystemDataCode(UpCaseChar(ch));
+    case Collect::CallerCode: {
+      collecting_ = Collect::Nothing;
+      const DataCode code = CallerDataCodes()[static_cast<unsigned char>(UpCaseChar(ch))];
+      return code ? code(parts_) : ShortStr();
     }
-    return {};
-  }
-  if (!colourHexBuffer_.empty()) {
-    colourHexBuffer_ += UpCaseChar(ch);
-    if (colourHexBuffer_.size() == colourHexBuffer_.capacity()) {
-      door_.Console.TextAttr =
-          HexToByte(colourHexBuffer_.view().substr(kCollectPlaceholder.size()));
-      colourHexBuffer_.clear();
-      door_.Screen.SyncColour();
-    }
-    return {};
-  }
-  if (!textNumberBuffer_.empty()) {
-    textNumberBuffer_ += UpCaseChar(ch);
-    if (textNumberBuffer_.size() < textNumberBuffer_.capacity()) return {};
-    const std::int32_t n = TextToNum(textNumberBuffer_.view().substr(kCollectPlaceholder.size()));
-    textNumberBuffer_.clear();
-    if (n < 0) return {};
-    return door_.LanguageText(static_cast<std::uint16_t>(n));
-  }
-  if (ctrlKPending_) {
-    ctrlKPending_ = false;
-    const DataCode code = SystemDataCodes()[static_cast<unsigned char>(UpCaseChar(ch))];
-    return code ? code(door_) : ShortStr();
-  }
-  if (ctrlFPending_) {
-    ctrlFPending_ = false;
-    const DataCode code = CallerDataCodes()[static_cast<unsigned char>(UpCaseChar(ch))];
-    return code ? code(door_) : ShortStr();
+    case Collect::Nothing:
+      break;
   }
   if (const ControlAction action = ControlActions()[static_cast<unsigned char>(ch)]) {
-    action(door_);
+    action(*this);
     return {};
   }
   return OneChar(ch);
 }
 
-void MarkupFilter::ShowNamedFile() {
-  const ShortStr name(fileNameBuffer_.view().substr(kCollectPlaceholder.size()));
-  fileNameBuffer_.clear();
-  ScreenDisplay& display = door_.Display;
+ShortStr MarkupFilter::SystemDataCode(char code) {
+  switch (code) {
+    case '[':  // the next two characters are a colour in hex
+      StartCollecting(Collect::ColourHex, kColourHexDigits);
+      return {};
+    case ']':  // the next three characters are the number of a language text
+      StartCollecting(Collect::TextDigits, kTextNumberDigits);
+      return {};
+    case '!':  // the characters up to "|" name a file to show
+      StartCollecting(Collect::FileName, kNameLength);
+      return {};
+    default: {
+      const DataCode data = SystemDataCodes()[static_cast<unsigned char>(code)];
+      return data ? data(parts_) : ShortStr();
+    }
+  }
+}
+
+void MarkupFilter::ShowNamedFile(ShortStr name) {
+  ScreenDisplay& display = parts_.display;
   if (display.DisplayActive) {
     display.DisplayFile(name.view(), "", display.CurrentDisplayPause);
   } else {
-    display.DisplayFile(name.view(), door_.Options.DefaultStopKeys.view(),
-                        door_.Options.EmbeddedDisplayPause ? 1 : 0);
+    display.DisplayFile(name.view(), parts_.options.DefaultStopKeys.view(),
+                        parts_.options.EmbeddedDisplayPause ? 1 : 0);
   }
+}
+
+void MarkupFilter::RunTextCommand(ShortStr command) {
+  // The command runs with the local screen saved and cleared.
+  auto screen = parts_.screen.SaveScreenArea(1, 1, kScreenColumns, kScreenRows);
+  parts_.console.ClearWindow();
+  parts_.commands.RunCommand(command.view());
+  parts_.screen.RestoreScreenArea(std::move(screen));
 }
 
 const std::array<MarkupFilter::ControlAction, 256>& MarkupFilter::ControlActions() {
   using Entry = CodeEntry<ControlAction>;
   static constexpr auto kTable = CodeTable<ControlAction>({
       // Ctrl-A: wait for Enter on either side.
-      Entry{'\x01', [](Door& d) { d.Keys.WaitForKey("\r"); }},
-      Entry{'\x06', [](Door& d) { d.Markup.ctrlFPending_ = true; }},
+      Entry{'\x01', [](MarkupFilter& f) { f.parts_.keys.WaitForKey("\r"); }},
+      Entry{'\x06', [](MarkupFilter& f) { f.StartCollecting(Collect::CallerCode, 1); }},
       // Bell: the caller's terminal rings, the local console stays silent.
-      Entry{'\x07', [](Door& d) { d.Port.SendByte(7); }},
-      Entry{'\x0B', [](Door& d) { d.Markup.ctrlKPending_ = true; }},
-      Entry{'\x0C', [](Door& d) { d.Screen.ClearScreen(); }},
+      Entry{'\x07', [](MarkupFilter& f) { f.parts_.port.SendByte(7); }},
+      Entry{'\x0B', [](MarkupFilter& f) { f.StartCollecting(Collect::SystemCode, 1); }},
+      Entry{'\x0C', [](MarkupFilter& f) { f.parts_.screen.ClearScreen(); }},
       // Ctrl-W: one second, polling all the while.
-      Entry{'\x17', [](Door& d) { d.Keys.Pause(1000); }},
+      Entry{'\x17', [](MarkupFilter& f) { f.parts_.keys.Pause(1000); }},
       // Ctrl-X: a text command up to "|" where the board allows them; else only swallowed.
       Entry{'\x18',
-            [](Door& d) {
-              if (d.Config.TextCommandsAllowed != 0) d.Markup.commandBuffer_ = kCollectPlaceholder;
+            [](MarkupFilter& f) {
+              if (f.parts_.board.Config.TextCommandsAllowed != 0) {
+                f.StartCollecting(Collect::Command, kNameLength);
+              }
             }},
       // Ctrl-Z, the end of a text file.
-      Entry{'\x1A', [](Door&) {}},
+      Entry{'\x1A', [](MarkupFilter&) {}},
   });
   return kTable;
 }

@@ -10,31 +10,66 @@
 #include <string_view>
 
 #include "support/short_str.h"
+#include "terminal/byte_filter.h"
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class Clock;
+class CommandRunner;
+class CommPort;
+class ConsoleEmulator;
+class DateTexts;
+class KeyInput;
+class LanguageTexts;
+class Os;
+class ScreenControl;
+class ScreenDisplay;
+class TextOutput;
+struct DoorOptions;
+struct TerminalState;
 
-class MarkupFilter {
+class MarkupFilter final : public ByteFilter {
  public:
-  explicit MarkupFilter(Door& door) : door_(door) {}
+  // What the codes act on and read: the options that switch them, the caller's record and
+  // language, the board's files, the screens of both sides, the keys (Ctrl-A, Ctrl-W), the
+  // display of a named file and the runner of a text command.
+  struct Parts {
+    DoorOptions& options;
+    const CallerRecord& caller;
+    const LanguageTexts& language;
+    const DateTexts& dates;
+    const BoardConfig& board;
+    Os& os;
+    Clock& clock;
+    ConsoleEmulator& console;
+    TerminalState& terminal;
+    ScreenControl& screen;
+    CommPort& port;
+    TextOutput& out;
+    KeyInput& keys;
+    ScreenDisplay& display;
+    CommandRunner& commands;
+  };
+  explicit MarkupFilter(const Parts& parts) : parts_(parts) {}
 
-  ShortStr FilterChar(std::uint8_t byte);
-
-  // True while a code is open: every byte must then come here one by one.
-  bool Collecting() const;
-  // True for the bytes that open a code or have an effect of their own (with the current
-  // options); any other byte passes unchanged when nothing is being collected.
-  bool Special(std::uint8_t byte) const;
+  ShortStr FilterChar(std::uint8_t byte) override;
+  bool Collecting() const override;
+  bool Special(std::uint8_t byte) const override;
 
   // Repaints the caller's screen from the local screen (rows 1 to 23) with backtick codes.
   void ReplayScreen();
 
  private:
+  // What the control codes are collecting: a Ctrl-K or Ctrl-F waits for its code character,
+  // the others gather characters up to a length or up to "|".
+  enum class Collect { Nothing, SystemCode, CallerCode, ColourHex, TextDigits, FileName, Command };
+
   // What a control character does, and what a Ctrl-K or Ctrl-F code stands for; the tables are
   // indexed by the byte and hold null where the byte has no meaning.
-  using ControlAction = void (*)(Door&);
-  using DataCode = ShortStr (*)(Door&);
+  using ControlAction = void (*)(MarkupFilter&);
+  using DataCode = ShortStr (*)(const Parts&);
   static const std::array<ControlAction, 256>& ControlActions();
   static const std::array<DataCode, 256>& SystemDataCodes();
   static const std::array<DataCode, 256>& CallerDataCodes();
@@ -42,19 +77,17 @@ class MarkupFilter {
   ShortStr BacktickStep(char ch);
   ShortStr FlushBacktick();
   ShortStr ControlStep(char ch);
-  void ShowNamedFile();
+  // The character after a Ctrl-K: system data, or the start of what the code collects.
+  ShortStr SystemDataCode(char code);
+  // Starts collecting; `room` is how many characters the code takes at most.
+  void StartCollecting(Collect what, std::size_t room);
+  void ShowNamedFile(ShortStr name);
+  void RunTextCommand(ShortStr command);
 
-  Door& door_;
+  Parts parts_;
   ShortStr backtickBuffer_ = ShortStr::WithCapacity(10);
-  bool ctrlKPending_ = false;
-  bool ctrlFPending_ = false;
-  ShortStr colourHexBuffer_ = ShortStr::WithCapacity(3);
-  ShortStr textNumberBuffer_ = ShortStr::WithCapacity(4);
-  ShortStr fileNameBuffer_ = ShortStr::WithCapacity(81);
-  ShortStr commandBuffer_ = ShortStr::WithCapacity(81);
+  Collect collecting_ = Collect::Nothing;
+  ShortStr collected_;
 };
-
-// A flag byte as eight "X" (set) and "-" (clear) characters, bit 0 first.
-ShortStr FlagsText(std::uint8_t flags);
 
 }  // namespace nimb

@@ -3,8 +3,12 @@
 #include <array>
 #include <string>
 
-#include "door/door.h"
+#include "board/door_options.h"
 #include "markup/filter_char.h"
+#include "support/text_output.h"
+#include "terminal/console_emulator.h"
+#include "terminal/screen_control.h"
+#include "terminal/terminal_state.h"
 
 namespace nimb {
 
@@ -29,18 +33,18 @@ void MarkupFilter::ReplayScreen() {
     bool& option;
     bool saved;
     ~RestoreOption() { option = saved; }
-  } restore{door_.Options.BacktickCodesOn, door_.Options.BacktickCodesOn};
-  door_.Options.BacktickCodesOn = true;
-  const int column = door_.Console.WhereX();
-  const int row = door_.Console.WhereY();
-  const std::uint8_t sentAttr = door_.Terminal.SentAttr;
+  } restore{parts_.options.BacktickCodesOn, parts_.options.BacktickCodesOn};
+  parts_.options.BacktickCodesOn = true;
+  const int column = parts_.console.WhereX();
+  const int row = parts_.console.WhereY();
+  const std::uint8_t sentAttr = parts_.terminal.SentAttr;
   std::array<Cell, kReplayedCells> cells;
   for (int i = 0; i < kReplayedCells; ++i) {
-    cells[i] = door_.Video.At(i % kScreenColumns, i / kScreenColumns);
+    cells[i] = parts_.console.Video().At(i % kScreenColumns, i / kScreenColumns);
   }
 
-  door_.Screen.ClearScreen();
-  door_.Out.Write("`a7:");
+  parts_.screen.ClearScreen();
+  parts_.out.Write("`a7:");
   std::uint8_t colour = 7;
   std::string out;
   int run = 0;
@@ -81,7 +85,7 @@ void MarkupFilter::ReplayScreen() {
       out += ':';
     }
     if (out.size() > kWriteAbove) {
-      door_.Out.Write(out);
+      parts_.out.Write(out);
       out.clear();
     }
     run = 0;
@@ -93,7 +97,7 @@ void MarkupFilter::ReplayScreen() {
   out += ',';
   AppendNumber(out, row);
   out += ':';
-  door_.Out.Write(out);
+  parts_.out.Write(out);
 }
 
 }  // namespace nimb

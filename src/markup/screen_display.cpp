@@ -3,8 +3,17 @@
 #include <array>
 #include <memory>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/language_texts.h"
+#include "platform/os.h"
+#include "platform/waits.h"
 #include "support/text.h"
+#include "support/text_output.h"
+#include "terminal/comm_port.h"
+#include "terminal/console_emulator.h"
+#include "terminal/key_input.h"
+#include "terminal/output_device.h"
 
 namespace nimb {
 
@@ -20,24 +29,24 @@ bool UsedAsGiven(std::string_view name) {
 // a candidate tried while another file is open replacing it.
 class ScreenSearch {
  public:
-  explicit ScreenSearch(Door& door) : door_(door) {}
+  explicit ScreenSearch(const ScreenDisplay::Parts& parts) : parts_(parts) {}
 
   std::unique_ptr<File> Find(std::string_view name) {
     if (UsedAsGiven(name)) {
       Try(name);
       return std::move(open_);
     }
-    const bool rip = door_.Record().RipMode != 0;
-    const bool avatar = door_.Caller.AvatarEnabled;
-    const bool ansi = door_.Caller.AnsiEnabled;
-    const ShortStr text = WithBackslash(door_.Language.LanguageTextDir().view());
+    const bool rip = parts_.caller.Record.RipMode != 0;
+    const bool avatar = parts_.caller.AvatarEnabled;
+    const bool ansi = parts_.caller.AnsiEnabled;
+    const ShortStr text = WithBackslash(parts_.language.LanguageTextDir().view());
     Try(text + name + ".NMB");
     if (rip) Try(text + name + ".RIP");
     if (avatar && !open_) Try(text + name + ".AVT");
     if (ansi && !open_) Try(text + name + ".ANS");
     if (!open_ || (!ansi && !avatar)) Try(text + name + ".ASC");
-    for (const ShortStr& dir :
-         {door_.DoorDir, ShortStr(), WithBackslash(door_.Config.TextFilesDir.view())}) {
+    for (const ShortStr& dir : {parts_.board.DoorDir, ShortStr(),
+                                WithBackslash(parts_.board.Config.TextFilesDir.view())}) {
       if (!open_) Try(dir + name + ".NMB");
       if (avatar && !open_) Try(dir + name + ".AVT");
       if (ansi && !open_) Try(dir + name + ".ANS");
@@ -51,12 +60,11 @@ class ScreenSearch {
   void Try(const ShortStr& path) { Try(path.view()); }
   void Try(std::string_view path) {
     open_.reset();
-    open_ = door_.platform.os
-                .Open(path, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting)
+    open_ = parts_.os.Open(path, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting)
                 .file;
   }
 
-  Door& door_;
+  const ScreenDisplay::Parts& parts_;
   std::unique_ptr<File> open_;
 };
 
@@ -99,16 +107,16 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
   const bool nested = DisplayActive;
   DisplayActive = true;
   CurrentDisplayPause = pause;
-  std::unique_ptr<File> file = ScreenSearch(door_).Find(name);
+  std::unique_ptr<File> file = ScreenSearch(parts_).Find(name);
   if (!file) {
     if (!nested) DisplayActive = false;
     return kDisplayNotFound;
   }
-  ShortStr prompt = door_.LanguageText(68);
+  ShortStr prompt = parts_.language.LanguageText(kTextContinuePrompt);
   prompt.cut(80);
-  Input& keys = door_.Keys;
+  KeyInput& keys = parts_.keys;
   if (!nested) keys.SetStopKeys(stopKeys);
-  const int screenLength = door_.Record().ScreenLength;
+  const int screenLength = parts_.caller.Record.ScreenLength;
   // A screen of 0 or 1 lines could never show a byte between two prompts: no pausing then.
   bool pausing = pause != 0 && screenLength > 1;
   PageCounter counter;
@@ -127,9 +135,9 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
     if (!stopKeys.empty() && keys.StopRequested()) break;
     // Output stopped by the outer display's stop key: a nested display ends too, rather than
     // wait for the answer to a page prompt nobody can see.
-    if (door_.Device.Stopped()) break;
+    if (parts_.device.Stopped()) break;
     if (!pausing) {
-      door_.Out.Write(std::string_view(buffer.data() + start, end - start));
+      parts_.out.Write(std::string_view(buffer.data() + start, end - start));
       start = end;
       continue;
     }
@@ -137,12 +145,12 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
     while (start < end && counter.line < screenLength) {
       counter.Count(static_cast<std::uint8_t>(buffer[start++]));
     }
-    door_.Out.Write(std::string_view(buffer.data() + from, start - from));
+    parts_.out.Write(std::string_view(buffer.data() + from, start - from));
     if (counter.line == screenLength) {
       const PromptAnswer answer = PagePrompt(prompt);
       if (answer == PromptAnswer::Stop) {
         if (!nested) {
-          door_.Device.StopKeys.clear();
+          parts_.device.StopKeys.clear();
           DisplayActive = false;
         }
         return kDisplayAnsweredStop;
@@ -157,14 +165,14 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
 }
 
 DisplayResult ScreenDisplay::FinishOutermost(std::string_view stopKeys) {
-  Input& keys = door_.Keys;
-  CommPort& port = door_.Port;
+  KeyInput& keys = parts_.keys;
+  CommPort& port = parts_.port;
   DisplayResult result = kDisplayShown;
   if (!stopKeys.empty() && keys.StopRequested()) result = keys.WaitStop();
   // Let the caller's output drain; a stop key ends the wait.
   while (port.CarrierPresent() && (port.PortStatus() & kStatusOutputEmpty) == 0) {
     if (!stopKeys.empty() && keys.StopRequested()) break;
-    door_.Idle(10);
+    parts_.waits.Idle(10);
   }
   if (keys.StopRequested()) result = keys.WaitStop();
   keys.SetStopKeys("");
@@ -174,18 +182,18 @@ DisplayResult ScreenDisplay::FinishOutermost(std::string_view stopKeys) {
 }
 
 ScreenDisplay::PromptAnswer ScreenDisplay::PagePrompt(const ShortStr& prompt) {
-  const std::uint8_t attribute = door_.Console.TextAttr;
+  const std::uint8_t attribute = parts_.console.TextAttr;
   const std::string_view shown = prompt.size() > 4 ? prompt.view().substr(4) : std::string_view();
-  door_.Out.Write("`A7:");
-  door_.Out.Write(shown);
+  parts_.out.Write("`A7:");
+  parts_.out.Write(shown);
   auto answerKey = [&](std::size_t i) {
     return i < prompt.size() ? UpCaseChar(prompt[i]) : static_cast<char>(0xFF);
   };
   PromptAnswer answer = PromptAnswer::Continue;
   for (;;) {
-    std::uint8_t key = door_.Keys.ReadKey();
+    std::uint8_t key = parts_.keys.ReadKey();
     if (key == 0) {
-      door_.Keys.ReadKey();
+      parts_.keys.ReadKey();
       continue;
     }
     const char pressed = key == 13 ? answerKey(0) : UpCaseChar(static_cast<char>(key));
@@ -199,8 +207,8 @@ ScreenDisplay::PromptAnswer ScreenDisplay::PagePrompt(const ShortStr& prompt) {
       break;
     }
   }
-  door_.Out.Write(("`A" + NumToText(attribute) + ":").view());
-  for (std::size_t i = 4; i < prompt.size(); ++i) door_.Out.Write("\b \b");
+  parts_.out.Write(("`A" + NumToText(attribute) + ":").view());
+  for (std::size_t i = 4; i < prompt.size(); ++i) parts_.out.Write("\b \b");
   return answer;
 }
 

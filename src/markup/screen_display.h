@@ -9,7 +9,16 @@
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class CommPort;
+class ConsoleEmulator;
+class KeyInput;
+class LanguageTexts;
+class Os;
+class OutputDevice;
+class TextOutput;
+class Waits;
 
 // What DisplayFile answers: 0 shown to the end, 1 no file, 2 the stop answer at a page prompt,
 // any other value the stop key that ended the display.
@@ -20,7 +29,22 @@ inline constexpr DisplayResult kDisplayAnsweredStop = 2;
 
 class ScreenDisplay {
  public:
-  explicit ScreenDisplay(Door& door) : door_(door) {}
+  // The files are found through the caller's modes, the language's text directory and the
+  // board's; they are written through the standard output and the device that can be stopped,
+  // and read the keys (stop keys, page prompts) and the caller's line (the drain at the end).
+  struct Parts {
+    Os& os;
+    const CallerRecord& caller;
+    const LanguageTexts& language;
+    const BoardConfig& board;
+    TextOutput& out;
+    OutputDevice& device;
+    ConsoleEmulator& console;
+    KeyInput& keys;
+    CommPort& port;
+    Waits& waits;
+  };
+  explicit ScreenDisplay(const Parts& parts) : parts_(parts) {}
 
   DisplayResult DisplayFile(std::string_view name, std::string_view stopKeys, std::uint8_t pause);
 
@@ -32,7 +56,7 @@ class ScreenDisplay {
   PromptAnswer PagePrompt(const ShortStr& prompt);
   DisplayResult FinishOutermost(std::string_view stopKeys);
 
-  Door& door_;
+  Parts parts_;
 };
 
 }  // namespace nimb

@@ -52,7 +52,7 @@ void Pager::PagerMain() {
   door_.Options.StatusHelpLine2 = kStatusBanner2;
   door_.Status.SetStatusLine(9);
   door_.WriteDoorLog(kLogBanner);
-  door_.HotkeysEnabled = true;
+  door_.State.HotkeysEnabled = true;
   WriteRunHeader();
   Config = files_.ReadPagerConfig();
   NoPage = files_.ReadNoPageList();
@@ -74,7 +74,7 @@ void Pager::PagerMain() {
 }
 
 void Pager::ShowScreen(std::string_view name) {
-  door_.Display.DisplayFile((door_.DoorDir + name).view(), "", 0);
+  door_.Display.DisplayFile((door_.Bbs.DoorDir + name).view(), "", 0);
 }
 
 void Pager::ReadReason() {
@@ -84,7 +84,7 @@ void Pager::ReadReason() {
   CharSet printable;
   for (int c = 32; c < 256; ++c) printable.set(static_cast<std::size_t>(c));
   CharSet enter;
-  enter.set(13);
+  enter.set(ExitCode(EditResult::Enter));
   // The field never runs past 255 characters, whatever the configuration says.
   const auto length = static_cast<std::uint8_t>(std::clamp<int>(Config.InputLength, 1, 255));
   Reason = ShortStr::WithCapacity(length);

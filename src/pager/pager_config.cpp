@@ -85,13 +85,13 @@ std::unique_ptr<File> OpenOrFail(Door& door, std::string_view path, FileAccess a
 }  // namespace
 
 ShortStr PagerFiles::ConfigPath() const {
-  return door_.DoorDir + "DIE_ZOMB.CFG";
+  return door_.Bbs.DoorDir + "DIE_ZOMB.CFG";
 }
 ShortStr PagerFiles::NoPagePath() const {
-  return door_.DoorDir + "NOPAGE.DAT";
+  return door_.Bbs.DoorDir + "NOPAGE.DAT";
 }
 ShortStr PagerFiles::PagerLogPath() const {
-  return door_.DoorDir + "ZOMB.LOG";
+  return door_.Bbs.DoorDir + "ZOMB.LOG";
 }
 
 PagerConfig PagerFiles::ReadPagerConfig() {

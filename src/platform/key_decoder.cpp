@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/cp437.h"
+#include "support/scan_codes.h"
 
 namespace nimb {
 
@@ -22,24 +23,24 @@ struct KeyCodes {
   std::uint8_t alt;
 };
 
-constexpr KeyCodes kUp{72, 72, 141, 152};
-constexpr KeyCodes kDown{80, 80, 145, 160};
-constexpr KeyCodes kLeft{75, 75, 115, 155};
-constexpr KeyCodes kRight{77, 77, 116, 157};
-constexpr KeyCodes kHome{71, 71, 119, 151};
-constexpr KeyCodes kEnd{79, 79, 117, 159};
-constexpr KeyCodes kPageUp{73, 73, 132, 153};
-constexpr KeyCodes kPageDown{81, 81, 118, 161};
-constexpr KeyCodes kInsert{82, 82, 146, 162};
-constexpr KeyCodes kDelete{83, 83, 147, 163};
+constexpr KeyCodes kUp{kScanUp, kScanUp, 141, 152};
+constexpr KeyCodes kDown{kScanDown, kScanDown, 145, 160};
+constexpr KeyCodes kLeft{kScanLeft, kScanLeft, kScanCtrlLeft, 155};
+constexpr KeyCodes kRight{kScanRight, kScanRight, kScanCtrlRight, 157};
+constexpr KeyCodes kHome{kScanHome, kScanHome, 119, 151};
+constexpr KeyCodes kEnd{kScanEnd, kScanEnd, 117, 159};
+constexpr KeyCodes kPageUp{kScanPageUp, kScanPageUp, 132, 153};
+constexpr KeyCodes kPageDown{kScanPageDown, kScanPageDown, 118, 161};
+constexpr KeyCodes kInsert{kScanInsert, kScanInsert, 146, 162};
+constexpr KeyCodes kDelete{kScanDelete, kScanDelete, 147, 163};
 
 // F1..F12: F1-F10 are 59-68, with Shift 84-93, Ctrl 94-103, Alt 104-113; F11 and F12 came later.
 constexpr KeyCodes FunctionKey(int n) {
-  if (n == 11) return {133, 135, 137, 139};
-  if (n == 12) return {134, 136, 138, 140};
+  if (n == 11) return {kScanF11, 135, 137, 139};
+  if (n == 12) return {kScanF12, 136, 138, 140};
   const auto i = static_cast<std::uint8_t>(n - 1);
-  return {static_cast<std::uint8_t>(59 + i), static_cast<std::uint8_t>(84 + i),
-          static_cast<std::uint8_t>(94 + i), static_cast<std::uint8_t>(104 + i)};
+  return {static_cast<std::uint8_t>(kScanF1 + i), static_cast<std::uint8_t>(kScanShiftF1 + i),
+          static_cast<std::uint8_t>(kScanCtrlF1 + i), static_cast<std::uint8_t>(kScanAltF1 + i)};
 }
 
 // The keys of ESC [ n ~ (xterm, VT220, Linux console, rxvt), by n.
@@ -329,7 +330,7 @@ void KeyDecoder::FinishCsi(std::uint8_t final) {
   if (final == '~') {
     key = TildeKey((*numbers)[0]);
   } else if (final == 'Z') {
-    if (numbers->size() == 1 && (*numbers)[0] == 0) Extended(15, true);  // Shift-Tab
+    if (numbers->size() == 1 && (*numbers)[0] == 0) Extended(kScanShiftTab, true);
     return;
   } else if (final >= 'a' && final <= 'd') {
     // rxvt: ESC [ a..d, Shift with the cursor keys

@@ -9,9 +9,6 @@ namespace nimb {
 
 namespace {
 
-// The PC's colour order (black, blue, green, cyan, red, magenta, brown, grey) as ANSI colours.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // DECAWM off while cells are drawn, so writing the last column never wraps or scrolls the
 // terminal (which may be exactly 80 x 25), and back on at the end of the frame.
 constexpr std::string_view kAutowrapOff = "\x1b[?7l";
@@ -21,9 +18,9 @@ constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 
 std::string AttributeSgr(std::uint8_t attribute) {
   std::string sgr = "\x1b[0;";
-  sgr += std::to_string((attribute & 0x08 ? 90 : 30) + kAnsiColour[attribute & 0x07]);
+  sgr += std::to_string((attribute & 0x08 ? 90 : 30) + kAnsiColourOrder[attribute & 0x07]);
   sgr += ';';
-  sgr += std::to_string(40 + kAnsiColour[(attribute >> 4) & 0x07]);
+  sgr += std::to_string(40 + kAnsiColourOrder[(attribute >> 4) & 0x07]);
   if (attribute & 0x80) sgr += ";5";
   sgr += 'm';
   return sgr;

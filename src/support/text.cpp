@@ -173,4 +173,19 @@ ShortStr UpperCase(std::string_view s) {
   return result;
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+ShortStr FlagsText(std::uint8_t flags) {
+  ShortStr text;
+  for (int bit = 0; bit < 8; ++bit) text += ((flags >> bit) & 1) != 0 ? 'X' : '-';
+  return text;
+}
+
 }  // namespace nimb

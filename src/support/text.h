@@ -33,5 +33,10 @@ ShortStr WithBackslash(std::string_view path);
 // a-z and the CP437 lower-case letters that have capitals.
 char UpCaseChar(char c);
 ShortStr UpperCase(std::string_view s);
+// Equal when the ASCII letters are taken without regard to case; every other byte must match
+// (host names and environment names are UTF-8, whose bytes above 127 are no letters).
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+// A flag byte as eight "X" (set) and "-" (clear) characters, bit 0 first.
+ShortStr FlagsText(std::uint8_t flags);
 
 }  // namespace nimb

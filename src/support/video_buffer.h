@@ -10,6 +10,11 @@ namespace nimb {
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
+// PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 grey) to
+// ANSI colour number (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white).
+// The table is its own inverse: it also takes an ANSI number to the PC's.
+inline constexpr std::uint8_t kAnsiColourOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 struct Cell {
   std::uint8_t character = ' ';
   std::uint8_t attribute = 0x07;

@@ -1,6 +1,7 @@
 #include "terminal/comm_port.h"
 
 #include "platform/os.h"
+#include "platform/waits.h"
 
 namespace nimb {
 
@@ -62,9 +63,9 @@ void CommPort::PurgeOutput() {
   driver_.PurgeOutput();
   if (!SendBreak) return;
   driver_.Break(true);
-  delay_(kBreakMilliseconds);
+  waits_.Delay(kBreakMilliseconds);
   driver_.Break(false);
-  delay_(kBreakMilliseconds);
+  waits_.Delay(kBreakMilliseconds);
 }
 
 void CommPort::SetDtr(bool raise) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "platform/serial_driver.h"
@@ -11,14 +10,14 @@
 namespace nimb {
 
 class Os;
+class Waits;
 
 inline constexpr std::uint16_t kLocalPort = 255;
 
 class CommPort {
  public:
-  // `delay` is the door's plain wait (for the break of PurgeOutput).
-  CommPort(SerialDriver& driver, Os& os, std::function<void(std::uint32_t)> delay)
-      : driver_(driver), os_(os), delay_(std::move(delay)) {}
+  // The waits time the break of PurgeOutput.
+  CommPort(SerialDriver& driver, Os& os, Waits& waits) : driver_(driver), os_(os), waits_(waits) {}
 
   std::uint16_t CommPortIndex = kLocalPort;
   bool LocalMode = false;
@@ -51,7 +50,7 @@ class CommPort {
 
   SerialDriver& driver_;
   Os& os_;
-  std::function<void(std::uint32_t)> delay_;
+  Waits& waits_;
 };
 
 }  // namespace nimb

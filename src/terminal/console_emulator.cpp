@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "platform/local_screen.h"
+#include "support/failures.h"
 
 namespace nimb {
 
 namespace {
+
+constexpr int kFailureBadRow = 255;
 
 bool IsConsoleControl(char c) {
   return c == '\a' || c == '\b' || c == '\r' || c == '\n';
@@ -97,6 +100,18 @@ void ConsoleEmulator::GotoXY(int column, int row) {
   const int y = top_ - 1 + row - 1;
   if (column < 1 || row < 1 || x > right_ - 1 || y > bottom_ - 1) return;
   video_.SetCursor(x, y);
+}
+
+void ConsoleEmulator::WriteAt(std::uint8_t column, std::uint8_t row, std::string_view s,
+                              SourcePlace where) {
+  if (row >= kScreenRows) throw RuntimeFailure(kFailureBadRow, where);
+  if (column >= kScreenColumns) return;
+  const std::size_t room = static_cast<std::size_t>(kScreenColumns - column);
+  s = s.substr(0, std::min(s.size(), room));
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    video_.At(column + static_cast<int>(i), row) = Cell{static_cast<std::uint8_t>(s[i]), TextAttr};
+  }
+  video_.Touch();
 }
 
 void ConsoleEmulator::ClearWindow() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "support/source_place.h"
 #include "support/video_buffer.h"
 
 namespace nimb {
@@ -34,6 +35,12 @@ class ConsoleEmulator {
 
   VideoBuffer& Video() { return video_; }
   const VideoBuffer& Video() const { return video_; }
+
+  // Puts s straight into the video buffer at a 0-based cell in TextAttr, without moving the
+  // cursor or sending anything to the caller; never past the end of the row. A row below the
+  // screen is run-time failure 255.
+  void WriteAt(std::uint8_t column, std::uint8_t row, std::string_view s,
+               SourcePlace where = SourcePlace::Here());
 
   void ClearWindow();
   void ClearToEndOfLine();

@@ -1,36 +1,36 @@
 #include "terminal/line_editor.h"
 
-#include "door/door.h"
+#include <algorithm>
+#include <string>
+
+#include "board/door_options.h"
+#include "support/scan_codes.h"
+#include "support/text_output.h"
+#include "terminal/console_emulator.h"
+#include "terminal/key_input.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
 namespace {
 
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kLeft = 75;
-constexpr std::uint8_t kRight = 77;
-constexpr std::uint8_t kUp = 72;
-constexpr std::uint8_t kDown = 80;
-constexpr std::uint8_t kShiftTab = 15;
-constexpr std::uint8_t kIns = 82;
-constexpr std::uint8_t kDel = 83;
-constexpr std::uint8_t kCtrlLeft = 115;
-constexpr std::uint8_t kCtrlRight = 116;
+constexpr std::uint8_t kCtrlY = 25;  // erase the field
+constexpr std::uint8_t kCtrlV = 22;  // insert mode on and off
+constexpr std::uint8_t kBackspace = 8;
 
 // One editing session: the field on both screens and the text in it.
 class Session {
  public:
-  Session(Door& door, ShortStr& text, std::uint8_t maxLen, char fill)
-      : door_(door), text_(text), maxLen_(maxLen), fill_(fill) {}
+  Session(const LineEditor::Parts& parts, ShortStr& text, std::uint8_t maxLen, char fill)
+      : parts_(parts), text_(text), maxLen_(maxLen), fill_(fill) {}
 
   std::size_t pos = 0;
   bool insert = true;
 
   void Show(bool cursorAtEnd) {
     text_.cut(maxLen_);
-    door_.Out.Write(text_.view());
-    door_.Screen.RepeatOut(fill_, static_cast<std::uint8_t>(maxLen_ - text_.size()));
+    parts_.out.Write(text_.view());
+    parts_.screen.RepeatOut(fill_, static_cast<std::uint8_t>(maxLen_ - text_.size()));
     pos = cursorAtEnd ? text_.size() : 0;
     Back(maxLen_ - pos);
   }
@@ -47,7 +47,7 @@ class Session {
   void Erase() {
     MoveTo(text_.size());
     for (std::size_t i = 0; i < text_.size(); ++i) {
-      door_.Out.Write(std::string{'\b', fill_, '\b'});
+      parts_.out.Write(std::string{'\b', fill_, '\b'});
     }
     text_.clear();
     pos = 0;
@@ -55,8 +55,8 @@ class Session {
 
   // Writes the text from `from` to its end and one fill character, then puts the cursor back.
   void RedrawTail(std::size_t from) {
-    door_.Out.Write(text_.view().substr(from));
-    door_.Out.Write(std::string_view(&fill_, 1));
+    parts_.out.Write(text_.view().substr(from));
+    parts_.out.Write(std::string_view(&fill_, 1));
     const std::size_t written = text_.size() - from + 1;
     Back(written - (pos - from));
   }
@@ -71,7 +71,7 @@ class Session {
     if (pos == 0) return;
     text_ = text_.view().substr(0, pos - 1) + std::string(text_.view().substr(pos));
     --pos;
-    door_.Out.Write("\b");
+    parts_.out.Write("\b");
     RedrawTail(pos);
   }
 
@@ -95,7 +95,7 @@ class Session {
     if (insert) {
       text_ =
           text_.view().substr(0, pos) + std::string(1, c) + std::string(text_.view().substr(pos));
-      door_.Out.Write(text_.view().substr(pos));
+      parts_.out.Write(text_.view().substr(pos));
       const std::size_t written = text_.size() - pos;
       ++pos;
       Back(written - 1);
@@ -105,7 +105,7 @@ class Session {
       } else {
         text_.push_back(c);
       }
-      door_.Out.Write(std::string_view(&c, 1));
+      parts_.out.Write(std::string_view(&c, 1));
       ++pos;
     }
   }
@@ -115,12 +115,12 @@ class Session {
  private:
   void MoveBy(int columns) {
     if (columns == 0) return;
-    const int column = std::clamp(door_.Console.WhereX() + columns, 1, 80);
-    door_.Screen.MoveCursor(static_cast<std::uint8_t>(column),
-                            static_cast<std::uint8_t>(door_.Console.WhereY()));
+    const int column = std::clamp(parts_.console.WhereX() + columns, 1, 80);
+    parts_.screen.MoveCursor(static_cast<std::uint8_t>(column),
+                             static_cast<std::uint8_t>(parts_.console.WhereY()));
   }
 
-  Door& door_;
+  const LineEditor::Parts& parts_;
   ShortStr& text_;
   std::uint8_t maxLen_;
   char fill_;
@@ -128,80 +128,79 @@ class Session {
 
 }  // namespace
 
-std::uint8_t LineEditor::EditLine(ShortStr& text, std::uint8_t maxLen, CharSet allowed,
-                                  const CharSet& exitCodes, char fill) {
-  if (door_.Options.BacktickCodesOn) allowed.reset('`');
-  Session field(door_, text, maxLen, fill);
+EditResult LineEditor::EditLine(ShortStr& text, std::uint8_t maxLen, CharSet allowed,
+                                const CharSet& exitCodes, char fill) {
+  if (parts_.options.BacktickCodesOn) allowed.reset('`');
+  Session field(parts_, text, maxLen, fill);
   field.Show(Options.EditCursorAtEnd);
   field.insert = Options.EditInsertMode;
   bool clearOnFirstKey = Options.EditClearOnFirstKey;
   for (;;) {
-    std::uint8_t code = door_.Keys.ReadKey();
+    std::uint8_t code = parts_.keys.ReadKey();
     if (code == 0) {
-      code = 0;
-      switch (door_.Keys.ReadKey()) {
-        case kHome:
+      switch (parts_.keys.ReadKey()) {
+        case kScanHome:
           field.MoveTo(0);
           break;
-        case kEnd:
+        case kScanEnd:
           field.MoveTo(field.Length());
           break;
-        case kLeft:
+        case kScanLeft:
           if (field.pos > 0) {
             field.MoveTo(field.pos - 1);
           } else {
-            code = 4;
+            code = ExitCode(EditResult::LeftAtStart);
           }
           break;
-        case kRight:
+        case kScanRight:
           if (field.pos < field.Length()) {
             field.MoveTo(field.pos + 1);
           } else {
-            code = 5;
+            code = ExitCode(EditResult::RightAtEnd);
           }
           break;
-        case kUp:
-          code = 1;
+        case kScanUp:
+          code = ExitCode(EditResult::Up);
           break;
-        case kDown:
-          code = 2;
+        case kScanDown:
+          code = ExitCode(EditResult::Down);
           break;
-        case kShiftTab:
-          code = 3;
+        case kScanShiftTab:
+          code = ExitCode(EditResult::BackTab);
           break;
-        case kIns:
+        case kScanInsert:
           field.insert = !field.insert;
           break;
-        case kDel:
+        case kScanDelete:
           field.Delete();
           break;
-        case kCtrlLeft:
+        case kScanCtrlLeft:
           field.WordLeft();
           break;
-        case kCtrlRight:
+        case kScanCtrlRight:
           field.WordRight();
           break;
         default:
           break;
       }
-    } else if (code == 25) {
+    } else if (code == kCtrlY) {
       field.Erase();
-    } else if (code == 22) {
+    } else if (code == kCtrlV) {
       field.insert = !field.insert;
-    } else if (code == 8) {
+    } else if (code == kBackspace) {
       field.Backspace();
     } else {
       const bool room = (field.Length() < maxLen || !field.insert) && field.pos < maxLen;
       if (allowed.test(code) && (clearOnFirstKey || room)) {
         if (clearOnFirstKey) field.Erase();
         field.Type(static_cast<char>(code));
-        if (field.pos == maxLen) code = 6;
+        if (field.pos == maxLen) code = ExitCode(EditResult::FieldFull);
       } else if (!exitCodes.test(code)) {
-        door_.Out.Write("\a");
+        parts_.out.Write("\a");
       }
     }
     clearOnFirstKey = false;
-    if (exitCodes.test(code)) return code;
+    if (exitCodes.test(code)) return static_cast<EditResult>(code);
   }
 }
 

@@ -3,7 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "door/door.h"
+#include "platform/local_screen.h"
+#include "terminal/byte_filter.h"
+#include "terminal/comm_port.h"
+#include "terminal/key_input.h"
+#include "terminal/screen_control.h"
 
 namespace nimb {
 
@@ -43,8 +47,8 @@ std::string VisibleText(std::string_view text) {
 
 }  // namespace
 
-OutputDevice::OutputDevice(Door& door)
-    : door_(door), avatar_(door.Console, door.Terminal), ansi_(door.Console, door.Terminal) {}
+OutputDevice::OutputDevice(const Parts& parts)
+    : parts_(parts), avatar_(parts.console, parts.terminal), ansi_(parts.console, parts.terminal) {}
 
 void OutputDevice::Write(std::string_view text) {
   UpdateSpecialBytes();
@@ -52,10 +56,10 @@ void OutputDevice::Write(std::string_view text) {
     const std::size_t n = std::min(text.size(), kDeviceBufferSize);
     DeviceWrite(text.substr(0, n));
     text.remove_prefix(n);
-    if (AfterChunk) AfterChunk();
+    parts_.keys.InputPoll();
   }
   // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
-  door_.Present(false);
+  parts_.display.Present(parts_.console.Video(), false);
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {
@@ -68,20 +72,20 @@ void OutputDevice::UpdateSpecialBytes() {
   // The markup's codes open only with a control byte or the grave accent.
   special_ = kSpecial;
   for (int byte = 0; byte < 0x20; ++byte) {
-    if (door_.Markup.Special(static_cast<std::uint8_t>(byte))) special_[byte] = true;
+    if (parts_.filter.Special(static_cast<std::uint8_t>(byte))) special_[byte] = true;
   }
-  if (door_.Markup.Special('`')) special_['`'] = true;
+  if (parts_.filter.Special('`')) special_['`'] = true;
 }
 
 void OutputDevice::Emit(std::string_view text) {
-  door_.Port.SendText(text);
+  parts_.port.SendText(text);
   ansi_.Feed(text);
 }
 
 void OutputDevice::WriteByte(std::uint8_t byte) {
   const ShortStr passed = avatar_.Feed(byte, toCaller_, rewrite_);
   if (!toCaller_.empty()) {
-    door_.Port.SendText(toCaller_);
+    parts_.port.SendText(toCaller_);
     toCaller_.clear();
   }
   if (!rewrite_.empty()) {
@@ -90,7 +94,7 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
     Write(again);
   }
   for (char c : passed.view()) {
-    const ShortStr shown = door_.Markup.FilterChar(static_cast<std::uint8_t>(c));
+    const ShortStr shown = parts_.filter.FilterChar(static_cast<std::uint8_t>(c));
     if (!shown.empty()) Emit(shown.view());
   }
 }
@@ -98,8 +102,8 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
 void OutputDevice::Centre(std::string_view chunk) {
   const std::size_t length = VisibleText(chunk).size();
   const int column = length <= 80 ? 41 - static_cast<int>(length / 2) : 1;
-  door_.Screen.MoveCursor(static_cast<std::uint8_t>(column),
-                          static_cast<std::uint8_t>(door_.Console.WhereY()));
+  parts_.screen.MoveCursor(static_cast<std::uint8_t>(column),
+                           static_cast<std::uint8_t>(parts_.console.WhereY()));
 }
 
 void OutputDevice::DeviceWrite(std::string_view chunk) {
@@ -113,12 +117,12 @@ void OutputDevice::DeviceWrite(std::string_view chunk) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (!StopKeys.empty()) {
-      if (!Stopped() && PollStopKey) PollStopKey();
+      if (!Stopped()) parts_.keys.PollStopKey();
       if (Stopped()) return;
       WriteByte(static_cast<std::uint8_t>(text[i++]));
       continue;
     }
-    if (!avatar_.Collecting() && !door_.Markup.Collecting()) {
+    if (!avatar_.Collecting() && !parts_.filter.Collecting()) {
       const std::size_t run = OrdinaryRun(text.substr(i));
       if (run > 0) {
         Emit(text.substr(i, run));
@@ -139,15 +143,15 @@ ShortStr OutputDevice::ReadLine(const std::function<std::uint8_t()>& readKey) {
     } else if (key == 8) {
       if (!line.empty()) {
         line.cut(line.size() - 1);
-        door_.Out.Write("\b \b");
+        Write("\b \b");
       }
     } else if (key == 13) {
-      door_.Out.Write("\r\n");
+      Write("\r\n");
       return line;
     } else if (key >= 32 && line.size() < kDeviceLineLength) {
       const char c = static_cast<char>(key);
       // A backtick is written twice so that the markup shows it once.
-      door_.Out.Write(c == '`' ? std::string_view("``") : std::string_view(&c, 1));
+      Write(c == '`' ? std::string_view("``") : std::string_view(&c, 1));
       line.push_back(c);
     }
   }

@@ -16,7 +16,11 @@
 
 namespace nimb {
 
-class Door;
+class ByteFilter;
+class CommPort;
+class KeyInput;
+class LocalScreen;
+class ScreenControl;
 
 inline constexpr std::size_t kDeviceBufferSize = 128;
 // Room of a line read through the device: the line, CR and LF fill the 128-byte buffer.
@@ -24,9 +28,22 @@ inline constexpr std::size_t kDeviceLineLength = 126;
 
 class OutputDevice {
  public:
-  explicit OutputDevice(Door& door);
+  // What the device writes through: the local interpreters' console and state, the caller's
+  // port, the markup's filter, the keys it polls between chunks and for a stop key, the screen
+  // control that centres a line, and the sysop's screen it presents to.
+  struct Parts {
+    ConsoleEmulator& console;
+    TerminalState& terminal;
+    CommPort& port;
+    ByteFilter& filter;
+    KeyInput& keys;
+    ScreenControl& screen;
+    LocalScreen& display;
+  };
+  explicit OutputDevice(const Parts& parts);
 
-  // One write statement: delivered in chunks of at most 128 bytes.
+  // One write statement: delivered in chunks of at most 128 bytes; the keys are polled after
+  // every chunk (the sysop's keys and carrier loss act during long output).
   void Write(std::string_view text);
 
   // Reads a line from the caller and the keyboard together, echoing on both sides; printable
@@ -34,15 +51,10 @@ class OutputDevice {
   ShortStr ReadLine(const std::function<std::uint8_t()>& readKey);
 
   // The keys that abort the current display; a 0 in front marks it stopped, and from then on
-  // all output is swallowed until the set is cleared.
+  // all output is swallowed until the set is cleared. While they are set, the keys are looked at
+  // for a stop key before each byte.
   ShortStr StopKeys;
   bool Stopped() const { return !StopKeys.empty() && StopKeys[0] == '\0'; }
-
-  // Called after every chunk (the input poll: sysop keys and carrier loss during long output).
-  std::function<void()> AfterChunk;
-  // Called before each byte while stop keys are set and the output is not stopped: reads a
-  // waiting key, and marks the output stopped when it is a stop key.
-  std::function<void()> PollStopKey;
 
   AvatarFilter& Avatar() { return avatar_; }
   AnsiLocal& Ansi() { return ansi_; }
@@ -56,7 +68,7 @@ class OutputDevice {
   void Emit(std::string_view text);
   void WriteByte(std::uint8_t byte);
 
-  Door& door_;
+  Parts parts_;
   AvatarFilter avatar_;
   AnsiLocal ansi_;
   std::array<bool, 256> special_{};

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/door_state.h"
+#include "platform/os.h"
 #include "platform/text_reader.h"
 #include "support/text.h"
+#include "support/text_output.h"
+#include "terminal/comm_port.h"
+#include "terminal/console_emulator.h"
+#include "terminal/key_input.h"
 
 namespace nimb {
 
@@ -20,14 +27,14 @@ std::string Decimal(int n) {
 }  // namespace
 
 bool ScreenControl::Avatar() const {
-  return door_.Caller.AvatarEnabled;
+  return parts_.caller.AvatarEnabled;
 }
 bool ScreenControl::Ansi() const {
-  return door_.Caller.AnsiEnabled && !door_.Caller.AvatarEnabled;
+  return parts_.caller.AnsiEnabled && !parts_.caller.AvatarEnabled;
 }
 
 void ScreenControl::Send(std::string_view bytes) {
-  door_.Port.SendText(bytes);
+  parts_.port.SendText(bytes);
 }
 
 std::string ScreenControl::AnsiColour(std::uint8_t from, std::uint8_t to) {
@@ -58,11 +65,11 @@ std::string ScreenControl::AnsiColour(std::uint8_t from, std::uint8_t to) {
 }
 
 void ScreenControl::SyncColour() {
-  std::uint8_t& sent = door_.Terminal.SentAttr;
-  const std::uint8_t wanted = door_.Console.TextAttr;
+  std::uint8_t& sent = parts_.terminal.SentAttr;
+  const std::uint8_t wanted = parts_.console.TextAttr;
   if (sent == wanted) return;
   if (Avatar()) {
-    door_.Terminal.AvatarInsertMode = false;
+    parts_.terminal.AvatarInsertMode = false;
     if ((sent | kBlink) == wanted && sent != wanted) {
       Send("\x16\x02");
     } else {
@@ -79,23 +86,23 @@ void ScreenControl::SyncColour() {
 
 void ScreenControl::SetForeground(std::uint8_t colour) {
   const std::uint8_t c = colour < 16 ? colour : static_cast<std::uint8_t>((colour & 0x0F) | kBlink);
-  door_.Console.TextAttr = static_cast<std::uint8_t>((door_.Console.TextAttr & 0x70) | c);
+  parts_.console.TextAttr = static_cast<std::uint8_t>((parts_.console.TextAttr & 0x70) | c);
   SyncColour();
 }
 
 void ScreenControl::SetBackground(std::uint8_t colour) {
-  door_.Console.TextAttr =
-      static_cast<std::uint8_t>((door_.Console.TextAttr & 0x8F) | ((colour & 7) << 4));
+  parts_.console.TextAttr =
+      static_cast<std::uint8_t>((parts_.console.TextAttr & 0x8F) | ((colour & 7) << 4));
   SyncColour();
 }
 
 void ScreenControl::SetDim() {
-  door_.Console.TextAttr = static_cast<std::uint8_t>(door_.Console.TextAttr & ~kBright);
+  parts_.console.TextAttr = static_cast<std::uint8_t>(parts_.console.TextAttr & ~kBright);
   SyncColour();
 }
 
 void ScreenControl::SetBright() {
-  door_.Console.TextAttr = static_cast<std::uint8_t>(door_.Console.TextAttr | kBright);
+  parts_.console.TextAttr = static_cast<std::uint8_t>(parts_.console.TextAttr | kBright);
   SyncColour();
 }
 
@@ -119,18 +126,18 @@ std::string ScreenControl::AnsiMove(int fromColumn, int fromRow, int toColumn, i
 }
 
 void ScreenControl::MoveCursor(std::uint8_t column, std::uint8_t row) {
-  ConsoleEmulator& console = door_.Console;
-  if (!door_.DoorStarted) {
+  ConsoleEmulator& console = parts_.console;
+  if (!parts_.state.DoorStarted) {
     console.GotoXY(column, row);
     return;
   }
   const int toColumn = std::min<int>(column, 80);
-  const int toRow = std::min<int>(row, door_.Terminal.LastRow());
+  const int toRow = std::min<int>(row, parts_.terminal.LastRow());
   const int fromColumn = console.WhereX();
   const int fromRow = console.WhereY();
   if (fromColumn == toColumn && fromRow == toRow) return;
   if (Avatar()) {
-    door_.Terminal.AvatarInsertMode = false;
+    parts_.terminal.AvatarInsertMode = false;
     if (toColumn == fromColumn && toRow == fromRow + 1) {
       Send("\x16\x04");
     } else if (toColumn == fromColumn && toRow == fromRow - 1) {
@@ -148,9 +155,9 @@ void ScreenControl::MoveCursor(std::uint8_t column, std::uint8_t row) {
     console.GotoXY(toColumn, toRow);
   } else {
     // A plain terminal's cursor only goes down, right and left.
-    while (console.WhereY() < toRow) door_.Out.Write("\r\n");
-    while (console.WhereX() < toColumn) door_.Out.Write(" ");
-    while (console.WhereX() > toColumn) door_.Out.Write("\b");
+    while (console.WhereY() < toRow) parts_.out.Write("\r\n");
+    while (console.WhereX() < toColumn) parts_.out.Write(" ");
+    while (console.WhereX() > toColumn) parts_.out.Write("\b");
   }
 }
 
@@ -160,31 +167,31 @@ void ScreenControl::ClearScreen() {
 }
 
 void ScreenControl::ClearScreenOnce() {
-  if (!door_.DoorStarted) {
-    door_.Console.ClearWindow();
+  if (!parts_.state.DoorStarted) {
+    parts_.console.ClearWindow();
     return;
   }
-  door_.Out.Write(":\b \b");
-  door_.Console.TextAttr = 3;
-  door_.Terminal.SentAttr = 3;
-  door_.Console.ClearWindow();
+  parts_.out.Write(":\b \b");
+  parts_.console.TextAttr = 3;
+  parts_.terminal.SentAttr = 3;
+  parts_.console.ClearWindow();
   if (Ansi()) {
     Send("\x1B[0;36m\x1B[2J\x1B[H");
   } else {
-    door_.Terminal.AvatarInsertMode = false;
+    parts_.terminal.AvatarInsertMode = false;
     Send("\x16\x01\x03\x0C");
   }
 }
 
 void ScreenControl::ClearToEol() {
-  ConsoleEmulator& console = door_.Console;
-  if (!door_.DoorStarted) {
+  ConsoleEmulator& console = parts_.console;
+  if (!parts_.state.DoorStarted) {
     console.ClearToEndOfLine();
     return;
   }
   if (Avatar()) {
     console.ClearToEndOfLine();
-    door_.Terminal.AvatarInsertMode = false;
+    parts_.terminal.AvatarInsertMode = false;
     Send("\x16\x07");
   } else if (Ansi()) {
     console.ClearToEndOfLine();
@@ -192,23 +199,23 @@ void ScreenControl::ClearToEol() {
   } else {
     // Spaces up to column 80; the cursor stays behind them.
     const int spaces = 80 - (console.Video().CursorColumn() + 1);
-    if (spaces > 0) door_.Out.Write(std::string(static_cast<std::size_t>(spaces), ' '));
+    if (spaces > 0) parts_.out.Write(std::string(static_cast<std::size_t>(spaces), ' '));
   }
 }
 
 void ScreenControl::RepeatOut(char c, std::uint8_t n) {
   if (n == 0) return;
   if (Avatar() && n >= 3) {
-    door_.Out.Write(std::string{'\x19', c, static_cast<char>(n)});
+    parts_.out.Write(std::string{'\x19', c, static_cast<char>(n)});
   } else {
-    door_.Out.Write(std::string(n, c));
+    parts_.out.Write(std::string(n, c));
   }
 }
 
 std::unique_ptr<SavedScreenArea> ScreenControl::SaveScreenArea(std::uint8_t column,
                                                                std::uint8_t row, std::uint8_t width,
                                                                std::uint8_t height) {
-  const VideoBuffer& video = door_.Video;
+  const VideoBuffer& video = parts_.console.Video();
   auto area = std::make_unique<SavedScreenArea>();
   area->left = column;
   area->top = row;
@@ -216,8 +223,8 @@ std::unique_ptr<SavedScreenArea> ScreenControl::SaveScreenArea(std::uint8_t colu
   area->cursorRow = static_cast<std::uint8_t>(video.CursorRow() + 1);
   area->width = width;
   area->height = height;
-  area->sentAttr = door_.Terminal.SentAttr;
-  area->statusLineMode = door_.Terminal.StatusLineMode;
+  area->sentAttr = parts_.terminal.SentAttr;
+  area->statusLineMode = parts_.terminal.StatusLineMode;
   for (int y = row - 1; y < row - 1 + height && y < kScreenRows; ++y) {
     for (int x = column - 1; x < column - 1 + width && x < kScreenColumns; ++x) {
       area->cells.push_back(video.At(x, y).character);
@@ -229,10 +236,10 @@ std::unique_ptr<SavedScreenArea> ScreenControl::SaveScreenArea(std::uint8_t colu
 
 void ScreenControl::RestoreScreenArea(std::unique_ptr<SavedScreenArea> area) {
   if (!area) return;
-  VideoBuffer& video = door_.Video;
+  VideoBuffer& video = parts_.console.Video();
   video.SetCursor(area->cursorColumn - 1, area->cursorRow - 1);
-  door_.Console.TextAttr = area->sentAttr;
-  door_.Terminal.SentAttr = area->sentAttr;
+  parts_.console.TextAttr = area->sentAttr;
+  parts_.terminal.SentAttr = area->sentAttr;
   std::size_t i = 0;
   for (int y = area->top - 1; y < area->top - 1 + area->height && y < kScreenRows; ++y) {
     for (int x = area->left - 1; x < area->left - 1 + area->width && x < kScreenColumns; ++x) {
@@ -242,38 +249,40 @@ void ScreenControl::RestoreScreenArea(std::unique_ptr<SavedScreenArea> area) {
     }
   }
   video.Touch();
-  if (area->width + area->height == 105 && door_.RedrawStatusLine) {
-    door_.RedrawStatusLine(area->statusLineMode);
+  // A whole screen brings its status line back with it.
+  if (area->width + area->height == kScreenColumns + kScreenRows && status_) {
+    status_->SetStatusLine(area->statusLineMode, StatusRedraw::Forced);
   }
 }
 
 void ScreenControl::CheckNodeMessages() {
-  if (!door_.DoorStarted || door_.Config.MultiLine == 0) return;
+  if (!parts_.state.DoorStarted || parts_.board.Config.MultiLine == 0) return;
   // Each message shown clears the screen again, which looks for the next one.
   for (int shown = 0; shown < 1000; ++shown) {
-    const ShortStr semaphore = door_.Config.SemaphoreDir.get();
-    const ShortStr dir = semaphore.empty() ? door_.SystemDir : WithBackslash(semaphore.view());
-    const ShortStr path = dir + "NODE" + NumToText(door_.NodeNumber()) + ".RA";
+    const ShortStr semaphore = parts_.board.Config.SemaphoreDir.get();
+    const ShortStr dir =
+        semaphore.empty() ? parts_.board.SystemDir : WithBackslash(semaphore.view());
+    const ShortStr path = dir + "NODE" + NumToText(parts_.caller.NodeNumber) + ".RA";
     if (std::find(undeletable_.begin(), undeletable_.end(), path.str()) != undeletable_.end()) {
       return;
     }
-    OpenResult opened = door_.platform.os.Open(path.view(), FileAccess::Read, ShareMode::DenyNone,
-                                               Disposition::OpenExisting);
+    OpenResult opened = parts_.os.Open(path.view(), FileAccess::Read, ShareMode::DenyNone,
+                                       Disposition::OpenExisting);
     if (!opened) return;
     TextReader reader(*opened.file);
     while (!reader.AtEnd()) {
       const ShortStr line = reader.ReadLine();
       for (char c : line.view()) {
         if (c == '\x01') {
-          if (door_.WaitForEnter) door_.WaitForEnter();
+          parts_.keys.WaitForKey("\r");
         } else {
-          door_.Out.Write(std::string_view(&c, 1));
+          parts_.out.Write(std::string_view(&c, 1));
         }
       }
-      door_.Out.Write("\r\n");
+      parts_.out.Write("\r\n");
     }
     opened.file.reset();
-    if (door_.platform.os.Delete(path.view()) != kDosOk) undeletable_.push_back(path.str());
+    if (parts_.os.Delete(path.view()) != kDosOk) undeletable_.push_back(path.str());
     ClearScreenOnce();
   }
 }

@@ -6,11 +6,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "terminal/terminal_state.h"
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class CommPort;
+class ConsoleEmulator;
+class KeyInput;
+class Os;
+class TextOutput;
+struct DoorState;
 
 // A saved screen area: header and cells as the door keeps them.
 struct SavedScreenArea {
@@ -21,13 +31,30 @@ struct SavedScreenArea {
   std::uint8_t width = 0;
   std::uint8_t height = 0;
   std::uint8_t sentAttr = 0;
-  std::uint8_t statusLineMode = 0;
+  StatusPage statusLineMode = kNoStatusLine;
   std::vector<std::uint8_t> cells;  // height x width x (character, attribute)
 };
 
 class ScreenControl {
  public:
-  explicit ScreenControl(Door& door) : door_(door) {}
+  // What screen control works on: the local console and the caller's terminal state, the
+  // caller's port and modes, the standard output (a plain caller's cursor moves are text), and
+  // for the node messages that each clear looks for, the board's files and the keys (Ctrl-A).
+  struct Parts {
+    ConsoleEmulator& console;
+    TerminalState& terminal;
+    CommPort& port;
+    TextOutput& out;
+    const CallerRecord& caller;
+    const DoorState& state;
+    Os& os;
+    const BoardConfig& board;
+    KeyInput& keys;
+  };
+  explicit ScreenControl(const Parts& parts) : parts_(parts) {}
+
+  // The status line a restored full screen redraws, once the console layer has one.
+  void AttachStatusLine(StatusLineControl& status) { status_ = &status; }
 
   void SyncColour();
   void SetForeground(std::uint8_t colour);
@@ -57,9 +84,9 @@ class ScreenControl {
  private:
   void Send(std::string_view bytes);
   void ClearScreenOnce();
-  void ShowNodeMessage(std::string_view path);
 
-  Door& door_;
+  Parts parts_;
+  StatusLineControl* status_ = nullptr;
   // Node message files that could not be deleted: shown once, then left alone.
   std::vector<std::string> undeletable_;
 };

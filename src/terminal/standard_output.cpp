@@ -23,9 +23,10 @@ void StandardOutput::Write(std::string_view text) {
   }
 }
 
-void StandardOutput::WriteLine(std::string_view text) {
-  Write(text);
-  Write("\r\n");
+void StandardOutput::WriteAlert(std::string_view line) {
+  WriteLine(line);
+  // Until the device is installed every line reaches stderr anyway.
+  if (Installed()) os_.WriteDiagnostic(Cp437ToUtf8(line));
 }
 
 void StandardOutput::Flush() {

@@ -6,18 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "support/text_output.h"
+
 namespace nimb {
 
 class ConsoleEmulator;
 class OutputDevice;
 class Os;
 
-class StandardOutput {
+class StandardOutput final : public TextOutput {
  public:
   StandardOutput(ConsoleEmulator& console, Os& os) : console_(console), os_(os) {}
 
-  void Write(std::string_view text);
-  void WriteLine(std::string_view text);
+  void Write(std::string_view text) override;
+  void WriteAlert(std::string_view line) override;
   // Sends a pending partial line to stderr.
   void Flush();
 

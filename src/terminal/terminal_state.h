@@ -1,27 +1,39 @@
 // What the screen-control operations and the local interpreters share about the caller's
-// terminal and the local screen.
+// terminal and the local screen, and the status line's pages as these layers know them.
 #pragma once
 
 #include <cstdint>
 
 namespace nimb {
 
-inline constexpr std::uint8_t kNoStatusLine = 10;
+// A page of the sysop's status line: 1 to 9, or kNoStatusLine for none (rows 24 and 25 then
+// belong to the output). The caller's record keeps the page for the board.
+using StatusPage = std::uint8_t;
+inline constexpr StatusPage kNoStatusLine = 10;
+
+// Whether a page that is already shown is drawn again.
+enum class StatusRedraw { IfChanged, Forced };
+
+// The status line as the layers below the sysop's console reach it.
+class StatusLineControl {
+ public:
+  // Shows `page` (kNoStatusLine removes the status line).
+  virtual void SetStatusLine(StatusPage page, StatusRedraw redraw = StatusRedraw::IfChanged) = 0;
+
+ protected:
+  ~StatusLineControl() = default;
+};
 
 struct TerminalState {
   // The attribute the caller's terminal is known to show.
   std::uint8_t SentAttr = 0x07;
   // The local AVATAR insert mode (^V^I); every other AVATAR command ends it.
   bool AvatarInsertMode = false;
-  // Status-line page; kNoStatusLine means the whole screen is the window, else rows 24-25
-  // belong to the status line. (The caller's record keeps the page for the board.)
-  std::uint8_t StatusLineMode = kNoStatusLine;
+  // The status-line page shown.
+  StatusPage StatusLineMode = kNoStatusLine;
 
   // The last row output may use: 25, or 23 while a status line is shown.
   int LastRow() const { return StatusLineMode == kNoStatusLine ? 25 : 23; }
 };
-
-// PC colour number to ANSI colour number.
-inline constexpr std::uint8_t kAnsiColourOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace nimb

@@ -220,17 +220,17 @@ TEST_F(ExternalCommandTest, HashClearsTheChatWishWhateverTheProgramDid) {
 TEST_F(ExternalCommandTest, TimeFrozenWhileTheProgramRunsAndRestoredAfter) {
   bool frozenDuringProgram = false;
   RunDoor([&](Door& d) {
-    sim.os.onProgram = [&](const SimOs::ProgramRun&) { frozenDuringProgram = d.TimeFrozen; };
-    d.Keys.IdleTicks = 500;
-    d.Keys.IdleTicksChecked = 400;
+    sim.os.onProgram = [&](const SimOs::ProgramRun&) { frozenDuringProgram = d.State.TimeFrozen; };
+    d.Time.IdleTicks = 500;
+    d.Time.IdleTicksChecked = 400;
     d.Commands.RunCommand("PROG");
     EXPECT_TRUE(frozenDuringProgram);
-    EXPECT_FALSE(d.TimeFrozen);
-    EXPECT_EQ(d.Keys.IdleTicks, 0);
-    EXPECT_EQ(d.Keys.IdleTicksChecked, 0);
-    d.TimeFrozen = true;
+    EXPECT_FALSE(d.State.TimeFrozen);
+    EXPECT_EQ(d.Time.IdleTicks, 0);
+    EXPECT_EQ(d.Time.IdleTicksChecked, 0);
+    d.State.TimeFrozen = true;
     d.Commands.RunCommand("PROG");
-    EXPECT_TRUE(d.TimeFrozen);
+    EXPECT_TRUE(d.State.TimeFrozen);
   });
 }
 
@@ -240,7 +240,7 @@ TEST_F(ExternalCommandTest, RunsInTheStartDirectoryAndReturnsToTheDoorsDirectory
     d.Commands.RunCommand("PROG");
     EXPECT_EQ(sim.os.CurrentDir(), "C:\\DOOR");
     ASSERT_EQ(Runs().size(), 1u);
-    EXPECT_EQ(Runs()[0].currentDir, d.WorkDir.str());
+    EXPECT_EQ(Runs()[0].currentDir, d.Bbs.WorkDir.str());
     EXPECT_EQ(Runs()[0].currentDir, "C:\\RA");
   });
 }
@@ -310,7 +310,7 @@ TEST_F(ExternalCommandTest, LineThatWillNotOpenAgainEndsTheDoor) {
 
 TEST_F(ExternalCommandTest, StartDirectoryThatIsGoneIsARuntimeFailure) {
   const int code = RunDoor([&](Door& d) {
-    d.WorkDir = "C:\\GONE";
+    d.Bbs.WorkDir = "C:\\GONE";
     d.Commands.RunCommand("PROG");
   });
   EXPECT_EQ(code, kDosPathNotFound);
@@ -340,8 +340,8 @@ TEST_F(ExternalCommandTest, ShellRunsTheCommandProcessorBetweenItsTexts) {
   sim.os.SetEnv("SHELL", "/bin/bash");
   std::string sentAtProgram;
   RunDoor([&](Door& d) {
-    d.ShellLeaveText = "\r\nLEAVING\r\n";
-    d.ShellReturnText = "\r\nBACK\r\n";
+    d.Language.ShellLeaveText = "\r\nLEAVING\r\n";
+    d.Language.ShellReturnText = "\r\nBACK\r\n";
     sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
     d.Commands.Shell();
   });

@@ -95,8 +95,8 @@ TEST_F(StatusLineTest, ConnectionTextJoinsTheErrorFreeSuffixWithOneSlash) {
       SCOPED_TRACE(c.name);
       d.Record().BaudRate = c.baudRate;
       d.Record().ErrorFreeConnect = c.errorFree ? 1 : 0;
-      d.Modem.ErrorFreeSuffix = c.suffix;
-      d.Status.SetStatusLine(11);
+      d.Bbs.Modem.ErrorFreeSuffix = c.suffix;
+      d.Status.SetStatusLine(1, StatusRedraw::Forced);
       EXPECT_EQ(Row(24), Layout({{1, c.expected}, {59, "[PAGE ON]"}, {70, "[Line: 3]"}}));
     }
   });
@@ -109,11 +109,11 @@ TEST_F(StatusLineTest, LongNamesAreCutBeforeTheEmsiAndPageMarks) {
   const std::string connection =
       "Bartholomew Maximilian Fitzgerald-X of Llanfairpwllgwyngyll Nrth at 0 bps";
   WhileStarted([&](Door& d) {
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(24),
               Layout({{1, connection.substr(0, 57)}, {59, "[PAGE ON]"}, {70, "[Line: 3]"}}));
     d.Record().EmsiSession = 1;
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(
         Row(24),
         Layout(
@@ -124,10 +124,10 @@ TEST_F(StatusLineTest, LongNamesAreCutBeforeTheEmsiAndPageMarks) {
 TEST_F(StatusLineTest, PagingStateFollowsThePagingStatusFile) {
   WhileStarted([&](Door& d) {
     sim.os.WriteFile("RA/PAGESTAT.RA", "2\r\n");
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(24).substr(58, 11), "[PAGE OFF] ");
     sim.os.WriteFile("RA/PAGESTAT.RA", "3\r\n");
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(24).substr(58, 11), "[PAGE ON]  ");
   });
 }
@@ -137,7 +137,7 @@ TEST_F(StatusLineTest, NodeNumberTakesTwoColumns) {
   WhileStarted([&](Door& d) {
     for (const auto& [node, expected] : cases) {
       d.Caller.NodeNumber = node;
-      d.Status.SetStatusLine(11);
+      d.Status.SetStatusLine(1, StatusRedraw::Forced);
       EXPECT_EQ(Row(24).substr(69), std::string(expected) + "  ") << int{node};
     }
   });
@@ -170,7 +170,7 @@ TEST_F(StatusLineTest, SecurityTimeAndTerminalMarksStandInTheirColumns) {
       d.Caller.AvatarEnabled = c.avatar;
       d.Record().RipMode = c.rip ? 1 : 0;
       d.Record().SysopNextFlag = c.sysopNext ? 1 : 0;
-      d.Status.SetStatusLine(11);
+      d.Status.SetStatusLine(1, StatusRedraw::Forced);
       std::string expected = Layout({{1, "Security: 10    Time: 45 mins "}, {70, "[F9]=Help"}});
       for (const auto& [column, mark] : c.marks) {
         expected.replace(static_cast<std::size_t>(column - 1), mark.size(), mark);
@@ -186,7 +186,7 @@ TEST_F(StatusLineTest, WantsChatMarkBlinksInItsOwnColour) {
     d.Caller.AnsiEnabled = true;
     d.Caller.AvatarEnabled = true;
     d.Record().WantsChat = 1;
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(25), Layout({{1, "Security: 100   Time: 60 mins "},
                                {44, "[ANSI]"},
                                {51, "[AVT]"},
@@ -198,7 +198,7 @@ TEST_F(StatusLineTest, WantsChatMarkBlinksInItsOwnColour) {
     EXPECT_EQ(Colours(24), AllIn(kStatusColour));
     // The mark goes with the next full drawing once the wish is gone.
     d.Record().WantsChat = 0;
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(25).substr(56, 12), std::string(12, ' '));
     EXPECT_EQ(Colours(25), AllIn(kStatusColour));
   });
@@ -224,7 +224,7 @@ TEST_F(StatusLineTest, CallsPageShowsPhonesDatesAndAge) {
                                {59, "Birthdate : 04-Jul-01"}}));
     // A full-length phone number pushes the rest along instead of being cut.
     d.Record().VoicePhone = "+1-555-123-4567";
-    d.Status.SetStatusLine(12);
+    d.Status.SetStatusLine(2, StatusRedraw::Forced);
     EXPECT_EQ(Row(24).substr(0, 30), "Voice#: +1-555-123-4567Last Ca");
   });
 }
@@ -276,7 +276,7 @@ TEST_F(StatusLineTest, SystemPageShowsLastCallerClockEventAndComment) {
       d.Record().LastCallerName = c.lastCaller;
       d.Record().EventStatus = c.eventStatus;
       d.Record().Comment = c.comment;
-      d.Status.SetStatusLine(14);
+      d.Status.SetStatusLine(4, StatusRedraw::Forced);
       EXPECT_EQ(Row(24), c.top);
       EXPECT_EQ(Row(25), c.bottom);
     }
@@ -345,7 +345,7 @@ TEST_F(StatusLineTest, EmsiPageMovesTheSoftwareVersionDownAndEndsRequestsAtColum
       d.Record().EmsiSession = c.session ? 1 : 0;
       d.Record().EmsiSoftware = c.software;
       d.Record().EmsiRequests = c.requests;
-      d.Status.SetStatusLine(17);
+      d.Status.SetStatusLine(7, StatusRedraw::Forced);
       EXPECT_EQ(Row(24), c.top);
       EXPECT_EQ(Row(25), c.bottom);
     }
@@ -407,7 +407,7 @@ TEST_F(StatusLineTest, SamePageIsOnlyRedrawnWhenForced) {
     d.Record().TimeLeftMinutes = 30;
     d.Status.SetStatusLine(1);
     EXPECT_EQ(Row(25).substr(22, 8), "45 mins ");
-    d.Status.SetStatusLine(11);
+    d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(25).substr(22, 8), "30 mins ");
   });
 }
@@ -416,7 +416,7 @@ TEST_F(StatusLineTest, PagesOutsideTheRangeChangeNothing) {
   WhileStarted([&](Door& d) {
     d.Status.SetStatusLine(3);
     const std::string top = Row(24);
-    for (std::uint8_t page : std::initializer_list<std::uint8_t>{0, 21, 30, 255}) {
+    for (std::uint8_t page : std::initializer_list<std::uint8_t>{0, 11, 20, 21, 255}) {
       d.Record().UploadKb = 999;
       d.Status.SetStatusLine(page);
       EXPECT_EQ(d.Terminal.StatusLineMode, 3) << int{page};
@@ -438,9 +438,9 @@ TEST_F(StatusLineTest, PageTenBlanksAndFreesTheRowsOnce) {
     EXPECT_EQ(d.Terminal.LastRow(), 25);
     EXPECT_EQ(d.Record().StatusLineMode, 10);
     // Output now owns the rows; neither a second removal nor a forced one touches them.
-    d.WriteAt(0, 24, "output on row 25");
+    d.Console.WriteAt(0, 24, "output on row 25");
     d.Status.SetStatusLine(10);
-    d.Status.SetStatusLine(20);
+    d.Status.SetStatusLine(kNoStatusLine, StatusRedraw::Forced);
     EXPECT_EQ(Row(25), Layout({{1, "output on row 25"}}));
     EXPECT_EQ(Colours(25)[0], 0x1F);
   });
@@ -464,9 +464,9 @@ TEST_F(StatusLineTest, CursorStaysWhereItWasButNeverOnTheStatusRows) {
   WhileStarted([&](Door& d) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
-      d.Status.SetStatusLine(static_cast<std::uint8_t>(c.from + 10));
+      d.Status.SetStatusLine(c.from, StatusRedraw::Forced);
       d.Console.GotoXY(c.column, c.row);
-      d.Status.SetStatusLine(static_cast<std::uint8_t>(c.page + 10));
+      d.Status.SetStatusLine(c.page, StatusRedraw::Forced);
       EXPECT_EQ(d.Video.CursorColumn() + 1, c.column);
       EXPECT_EQ(d.Video.CursorRow() + 1, c.expectedRow);
       EXPECT_EQ(d.Console.WindowBottom(), c.page == 10 ? 25 : 23);

@@ -259,8 +259,8 @@ TEST_F(SysopKeysTest, ShellRunsTheCommandProcessorBetweenTheShellTexts) {
   sim.os.SetEnv("COMSPEC", "/bin/sh");
   std::string sentAtProgram;
   RunDoor([&](Door& d) {
-    d.ShellLeaveText = "\r\nOUT\r\n";
-    d.ShellReturnText = "\r\nBACK\r\n";
+    d.Language.ShellLeaveText = "\r\nOUT\r\n";
+    d.Language.ShellReturnText = "\r\nBACK\r\n";
     sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
     sim.keyboard.Extended(kScanAltJ);
     Press(d);

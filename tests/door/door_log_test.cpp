@@ -86,7 +86,7 @@ TEST_F(DoorLogTest, NodeReplacesTheFirstStarN) {
   EXPECT_EQ(d.Log.LogPath(), "C:\\RA\\NODE3.LOG");
   EXPECT_EQ(sim.os.ReadFile("RA/NODE3.LOG"), "> 21-Dec 14:05:09 RA03 hello\r\n");
 
-  d.Config.LogFileName = "c:\\ra\\*n\\log*n.txt";
+  d.Bbs.Config.LogFileName = "c:\\ra\\*n\\log*n.txt";
   EXPECT_EQ(d.Log.LogPath(), "C:\\RA\\3\\LOG*N.TXT");
 }
 

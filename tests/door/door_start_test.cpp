@@ -42,7 +42,7 @@ TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
   EXPECT_FALSE(result.started);
   ASSERT_EQ(result.messages.size(), 1u);
   EXPECT_EQ(result.messages[0], " \u25A0 No BBS system detected, halting !");
-  EXPECT_FALSE(door->DoorStarted);
+  EXPECT_FALSE(door->State.DoorStarted);
 }
 
 TEST_F(DoorStartTest, OldVersionIsIncompatible) {
@@ -71,7 +71,7 @@ TEST_F(DoorStartTest, MissingModemIsReportedAndTheDoorGoesOn) {
   board.writeModem = false;
   const auto result = Start();
   EXPECT_TRUE(result.started);
-  EXPECT_FALSE(door->ModemLoaded);
+  EXPECT_FALSE(door->Bbs.ModemLoaded);
   ASSERT_EQ(result.messages.size(), 1u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening MODEM.RA");
 }
@@ -80,10 +80,10 @@ TEST_F(DoorStartTest, FindsTheBoardThroughTheRaVariable) {
   board.startDir = "NODE2";
   const auto result = Start();
   EXPECT_TRUE(result.started);
-  EXPECT_TRUE(door->ConfigLoaded);
-  EXPECT_TRUE(door->ModemLoaded);
-  EXPECT_EQ(door->SystemDir, "C:\\RA\\");
-  EXPECT_EQ(door->StartDir, "C:\\NODE2\\");
+  EXPECT_TRUE(door->Bbs.ConfigLoaded);
+  EXPECT_TRUE(door->Bbs.ModemLoaded);
+  EXPECT_EQ(door->Bbs.SystemDir, "C:\\RA\\");
+  EXPECT_EQ(door->Bbs.StartDir, "C:\\NODE2\\");
 }
 
 TEST_F(DoorStartTest, SingleLineTakesExitInfoFromTheSystemPathNotTheRaVariable) {
@@ -96,7 +96,7 @@ TEST_F(DoorStartTest, SingleLineTakesExitInfoFromTheSystemPathNotTheRaVariable) 
   sim.os.WriteFile("BBS/EXITINFO.BBS", Bytes(other));
   const auto result = Start();
   EXPECT_TRUE(result.started);
-  EXPECT_EQ(door->ExitInfoPath, "C:\\BBS\\EXITINFO.BBS");
+  EXPECT_EQ(door->Bbs.ExitInfoPath, "C:\\BBS\\EXITINFO.BBS");
   EXPECT_EQ(door->Record().UserName.view(), "Board User");
 }
 
@@ -106,7 +106,7 @@ TEST_F(DoorStartTest, MultiLineTakesExitInfoFromTheStartDirectory) {
   board.dorInfo = "X\r\nY\r\nZ\r\nCOM2\r\n";
   const auto result = Start();
   EXPECT_TRUE(result.started);
-  EXPECT_EQ(door->ExitInfoPath, "C:\\NODE2\\EXITINFO.BBS");
+  EXPECT_EQ(door->Bbs.ExitInfoPath, "C:\\NODE2\\EXITINFO.BBS");
   EXPECT_EQ(door->Record().UserName.view(), "John Doe");
   EXPECT_EQ(door->Caller.ComPortNumber, 2);
 }
@@ -144,10 +144,10 @@ TEST_F(DoorStartTest, SecondStartReturnsAtOnce) {
 
 TEST_F(DoorStartTest, ChatAndShellTextsComeFromTheLanguageTexts) {
   Start();
-  EXPECT_EQ(door->ChatStartText, "Sysop breaking in for a chat:");
-  EXPECT_EQ(door->ChatEndText, "Sysop chat mode ended");
+  EXPECT_EQ(door->Language.ChatStartText, "Sysop breaking in for a chat:");
+  EXPECT_EQ(door->Language.ChatEndText, "Sysop chat mode ended");
   // Texts 72 and 73 have no built-in default.
-  EXPECT_EQ(door->ShellLeaveText, "\r\n\r\n");
+  EXPECT_EQ(door->Language.ShellLeaveText, "\r\n\r\n");
 }
 
 TEST_F(DoorStartTest, ShortConfigKeepsThePresetBytes) {
@@ -156,7 +156,7 @@ TEST_F(DoorStartTest, ShortConfigKeepsThePresetBytes) {
   sim.os.WriteFile("RA/CONFIG.RA", shortConfig);
   door = std::make_unique<Door>(sim.platform);
   door->Run([&] { door->DoorStart(); });
-  const auto* bytes = RecordBytes(door->Config);
+  const auto* bytes = RecordBytes(door->Bbs.Config);
   EXPECT_EQ(bytes[1522], 7);
   EXPECT_EQ(bytes[1525], 7);
   EXPECT_EQ(bytes[1527], 15);
@@ -164,17 +164,17 @@ TEST_F(DoorStartTest, ShortConfigKeepsThePresetBytes) {
   EXPECT_EQ(bytes[1543], 15);
   EXPECT_EQ(bytes[2586], 15);
   EXPECT_EQ(bytes[2953], 15);
-  EXPECT_EQ(door->Config.SystemPath.view(), "C:\\RA\\");
+  EXPECT_EQ(door->Bbs.Config.SystemPath.view(), "C:\\RA\\");
 }
 
 TEST_F(DoorStartTest, ModuleInitialisationFindsTheDirectories) {
   board.WriteTo(sim.os);
   sim.os.SetProgramPath("c:\\door\\sub\\..\\zombrel");
   Door d(sim.platform);
-  EXPECT_EQ(d.DoorDir, "C:\\DOOR\\");
-  EXPECT_EQ(d.WorkDir, "C:\\RA");
-  EXPECT_EQ(d.StartDir, "C:\\RA\\");
-  EXPECT_TRUE(d.HotkeysEnabled);
+  EXPECT_EQ(d.Bbs.DoorDir, "C:\\DOOR\\");
+  EXPECT_EQ(d.Bbs.WorkDir, "C:\\RA");
+  EXPECT_EQ(d.Bbs.StartDir, "C:\\RA\\");
+  EXPECT_TRUE(d.State.HotkeysEnabled);
   EXPECT_EQ(d.NodeNumber(), 1);
   // The table was cleared and the framework's keys bound: ALT-H, ALT-J, ALT-S, the arrows;
   // ALT-C is the chat's, bound by the chat, and keys without a meaning stay empty.
@@ -187,7 +187,7 @@ TEST_F(DoorStartTest, DoorDirFromTheEnvironment) {
   sim.os.SetEnv("NIMB_DOORDIR", sim.os.Root() + "/DOOR");
   sim.os.SetProgramPath("\\USR\\BIN\\ZOMBREL");
   Door d(sim.platform);
-  EXPECT_EQ(d.DoorDir, "C:\\DOOR\\");
+  EXPECT_EQ(d.Bbs.DoorDir, "C:\\DOOR\\");
 }
 
 }  // namespace
@@ -201,7 +201,7 @@ TEST(WriteAtTest, WritesCellsInTheCurrentColourWithoutMovingTheCursor) {
   Door d(sim.platform);
   d.Console.TextAttr = 0x1E;
   d.Video.SetCursor(3, 4);
-  d.WriteAt(0, 24, "status");
+  d.Console.WriteAt(0, 24, "status");
   EXPECT_EQ(d.Video.At(0, 24).character, 's');
   EXPECT_EQ(d.Video.At(5, 24).attribute, 0x1E);
   EXPECT_EQ(d.Video.CursorColumn(), 3);
@@ -211,8 +211,8 @@ TEST(WriteAtTest, WritesCellsInTheCurrentColourWithoutMovingTheCursor) {
 TEST(WriteAtTest, NeverRunsPastTheEndOfTheRow) {
   SimPlatform sim;
   Door d(sim.platform);
-  d.WriteAt(0, 1, "x");  // the next row's first cell must stay blank
-  d.WriteAt(76, 0, std::string(100, '#'));
+  d.Console.WriteAt(0, 1, "x");  // the next row's first cell must stay blank
+  d.Console.WriteAt(76, 0, std::string(100, '#'));
   EXPECT_EQ(d.Video.At(79, 0).character, '#');
   EXPECT_EQ(d.Video.At(75, 0).character, ' ');
   EXPECT_EQ(d.Video.At(0, 1).character, 'x');
@@ -223,7 +223,7 @@ TEST(WriteAtTest, RowBelowTheScreenIsRuntimeFailure255) {
   SimPlatform sim;
   Door d(sim.platform);
   try {
-    d.WriteAt(0, 25, "x");
+    d.Console.WriteAt(0, 25, "x");
     FAIL() << "no failure";
   } catch (const RuntimeFailure& failure) {
     EXPECT_EQ(failure.number(), 255);

@@ -189,7 +189,7 @@ TEST_F(ShutDownTest, SignalAtAnyMomentStillWritesTheRecordBack) {
       const std::string log = run.os.ReadFile("RA/RA.LOG");
       const auto lost = log.find("Carrier lost.");
       // A hang-up during the shut-down itself is not reported: the door is ending anyway.
-      if (signal == SIGHUP && d.DoorStarted && at <= beforeShutDown) {
+      if (signal == SIGHUP && d.State.DoorStarted && at <= beforeShutDown) {
         EXPECT_NE(lost, std::string::npos);
         EXPECT_EQ(log.find("Carrier lost.", lost + 1), std::string::npos);
       } else if (signal == SIGTERM) {

@@ -164,11 +164,11 @@ TEST_F(StatusFilesTest, PagingStatusFileDecidesBeforeTheHours) {
                 std::filesystem::remove(sim.os.Root() + "/RA/PAGESTAT.RA");
                 if (c.content) sim.os.WriteFile("RA/PAGESTAT.RA", *c.content);
                 EXPECT_EQ(d.Board.PageStatus(), c.status);
-                d.Config.PagingStart[1] = "00:00";  // Monday, 14:05
-                d.Config.PagingEnd[1] = "23:59";
+                d.Bbs.Config.PagingStart[1] = "00:00";  // Monday, 14:05
+                d.Bbs.Config.PagingEnd[1] = "23:59";
                 EXPECT_EQ(d.Board.SysopAvailable(), c.withinHours);
-                d.Config.PagingStart[1] = "08:00";
-                d.Config.PagingEnd[1] = "09:00";
+                d.Bbs.Config.PagingStart[1] = "08:00";
+                d.Bbs.Config.PagingEnd[1] = "09:00";
                 EXPECT_EQ(d.Board.SysopAvailable(), c.outsideHours);
               }
             }),

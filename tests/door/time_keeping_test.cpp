@@ -39,12 +39,12 @@ TEST_F(TimeKeepingTest, FourMinutesLeftWarnAtThreeTwoOneThenEnd) {
 
 TEST_F(TimeKeepingTest, FrozenTimeChargesNothingButIdleTimeStillCounts) {
   RunDoor([&](Door& d) {
-    d.TimeFrozen = true;
+    d.State.TimeFrozen = true;
     d.Keys.InactivityHandler = nullptr;
     for (int i = 0; i < 10; ++i) d.Keys.Pause(60000);
     EXPECT_EQ(d.Record().TimeLeftMinutes, 60);
-    EXPECT_GT(d.Keys.IdleTicks, 10 * 1092 - 20);
-    d.TimeFrozen = false;
+    EXPECT_GT(d.Time.IdleTicks, 10 * 1092 - 20);
+    d.State.TimeFrozen = false;
     d.Keys.Pause(61000);
     EXPECT_EQ(d.Record().TimeLeftMinutes, 59);
   });
@@ -127,7 +127,7 @@ TEST_F(TimeKeepingTest, PageOneShowsTheTimeAtOnceAndPageFourItsClockOnceAMinute)
     d.Time.TimerTick();
     EXPECT_EQ(row(24, 56, 12), "[WANTS CHAT]");
     EXPECT_NE(d.Video.At(56, 24).attribute & 0x80, 0);
-    d.Status.SetStatusLine(14);
+    d.Status.SetStatusLine(4, StatusRedraw::Forced);
     d.Time.TimerTick();
     EXPECT_EQ(row(23, 67, 12), "[Time:14:05]");
     sim.clock.Advance(30000);

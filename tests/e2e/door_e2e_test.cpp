@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "door/records.h"
+#include "board/records.h"
 #include "harness/process.h"
 
 namespace nimb::test {

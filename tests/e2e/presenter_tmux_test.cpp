@@ -18,7 +18,7 @@
 
 #include "harness/process.h"
 #include "harness/tmux_session.h"
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 #include "platform/posix/terminal_presenter.h"
 #include "platform/screen_renderer.h"
 #include "support/video_buffer.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/records.h"
+#include "board/records.h"
 
 namespace nimb::test {
 

@@ -2,8 +2,8 @@
 // a scripted caller's line and sysop keyboard, a recorded speaker; no terminal.
 #pragma once
 
+#include "platform/headless.h"
 #include "platform/platform.h"
-#include "platform/posix/headless.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_keyboard.h"
 #include "platform/sim/sim_line.h"

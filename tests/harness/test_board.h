@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/records.h"
+#include "board/records.h"
 #include "platform/sim/sim_os.h"
 
 namespace nimb::test {

@@ -7,6 +7,7 @@
 
 #include "harness/remote_door.h"
 #include "markup/filter_char.h"
+#include "support/text.h"
 
 namespace nimb::test {
 namespace {

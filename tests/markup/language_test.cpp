@@ -7,11 +7,11 @@
 #include <map>
 #include <optional>
 
+#include "board/language_texts.h"
 #include "door/door.h"
 #include "harness/ral_fixture.h"
 #include "harness/sim_platform.h"
 #include "harness/test_board.h"
-#include "markup/language_texts.h"
 
 namespace nimb::test {
 namespace {
@@ -35,8 +35,8 @@ class LanguageTest : public ::testing::Test {
     WriteBoardWithoutLanguages(board, sim.os);
     for (const auto& [path, bytes] : files) sim.os.WriteFile(path, bytes);
     door = std::make_unique<Door>(sim.platform);
-    door->Config = board.config;
-    door->SystemDir = "C:\\RA\\";
+    door->Bbs.Config = board.config;
+    door->Bbs.SystemDir = "C:\\RA\\";
     door->Record() = board.exitInfo;
     return *door;
   }
@@ -417,8 +417,8 @@ TEST_F(LanguageTest, StartUpLoadsTheCallersLanguageAndTheShutDownClosesIt) {
     held = HeldByTheDoor("C:\\RA\\DE.RAL");
   });
   EXPECT_TRUE(sim.os.Diagnostics().empty());
-  EXPECT_EQ(door->ChatStartText, "Der Sysop bittet zum Chat:");
-  EXPECT_EQ(door->ChatEndText, "Chat beendet");
+  EXPECT_EQ(door->Language.ChatStartText, "Der Sysop bittet zum Chat:");
+  EXPECT_EQ(door->Language.ChatEndText, "Chat beendet");
   EXPECT_TRUE(held);
   EXPECT_EQ(door->Language.LanguageTextCount(), 0);
   EXPECT_FALSE(HeldByTheDoor("C:\\RA\\DE.RAL"));
@@ -436,7 +436,7 @@ TEST_F(LanguageTest, StartUpWithoutAnyLanguageShowsTheMessagesAndGoesOn) {
   });
   EXPECT_TRUE(started);
   EXPECT_EQ(sim.os.Diagnostics(), (std::vector<std::string>{kTryLanguage1, kTryDefault, kNoRal}));
-  EXPECT_EQ(door->ChatStartText, "Sysop breaking in for a chat:");
+  EXPECT_EQ(door->Language.ChatStartText, "Sysop breaking in for a chat:");
   EXPECT_EQ(FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")).LanguageNumber, 0);
 }
 

@@ -83,7 +83,7 @@ TEST_P(PagerMainNoConfig, ShowsTheMessageLocallyAndTouchesNothing) {
   for (std::size_t column = 0; column < message.size(); ++column) {
     EXPECT_EQ(door->Video.At(static_cast<int>(column), 1).attribute, 0x0C) << "column " << column;
   }
-  EXPECT_FALSE(door->DoorStarted);
+  EXPECT_FALSE(door->State.DoorStarted);
   EXPECT_EQ(ExitInfoBytes(), exitInfo);
   EXPECT_FALSE(sim.os.Exists("DOOR/ZOMB.LOG"));
   EXPECT_FALSE(sim.os.Exists("DOOR/NOPAGE.DAT"));
@@ -115,7 +115,7 @@ TEST_F(PagerMainTest, KeepsFilesThatAreThere) {
 
 TEST_F(PagerMainTest, StartsTheFrameworkAndLogsTheBanner) {
   EXPECT_EQ(RunPagerMain(), 0);
-  EXPECT_TRUE(door->DoorStarted);
+  EXPECT_TRUE(door->State.DoorStarted);
   EXPECT_EQ(SystemLog(), kBannerLine);
   EXPECT_EQ(door->Options.StatusHelpLine1.view(), zombrel::kStatusBanner1);
   EXPECT_EQ(door->Options.StatusHelpLine2.view(), zombrel::kStatusBanner2);

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 #include "platform/posix/speakers.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/wav_writer.h"

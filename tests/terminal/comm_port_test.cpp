@@ -9,15 +9,25 @@
 namespace nimb::test {
 namespace {
 
+// Plain delays on the simulated clock, recorded.
+struct RecordedWaits final : Waits {
+  explicit RecordedWaits(SimClock& c) : clock(c) {}
+  void Idle(std::uint32_t ms) override { clock.Advance(ms); }
+  void Delay(std::uint32_t ms) override {
+    delays.push_back(ms);
+    clock.Advance(ms);
+  }
+  SimClock& clock;
+  std::vector<std::uint32_t> delays;
+};
+
 struct CommPortFixture : ::testing::Test {
   SimOs os;
   SimClock clock;
   SimLine line{&clock};
-  std::vector<std::uint32_t> delays;
-  CommPort port{line, os, [this](std::uint32_t ms) {
-                  delays.push_back(ms);
-                  clock.Advance(ms);
-                }};
+  RecordedWaits waits{clock};
+  std::vector<std::uint32_t>& delays = waits.delays;
+  CommPort port{line, os, waits};
 };
 
 TEST_F(CommPortFixture, LocalPortDoesNothingAndAsksNothing) {

@@ -1,7 +1,7 @@
 // The local console: a teletype on the video buffer inside a window.
 #include <gtest/gtest.h>
 
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 #include "terminal/console_emulator.h"
 
 namespace nimb {

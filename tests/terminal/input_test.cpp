@@ -87,7 +87,7 @@ TEST_F(InputTest, HotkeyRunsOnceWithHotkeysOffAndStopKeysSetAside) {
     int runs = 0;
     d.SysopKeyTable[0x2E] = [&] {
       ++runs;
-      EXPECT_FALSE(d.HotkeysEnabled);
+      EXPECT_FALSE(d.State.HotkeysEnabled);
       EXPECT_TRUE(d.Device.StopKeys.empty());
       // A hotkey pressed inside a hotkey is stored, not run.
       sim.keyboard.Extended(0x2E);
@@ -99,7 +99,7 @@ TEST_F(InputTest, HotkeyRunsOnceWithHotkeysOffAndStopKeysSetAside) {
     EXPECT_EQ(d.Keys.ReadKey(), 0);
     EXPECT_EQ(d.Keys.ReadKey(), 0x2E);
     EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(d.HotkeysEnabled);
+    EXPECT_TRUE(d.State.HotkeysEnabled);
     EXPECT_EQ(d.Device.StopKeys, "sS");
   });
 }

@@ -37,7 +37,7 @@ class LineEditorTest : public ::testing::Test, public RemoteDoorTest {
       d.Editor.Options.EditInsertMode = insert;
       sim.line.Type(keys);
       ShortStr text(preset);
-      result.code = d.Editor.EditLine(text, maxLen, Printable(), exitCodes, '.');
+      result.code = static_cast<int>(d.Editor.EditLine(text, maxLen, Printable(), exitCodes, '.'));
       result.text = text.str();
       result.column = d.Console.WhereX();
     });

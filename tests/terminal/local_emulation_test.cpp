@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 
 namespace nimb {
 namespace {

@@ -3,14 +3,47 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "harness/remote_door.h"
 
 namespace nimb::test {
 namespace {
 
+// The keys as a device sees them: a poll after every chunk and a look for a stop key before
+// each byte of a stoppable display, each reported.
+struct WatchedKeys final : KeyInput {
+  std::function<void()> onPoll;
+  std::function<void()> onStopLook;
+  bool InputPoll() override {
+    if (onPoll) onPoll();
+    return false;
+  }
+  void PollStopKey() override {
+    if (onStopLook) onStopLook();
+  }
+  std::uint8_t ReadKey() override { return 0; }
+  void FlushInput() override {}
+  std::uint8_t WaitForKey(std::string_view) override { return 0; }
+  void SetStopKeys(std::string_view) override {}
+  bool StopRequested() override { return false; }
+  std::uint8_t WaitStop() override { return 0; }
+  void Pause(std::uint16_t) override {}
+};
+
 class OutputDeviceTest : public ::testing::Test, public RemoteDoorTest {
  protected:
+  // The standard output goes through a device of the door's parts with the watched keys while
+  // `body` runs.
+  void WithWatchedDevice(Door& d, const std::function<void(OutputDevice&)>& body) {
+    OutputDevice device({d.Console, d.Terminal, d.Port, d.Markup, keys, d.Screen, sim.screen});
+    d.Out.Install(device);
+    body(device);
+    d.Out.Install(d.Device);
+  }
+
+  WatchedKeys keys;
+
   std::string Row(Door& d, int row) {
     std::string text;
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -24,11 +57,13 @@ class OutputDeviceTest : public ::testing::Test, public RemoteDoorTest {
 TEST_F(OutputDeviceTest, BothSidesGetTheTextInChunksOf128) {
   RunDoor([&](Door& d) {
     int chunks = 0;
-    d.Device.AfterChunk = [&] { ++chunks; };
-    d.Out.Write(std::string(300, 'x'));
-    EXPECT_EQ(chunks, 3);
-    d.Out.Write("");
-    EXPECT_EQ(chunks, 3);
+    keys.onPoll = [&] { ++chunks; };
+    WithWatchedDevice(d, [&](OutputDevice&) {
+      d.Out.Write(std::string(300, 'x'));
+      EXPECT_EQ(chunks, 3);
+      d.Out.Write("");
+      EXPECT_EQ(chunks, 3);
+    });
     EXPECT_EQ(Row(d, 0), std::string(80, 'x'));
     EXPECT_EQ(Row(d, 3), std::string(60, 'x'));
   });
@@ -38,12 +73,12 @@ TEST_F(OutputDeviceTest, BothSidesGetTheTextInChunksOf128) {
 TEST_F(OutputDeviceTest, AWriteDuringAWriteIsShownAtThatPoint) {
   RunDoor([&](Door& d) {
     bool nested = false;
-    d.Device.AfterChunk = [&] {
+    keys.onPoll = [&] {
       if (nested) return;
       nested = true;
       d.Out.Write("[inner]");
     };
-    d.Out.Write(std::string(128, 'a') + "tail");
+    WithWatchedDevice(d, [&](OutputDevice&) { d.Out.Write(std::string(128, 'a') + "tail"); });
     EXPECT_EQ(Row(d, 1), std::string(48, 'a') + "[inner]tail");
   });
   EXPECT_EQ(sim.line.sent, std::string(128, 'a') + "[inner]tail");
@@ -77,12 +112,14 @@ TEST_F(OutputDeviceTest, StoppedOutputIsSwallowedOnBothSides) {
 
 TEST_F(OutputDeviceTest, AStopKeyStopsTheRestOfTheWrite) {
   RunDoor([&](Door& d) {
-    d.Device.StopKeys = "sS";
-    int polls = 0;
-    d.Device.PollStopKey = [&] {
-      if (++polls == 4) d.Device.StopKeys = std::string("\0sS", 3);
-    };
-    d.Out.Write("abcdefgh");
+    WithWatchedDevice(d, [&](OutputDevice& device) {
+      device.StopKeys = "sS";
+      int polls = 0;
+      keys.onStopLook = [&] {
+        if (++polls == 4) device.StopKeys = std::string("\0sS", 3);
+      };
+      d.Out.Write("abcdefgh");
+    });
     EXPECT_EQ(Row(d, 0), "abc");
   });
   EXPECT_EQ(sim.line.sent, "abc");

@@ -183,9 +183,18 @@ TEST_F(ScreenControlTest, RepeatOut) {
 }
 
 TEST_F(ScreenControlTest, SavedAreaComesBackAndOnlyAFullScreenRedrawsTheStatusLine) {
+  // The pages a restored screen asks the status line for.
+  struct RecordedStatusLine final : StatusLineControl {
+    void SetStatusLine(StatusPage page, StatusRedraw redraw) override {
+      EXPECT_EQ(redraw, StatusRedraw::Forced);
+      pages.push_back(page);
+    }
+    std::vector<std::uint8_t> pages;
+  };
   RunDoor([](Door& d) {
-    std::vector<std::uint8_t> redraws;
-    d.RedrawStatusLine = [&](std::uint8_t page) { redraws.push_back(page); };
+    RecordedStatusLine status;
+    std::vector<std::uint8_t>& redraws = status.pages;
+    d.Screen.AttachStatusLine(status);
     d.Video.At(4, 2) = Cell{'A', 0x1F};
     d.Console.GotoXY(7, 8);
     d.Terminal.SentAttr = 0x2E;
@@ -218,11 +227,11 @@ class NodeMessageTest : public ::testing::Test, public RemoteDoorTest {
 
 TEST_F(NodeMessageTest, ShownThenDeleted) {
   RunDoor([&](Door& d) {
-    int waits = 0;
-    d.WaitForEnter = [&] { ++waits; };
+    // The Ctrl-A waits for Enter: the caller's Enter is taken there, and nothing stays waiting.
+    sim.line.Type("\r");
     sim.os.WriteFile("RA/NODE3.RA", "Hello from node 1\x01\r\nBye\r\n");
     d.Screen.ClearScreen();
-    EXPECT_EQ(waits, 1);
+    EXPECT_FALSE(d.Keys.InputPoll());
   });
   EXPECT_FALSE(sim.os.Exists("RA/NODE3.RA"));
   const std::string& sent = sim.line.sent;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/records.h"
+#include "board/records.h"
 #include "record_codec.h"
 
 namespace nimbtool {

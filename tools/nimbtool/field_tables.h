@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "door/records.h"
+#include "board/records.h"
 
 namespace nimbtool {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "board/language_texts.h"
 #include "errors.h"
-#include "markup/language_texts.h"
 #include "support/cp437.h"
 
 namespace nimbtool {

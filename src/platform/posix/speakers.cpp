@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 
 #if NIMB_HAVE_ALSA
 #include <alsa/asoundlib.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/headless.h"
+#include "platform/headless.h"
 
 namespace nimb {
 

@@ -9,13 +9,17 @@
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class Clock;
 class File;
+class Os;
 struct LimitsRecord;
 
 class StatusFiles {
  public:
-  explicit StatusFiles(Door& door) : door_(door) {}
+  StatusFiles(Os& os, Clock& clock, const BoardConfig& board, CallerRecord& caller)
+      : os_(os), clock_(clock), board_(board), caller_(caller) {}
 
   void SetUserDoes(std::string_view text);
   void ClearUserDoes();
@@ -34,7 +38,10 @@ class StatusFiles {
   // The next whole record of LIMITS.RA; false at the end (a trailing part record included).
   static bool ReadLimitsRecord(File& file, LimitsRecord& record);
 
-  Door& door_;
+  Os& os_;
+  Clock& clock_;
+  const BoardConfig& board_;
+  CallerRecord& caller_;
 };
 
 }  // namespace nimb

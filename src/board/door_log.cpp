@@ -1,36 +1,39 @@
-#include "door/door_log.h"
+#include "board/door_log.h"
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/date_texts.h"
+#include "platform/os.h"
 #include "support/text.h"
 
 namespace nimb {
 
 ShortStr DoorLog::LogPath() const {
-  ShortStr path = UpperCase(door_.Config.LogFileName.view());
-  if (path.empty()) path = door_.DoorDir + "NIMB.LOG";
+  ShortStr path = UpperCase(board_.Config.LogFileName.view());
+  if (path.empty()) path = board_.DoorDir + "NIMB.LOG";
   const auto marker = path.view().find("*N");
   if (marker == std::string_view::npos) return path;
   const std::string before(path.view().substr(0, marker));
   const std::string after(path.view().substr(marker + 2));
-  return ShortStr(before) + NumToText(door_.NodeNumber()) + after;
+  return ShortStr(before) + NumToText(caller_.NodeNumber) + after;
 }
 
 std::string DoorLog::FormatLine(std::string_view message) const {
-  const bool shortFormat = door_.Config.ShortLogFormat != 0;
+  const bool shortFormat = board_.Config.ShortLogFormat != 0;
   std::string line = "> ";
   if (!shortFormat) {
-    ShortStr date = door_.FormatDate(door_.TodayText().view(), 4);
+    ShortStr date = dates_.FormatDate(dates_.TodayText().view(), 4);
     date.cut(6);
     line += date.view();
     line += ' ';
   }
-  line += door_.TimeText(true).view();
+  line += dates_.TimeText(true).view();
   line += ' ';
   if (shortFormat) {
     line += ' ';
   } else {
     line += "RA";
-    line += PadLeft(NumToText(door_.NodeNumber()).view(), 2, '0').view();
+    line += PadLeft(NumToText(caller_.NodeNumber).view(), 2, '0').view();
     line += ' ';
   }
   line += message.substr(0, ShortStr::kMaxLength);
@@ -41,8 +44,8 @@ void DoorLog::WriteDoorLog(std::string_view message) {
   // Up to 255 characters of message after a prefix of up to 23: longer than a ShortStr.
   std::string line = FormatLine(message);
   line += "\r\n";
-  OpenResult opened = door_.platform.os.Open(LogPath().view(), FileAccess::Write,
-                                             ShareMode::DenyNone, Disposition::CreateOrAppend);
+  OpenResult opened = os_.Open(LogPath().view(), FileAccess::Write, ShareMode::DenyNone,
+                               Disposition::CreateOrAppend);
   if (!opened) return;
   opened.file->Write(line.data(), line.size());
 }

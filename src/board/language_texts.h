@@ -14,13 +14,19 @@
 #include <string>
 #include <string_view>
 
-#include "door/records.h"
+#include "board/language_numbers.h"
+#include "board/records.h"
 #include "platform/os.h"
 #include "support/short_str.h"
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class DoorLog;
+class TextOutput;
+class Waits;
+struct DoorOptions;
 
 // The built-in default of text n; empty when n has none.
 std::string_view DefaultLanguageText(std::uint16_t n);
@@ -70,7 +76,18 @@ ShortStr ColouredRalText(const RalText& text, bool coloursOn);
 
 class LanguageTexts {
  public:
-  explicit LanguageTexts(Door& door);
+  // What choosing the language uses: the files and the caller's language, the options that
+  // govern its messages, where the messages go and how they wait.
+  struct Parts {
+    Os& os;
+    const BoardConfig& board;
+    CallerRecord& caller;
+    const DoorOptions& options;
+    TextOutput& out;
+    Waits& waits;
+    DoorLog& log;
+  };
+  explicit LanguageTexts(const Parts& parts);
   ~LanguageTexts();
   LanguageTexts(const LanguageTexts&) = delete;
   LanguageTexts& operator=(const LanguageTexts&) = delete;
@@ -86,7 +103,15 @@ class LanguageTexts {
 
   // Text n with its colour code: the language file's text when it has one, else the built-in
   // default. A failing read gives an empty text and leaves the file open.
-  ShortStr LanguageText(std::uint16_t n) const;
+  ShortStr LanguageText(TextNumber n) const;
+
+  // Texts start-up takes from the language once (TakeStartTexts): the chat's opening and closing
+  // lines and the shell's notices to the caller, each shell notice on a line of its own.
+  void TakeStartTexts();
+  ShortStr ChatStartText;
+  ShortStr ChatEndText;
+  ShortStr ShellLeaveText;
+  ShortStr ShellReturnText;
 
   // The count of the open language file; 0 while none is open.
   std::uint16_t LanguageTextCount() const { return count_; }
@@ -102,9 +127,9 @@ class LanguageTexts {
   OpenResult OpenReadOnly(std::string_view path);
   // Text n of the open file with its colour code; empty when the file has none, nullopt when a
   // read fails.
-  std::optional<ShortStr> FileText(std::uint16_t n) const;
+  std::optional<ShortStr> FileText(TextNumber n) const;
 
-  Door& door_;
+  Parts parts_;
   nimb::LanguageRecord record_{};
   std::unique_ptr<File> file_;
   std::uint64_t fileSize_ = 0;

@@ -4,15 +4,19 @@
 
 #include <cstdint>
 
-#include "door/records.h"
+#include "board/records.h"
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class Clock;
+class Os;
+class TextOutput;
 
 class CallerRecord {
  public:
-  explicit CallerRecord(Door& door) : door_(door) {}
+  CallerRecord(Os& os, Clock& clock, const BoardConfig& board, TextOutput& out)
+      : os_(os), clock_(clock), board_(board), out_(out) {}
 
   ExitInfoRecord Record{};
   bool ExitInfoLoaded = false;
@@ -38,12 +42,18 @@ class CallerRecord {
 
   // Clears the record image to zeros (start-up).
   void Clear() { Record = ExitInfoRecord{}; }
+  // The caller's terminal modes as the record gives them (AVATAR wins over ANSI).
+  void TakeTerminalModes();
+  bool LocalCaller() const { return Record.BaudRate == 0; }
 
  private:
   void ReadDorInfoFile();
   void ScanUserOn();
 
-  Door& door_;
+  Os& os_;
+  Clock& clock_;
+  const BoardConfig& board_;
+  TextOutput& out_;
 };
 
 }  // namespace nimb

@@ -1,4 +1,4 @@
-#include "door/failures.h"
+#include "support/failures.h"
 
 #include <cstdio>
 
@@ -7,9 +7,16 @@ namespace nimb {
 namespace {
 
 // The file name from "src/" on, so the number does not depend on where the tree was built.
+// A header reached through a layer's include folder (build/layers/<library>/) counts from there.
 std::string_view ModuleName(std::string_view file) {
-  const auto src = file.rfind("src/");
-  return src == std::string_view::npos ? file : file.substr(src + 4);
+  if (const auto src = file.rfind("src/"); src != std::string_view::npos) {
+    return file.substr(src + 4);
+  }
+  if (const auto layers = file.rfind("layers/"); layers != std::string_view::npos) {
+    const auto library = file.find('/', layers + 7);
+    if (library != std::string_view::npos) return file.substr(library + 1);
+  }
+  return file;
 }
 
 }  // namespace
@@ -20,12 +27,12 @@ std::uint16_t ModuleSegment(std::string_view sourceFile) {
   return static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF));
 }
 
-RuntimeFailure::RuntimeFailure(int number, std::source_location where)
+RuntimeFailure::RuntimeFailure(int number, SourcePlace where)
     : std::runtime_error("runtime error " + std::to_string(number)),
       number_(number),
-      segment_(ModuleSegment(where.file_name())),
-      offset_(static_cast<std::uint16_t>(where.line())),
-      source_(std::string(ModuleName(where.file_name())) + ":" + std::to_string(where.line())) {}
+      segment_(ModuleSegment(where.file)),
+      offset_(static_cast<std::uint16_t>(where.line)),
+      source_(std::string(ModuleName(where.file)) + ":" + std::to_string(where.line)) {}
 
 std::string RuntimeFailure::place() const {
   char text[10];

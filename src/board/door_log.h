@@ -8,11 +8,15 @@
 
 namespace nimb {
 
-class Door;
+class BoardConfig;
+class CallerRecord;
+class DateTexts;
+class Os;
 
 class DoorLog {
  public:
-  explicit DoorLog(Door& door) : door_(door) {}
+  DoorLog(Os& os, const BoardConfig& board, const CallerRecord& caller, const DateTexts& dates)
+      : os_(os), board_(board), caller_(caller), dates_(dates) {}
 
   // Appends one line; never fails towards its caller (a line that cannot be written is lost).
   void WriteDoorLog(std::string_view message);
@@ -24,7 +28,10 @@ class DoorLog {
   std::string FormatLine(std::string_view message) const;
 
  private:
-  Door& door_;
+  Os& os_;
+  const BoardConfig& board_;
+  const CallerRecord& caller_;
+  const DateTexts& dates_;
 };
 
 }  // namespace nimb

@@ -1,9 +1,13 @@
-#include "door/caller_record.h"
+#include "board/caller_record.h"
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "platform/clock.h"
+#include "platform/os.h"
 #include "platform/text_reader.h"
-#include "support/cp437.h"
+#include "support/dates.h"
+#include "support/failures.h"
 #include "support/text.h"
+#include "support/text_output.h"
 
 namespace nimb {
 
@@ -14,12 +18,12 @@ constexpr std::size_t kDorInfoLineLength = 80;
 }  // namespace
 
 void CallerRecord::ReadExitInfo() {
-  if (door_.BbsDetectState != kBoardRemoteAccess && !ExitInfoWrittenBack) return;
-  OpenResult opened = door_.platform.os.Open(door_.ExitInfoPath.view(), FileAccess::Read,
-                                             ShareMode::DenyWrite, Disposition::OpenExisting);
+  if (board_.BbsDetectState != kBoardRemoteAccess && !ExitInfoWrittenBack) return;
+  OpenResult opened = os_.Open(board_.ExitInfoPath.view(), FileAccess::Read, ShareMode::DenyWrite,
+                               Disposition::OpenExisting);
   if (!opened) {
-    door_.Out.WriteLine("\xFE Error opening EXITINFO.BBS! (READ)");
-    door_.Exit(0);
+    out_.WriteLine("\xFE Error opening EXITINFO.BBS! (READ)");
+    EndDoor(0);
   }
   // A shorter file leaves the bytes behind its end as they were.
   if (opened.file->Read(RecordBytes(Record), sizeof Record) < 0) {
@@ -27,25 +31,22 @@ void CallerRecord::ReadExitInfo() {
   }
   opened.file.reset();
   if (Record.TimeLeftMinutes == 0) Record.TimeLeftMinutes = 1;
-  AnsiEnabled = (Record.Attribute1 & 0x08) != 0;
-  AvatarEnabled = (Record.Attribute2 & 0x02) != 0;
+  TakeTerminalModes();
   ExitInfoLoaded = true;
 }
 
 void CallerRecord::WriteExitInfo() {
   if (!ExitInfoLoaded) throw DoorExit{0, true};
-  OpenResult opened = door_.platform.os.Open(door_.ExitInfoPath.view(), FileAccess::ReadWrite,
-                                             ShareMode::DenyAll, Disposition::OpenExisting);
+  OpenResult opened = os_.Open(board_.ExitInfoPath.view(), FileAccess::ReadWrite,
+                               ShareMode::DenyAll, Disposition::OpenExisting);
   if (!opened) {
-    const ShortStr message = "Error while opening: " + door_.ExitInfoPath + " (Write)";
-    door_.Out.WriteLine(message.view());
-    door_.Out.WriteLine("Please check this out and run again.");
-    door_.Out.Write("\a\a\a");
     // The caller's record is lost for the board: the sysop's log reader hears of it too.
-    if (door_.Out.Installed()) door_.platform.os.WriteDiagnostic(Cp437ToUtf8(message.view()));
-    door_.Exit(0);
+    out_.WriteAlert(("Error while opening: " + board_.ExitInfoPath + " (Write)").view());
+    out_.WriteLine("Please check this out and run again.");
+    out_.Write("\a\a\a");
+    EndDoor(0);
   }
-  Record.TimeOfCreation = door_.TimeText(false).view();
+  Record.TimeOfCreation = TimeText(clock_.Now(), false, false).view();
   if (!opened.file->Seek(0) || !opened.file->Write(RecordBytes(Record), sizeof Record)) {
     throw RuntimeFailure(kDosWriteError);
   }
@@ -59,9 +60,9 @@ void CallerRecord::ReadDoorInfo() {
 }
 
 void CallerRecord::ReadDorInfoFile() {
-  const ShortStr& dir = door_.Config.MultiLine ? door_.StartDir : door_.SystemDir;
-  OpenResult opened = door_.platform.os.Open((dir + "DorInfo1.Def").view(), FileAccess::Read,
-                                             ShareMode::DenyWrite, Disposition::OpenExisting);
+  const ShortStr& dir = board_.Config.MultiLine ? board_.StartDir : board_.SystemDir;
+  OpenResult opened = os_.Open((dir + "DorInfo1.Def").view(), FileAccess::Read,
+                               ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) return;
   TextReader reader(*opened.file);
   ShortStr line;
@@ -73,9 +74,8 @@ void CallerRecord::ReadDorInfoFile() {
 }
 
 void CallerRecord::ScanUserOn() {
-  OpenResult opened =
-      door_.platform.os.Open((door_.SystemDir + "UserOn.BBS").view(), FileAccess::Read,
-                             ShareMode::DenyNone, Disposition::OpenExisting);
+  OpenResult opened = os_.Open((board_.SystemDir + "UserOn.BBS").view(), FileAccess::Read,
+                               ShareMode::DenyNone, Disposition::OpenExisting);
   if (!opened) return;
   UserOnRecord entry{};
   // A read error ends the scan as if the file had ended; so does a part-record at the end.
@@ -95,15 +95,19 @@ void CallerRecord::WriteUserOnEntry() {
   UserOnEntry.OnHandle = Record.Handle.view();
   UserOnEntry.OnCity = Record.Location.view();
   if (!CallerSlotFound) return;
-  OpenResult opened =
-      door_.platform.os.Open((door_.SystemDir + "UserOn.BBS").view(), FileAccess::ReadWrite,
-                             ShareMode::DenyNone, Disposition::OpenExisting);
+  OpenResult opened = os_.Open((board_.SystemDir + "UserOn.BBS").view(), FileAccess::ReadWrite,
+                               ShareMode::DenyNone, Disposition::OpenExisting);
   if (!opened) return;
   const auto position = static_cast<std::uint64_t>(CallerSlot) * sizeof(UserOnRecord);
   if (!opened.file->Seek(position) ||
       !opened.file->Write(RecordBytes(UserOnEntry), sizeof UserOnEntry)) {
     throw RuntimeFailure(kDosWriteError);
   }
+}
+
+void CallerRecord::TakeTerminalModes() {
+  AnsiEnabled = (Record.Attribute1 & 0x08) != 0;
+  AvatarEnabled = (Record.Attribute2 & 0x02) != 0;
 }
 
 }  // namespace nimb

@@ -1,16 +1,25 @@
-#include "terminal/input.h"
+#include "door/input.h"
 
-#include "door/door.h"
+#include <algorithm>
+
+#include "board/door_log.h"
+#include "board/door_state.h"
+#include "board/status_files.h"
+#include "console/status_line.h"
+#include "console/time_keeping.h"
+#include "door/idle_point.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "support/failures.h"
+#include "support/scan_codes.h"
+#include "terminal/comm_port.h"
+#include "terminal/output_device.h"
 
 namespace nimb {
 
 namespace {
 
-constexpr std::uint8_t kF1 = 59;
-constexpr std::uint8_t kF7 = 65;
-constexpr std::uint8_t kF8 = 66;
-constexpr std::uint8_t kF9 = 67;
-constexpr std::uint8_t kF10 = 68;
 constexpr std::uint32_t kMillisecondsPerTick = 55;
 constexpr std::uint16_t kIdleTicksPerMinute = 1092;
 constexpr int kSecondBytePolls = 255;
@@ -21,19 +30,18 @@ constexpr std::uint32_t kEscapeCheckMilliseconds = 10;
 std::uint8_t ControlKeyScan(std::uint8_t byte) {
   switch (byte) {
     case 1:
-      return 's';  // Ctrl-Left
+      return kScanCtrlLeft;
     case 3:
-      return 'Q';  // PgDn
+      return kScanPageDown;
     case 6:
-      return 't';  // Ctrl-Right
+      return kScanCtrlRight;
     case 7:
-      return 'S';  // Del
-    case 18:
-      return 'I';  // PgUp
-    case 22:
-      return 'R';  // Ins
     case 127:
-      return 'S';  // Del
+      return kScanDelete;
+    case 18:
+      return kScanPageUp;
+    case 22:
+      return kScanInsert;
     default:
       return 0;
   }
@@ -43,17 +51,17 @@ std::uint8_t ControlKeyScan(std::uint8_t byte) {
 std::uint8_t CursorKeyScan(std::uint8_t final) {
   switch (final) {
     case 'A':
-      return 'H';  // Up
+      return kScanUp;
     case 'B':
-      return 'P';  // Down
+      return kScanDown;
     case 'C':
-      return 'M';  // Right
+      return kScanRight;
     case 'D':
-      return 'K';  // Left
+      return kScanLeft;
     case 'H':
-      return 'G';  // Home
+      return kScanHome;
     case 'K':
-      return 'O';  // End
+      return kScanEnd;
     default:
       return 0;
   }
@@ -73,22 +81,19 @@ std::uint8_t TakeFirst(ShortStr& keys) {
 }  // namespace
 
 bool Input::InputPoll() {
-  if (!door_.DoorStarted) return door_.platform.keyboard.KeyWaiting();
-  door_.CheckSignal();
-  door_.Time.TimerTick();
+  if (!parts_.state.DoorStarted) return parts_.keyboard.KeyWaiting();
+  parts_.idle.CheckSignal();
+  parts_.time.TimerTick();
   PollKeyboard();
   PollLine();
   const bool waiting = !LocalKeys.empty() || !RemoteKeys.empty();
-  if (waiting) {
-    IdleTicks = 0;
-    IdleTicksChecked = 0;
-  }
+  if (waiting) parts_.time.ResetIdle();
   CheckInactivity();
   return waiting;
 }
 
 void Input::PollKeyboard() {
-  Keyboard& keyboard = door_.platform.keyboard;
+  Keyboard& keyboard = parts_.keyboard;
   if (!keyboard.KeyWaiting() || LocalKeys.size() >= kTypeAheadLimit) return;
   const std::uint8_t key = keyboard.ReadKey();
   if (key != 0) {
@@ -99,27 +104,31 @@ void Input::PollKeyboard() {
 }
 
 void Input::HandleExtendedLocalKey(std::uint8_t scan) {
-  const bool pageKey = (scan >= kF1 && scan <= kF7) || scan == kF10;
+  const bool pageKey = (scan >= kScanF1 && scan <= kScanF7) || scan == kScanF10;
   if (!pageKey) {
     const SysopKeyHandler* handler =
-        scan < kSysopKeyCount && door_.SysopKeyTable[scan] ? &door_.SysopKeyTable[scan] : nullptr;
-    if (handler && door_.HotkeysEnabled) {
-      door_.HotkeysEnabled = false;
-      const ShortStr savedStopKeys = door_.Device.StopKeys;
-      door_.Device.StopKeys.clear();
+        scan < kSysopKeyCount && parts_.hotkeys[scan] ? &parts_.hotkeys[scan] : nullptr;
+    DoorState& state = parts_.state;
+    if (handler && state.HotkeysEnabled) {
+      state.HotkeysEnabled = false;
+      const ShortStr savedStopKeys = parts_.device.StopKeys;
+      parts_.device.StopKeys.clear();
       (*handler)();
-      door_.Device.StopKeys = savedStopKeys;
-      door_.HotkeysEnabled = true;
-    } else if (scan != kF8 && scan != kF9) {
+      parts_.device.StopKeys = savedStopKeys;
+      state.HotkeysEnabled = true;
+    } else if (scan != kScanF8 && scan != kScanF9) {
       AppendPair(LocalKeys, 0, scan);
     }
   }
-  if (scan >= kF1 && scan <= kF10) door_.Status.SetStatusLine(static_cast<std::uint8_t>(scan - 48));
+  // F1 to F10 show status pages 1 to 10, drawn again when already shown.
+  if (scan >= kScanF1 && scan <= kScanF10) {
+    parts_.status.SetStatusLine(static_cast<StatusPage>(scan - kScanF1 + 1), StatusRedraw::Forced);
+  }
 }
 
 void Input::PollLine() {
-  CommPort& port = door_.Port;
-  if (door_.LocalMode() || RemoteKeys.size() >= kTypeAheadLimit || !port.ByteWaiting()) return;
+  CommPort& port = parts_.port;
+  if (port.LocalMode || RemoteKeys.size() >= kTypeAheadLimit || !port.ByteWaiting()) return;
   const std::uint8_t byte = port.ReceiveByte();
   if (byte == 0) {
     // A doorway-style extended key: its scan code follows at once, or the 0 is dropped.
@@ -143,11 +152,11 @@ void Input::PollLine() {
 }
 
 void Input::TranslateEscape() {
-  CommPort& port = door_.Port;
+  CommPort& port = parts_.port;
   bool more = false;
   for (int i = 0; i < kEscapeChecks && !more; ++i) {
     more = port.ByteWaiting();
-    if (!more) door_.Delay(kEscapeCheckMilliseconds);
+    if (!more) parts_.idle.Delay(kEscapeCheckMilliseconds);
   }
   if (!more) {
     RemoteKeys.push_back('\x1B');
@@ -160,8 +169,8 @@ void Input::TranslateEscape() {
   }
   // The rest of the sequence: no time limit, but the carrier is still watched.
   while (!port.ByteWaiting()) {
-    door_.Time.TimerTick();
-    door_.Idle(kMillisecondsPerTick);
+    parts_.time.TimerTick();
+    parts_.idle.Idle(kMillisecondsPerTick);
   }
   const std::uint8_t final = port.ReceiveByte();
   if (const std::uint8_t scan = CursorKeyScan(final)) {
@@ -173,20 +182,23 @@ void Input::TranslateEscape() {
 }
 
 void Input::CheckInactivity() {
-  if (static_cast<std::uint16_t>(IdleTicks - IdleTicksChecked) <= kIdleTicksPerMinute) return;
-  IdleTicksChecked = IdleTicks;
-  if (!InactivityHandler || !InactivityHandler(IdleTicks / kIdleTicksPerMinute)) return;
-  door_.WriteDoorLog("Keyboard inactivity timeout. User disconnected.");
-  door_.Port.SetDtr(false);
-  door_.Exit(0);
+  TimeKeeping& time = parts_.time;
+  if (static_cast<std::uint16_t>(time.IdleTicks - time.IdleTicksChecked) <= kIdleTicksPerMinute) {
+    return;
+  }
+  time.IdleTicksChecked = time.IdleTicks;
+  if (!InactivityHandler || !InactivityHandler(time.IdleTicks / kIdleTicksPerMinute)) return;
+  parts_.log.WriteDoorLog("Keyboard inactivity timeout. User disconnected.");
+  parts_.port.SetDtr(false);
+  EndDoor(0);
 }
 
 std::uint8_t Input::ReadKey() {
-  if (!door_.DoorStarted) {
-    while (!door_.platform.keyboard.KeyWaiting()) door_.Idle(kMillisecondsPerTick);
-    return door_.platform.keyboard.ReadKey();
+  if (!parts_.state.DoorStarted) {
+    while (!parts_.keyboard.KeyWaiting()) parts_.idle.Idle(kMillisecondsPerTick);
+    return parts_.keyboard.ReadKey();
   }
-  while (!InputPoll()) door_.Idle(kMillisecondsPerTick);
+  while (!InputPoll()) parts_.idle.Idle(kMillisecondsPerTick);
   if ((RemotePairPending && !RemoteKeys.empty()) || LocalKeys.empty()) {
     RemotePairPending = false;
     const std::uint8_t key = TakeFirst(RemoteKeys);
@@ -211,8 +223,8 @@ std::uint8_t Input::WaitForKey(std::string_view keys) {
 }
 
 void Input::SetStopKeys(std::string_view keys) {
-  door_.Device.StopKeys = keys;
-  if (!door_.LocalMode()) door_.Port.WaitOutputDrained();
+  parts_.device.StopKeys = keys;
+  if (!parts_.port.LocalMode) parts_.port.WaitOutputDrained();
 }
 
 void Input::PutBack(std::uint8_t key) {
@@ -221,9 +233,9 @@ void Input::PutBack(std::uint8_t key) {
 }
 
 bool Input::StopRequested() {
-  ShortStr& stopKeys = door_.Device.StopKeys;
+  ShortStr& stopKeys = parts_.device.StopKeys;
   if (stopKeys.empty()) return InputPoll();
-  if (door_.Device.Stopped()) return true;
+  if (parts_.device.Stopped()) return true;
   if (!InputPoll()) return false;
   const std::uint8_t key = ReadKey();
   if (key == 0) {
@@ -237,27 +249,27 @@ bool Input::StopRequested() {
 
 void Input::PollStopKey() {
   if (StopRequested()) {
-    ShortStr& stopKeys = door_.Device.StopKeys;
+    ShortStr& stopKeys = parts_.device.StopKeys;
     stopKeys = ShortStr(std::string_view("\0", 1)) + stopKeys;
   }
 }
 
 std::uint8_t Input::WaitStop() {
   // The display waits for the caller's stop key; between looks the machine is given away.
-  while (!StopRequested()) door_.Idle(kMillisecondsPerTick);
+  while (!StopRequested()) parts_.idle.Idle(kMillisecondsPerTick);
   const std::uint8_t key = ReadKey();
-  if (!door_.LocalMode()) door_.Port.PurgeOutput();
-  door_.Device.StopKeys.clear();
+  if (!parts_.port.LocalMode) parts_.port.PurgeOutput();
+  parts_.device.StopKeys.clear();
   return key;
 }
 
 void Input::Pause(std::uint16_t milliseconds) {
-  if (!door_.DoorStarted) {
-    door_.Delay(milliseconds);
+  if (!parts_.state.DoorStarted) {
+    parts_.idle.Delay(milliseconds);
     return;
   }
   const std::uint32_t ticks = (milliseconds + 27u) / 55u;
-  Clock& clock = door_.platform.clock;
+  Clock& clock = parts_.clock;
   const std::uint32_t start = clock.Ticks();
   // Counted as elapsed ticks, so a pause across midnight (the count starts again at 0) ends too.
   for (;;) {
@@ -267,17 +279,17 @@ void Input::Pause(std::uint16_t milliseconds) {
     const std::uint64_t remaining = ticks - elapsed;
     const auto wait =
         static_cast<std::uint32_t>((remaining * 86400000u + kTicksPerDay - 1) / kTicksPerDay);
-    door_.Idle(std::min<std::uint32_t>(wait, kMillisecondsPerTick));
+    parts_.idle.Idle(std::min<std::uint32_t>(wait, kMillisecondsPerTick));
   }
 }
 
 void Input::ToneOn(std::uint16_t hertz) {
-  if (door_.DoorStarted && !door_.Board.SysopAvailable()) return;
-  door_.platform.speaker.ToneOn(hertz);
+  if (parts_.state.DoorStarted && !parts_.files.SysopAvailable()) return;
+  parts_.speaker.ToneOn(hertz);
 }
 
 void Input::ToneOff() {
-  door_.platform.speaker.ToneOff();
+  parts_.speaker.ToneOff();
 }
 
 }  // namespace nimb

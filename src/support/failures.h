@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "support/source_place.h"
 
 namespace nimb {
 
@@ -15,9 +17,14 @@ struct DoorExit {
   bool noRecordLoaded = false;
 };
 
+// Ends the door from anywhere with the exit code.
+[[noreturn]] inline void EndDoor(int code) {
+  throw DoorExit{code};
+}
+
 class RuntimeFailure : public std::runtime_error {
  public:
-  RuntimeFailure(int number, std::source_location where = std::source_location::current());
+  RuntimeFailure(int number, SourcePlace where = SourcePlace::Here());
 
   int number() const { return number_; }
   // The failing place as segment and offset: a number for the source module and its line.

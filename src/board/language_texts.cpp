@@ -1,11 +1,16 @@
-#include "markup/language_texts.h"
+#include "board/language_texts.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "board/door_log.h"
+#include "board/door_options.h"
+#include "platform/waits.h"
 #include "support/text.h"
+#include "support/text_output.h"
 
 namespace nimb {
 
@@ -161,20 +166,19 @@ std::optional<std::uint16_t> ReadWord(File& file, std::uint64_t offset) {
 
 }  // namespace
 
-LanguageTexts::LanguageTexts(Door& door) : door_(door) {
+LanguageTexts::LanguageTexts(const Parts& parts) : parts_(parts) {
   record_.LanguageName = "Default";
 }
 
 LanguageTexts::~LanguageTexts() = default;
 
 OpenResult LanguageTexts::OpenReadOnly(std::string_view path) {
-  return door_.platform.os.Open(path, FileAccess::Read, ShareMode::DenyWrite,
-                                Disposition::OpenExisting);
+  return parts_.os.Open(path, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
 }
 
 OpenResult LanguageTexts::OpenLanguageList() {
-  OpenResult opened = OpenReadOnly((door_.StartDir + "Language.Ra").view());
-  if (!opened) opened = OpenReadOnly((door_.SystemDir + "Language.Ra").view());
+  OpenResult opened = OpenReadOnly((parts_.board.StartDir + "Language.Ra").view());
+  if (!opened) opened = OpenReadOnly((parts_.board.SystemDir + "Language.Ra").view());
   return opened;
 }
 
@@ -194,17 +198,17 @@ bool LanguageTexts::FindLanguage(std::uint8_t k) {
 }
 
 void LanguageTexts::LoadLanguage() {
-  const DoorOptions& options = door_.Options;
-  ExitInfoRecord& caller = door_.Record();
+  const DoorOptions& options = parts_.options;
+  ExitInfoRecord& caller = parts_.caller.Record;
   if (caller.LanguageNumber == 0) caller.LanguageNumber = 1;
   if (!FindLanguage(caller.LanguageNumber)) {
     if (options.ShowLanguageWarnings) {
-      door_.Out.WriteLine("Unable to use requested .RAL file. Trying language 1.");
-      door_.Delay(1000);
+      parts_.out.WriteLine("Unable to use requested .RAL file. Trying language 1.");
+      parts_.waits.Delay(1000);
     }
     if (!FindLanguage(1)) {
       if (options.ShowLanguageWarnings) {
-        door_.Out.WriteLine(
+        parts_.out.WriteLine(
             (ShortStr("Unable to use language 1. Trying ") + options.DefaultLanguageFile).view());
       }
       caller.LanguageNumber = 0;
@@ -214,9 +218,9 @@ void LanguageTexts::LoadLanguage() {
         if (options.ShowLanguageWarnings) {
           constexpr std::string_view kWarning =
               "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
-          door_.Out.WriteLine(kWarning);
-          door_.Delay(1000);
-          door_.WriteDoorLog(kWarning);
+          parts_.out.WriteLine(kWarning);
+          parts_.waits.Delay(1000);
+          parts_.log.WriteDoorLog(kWarning);
         }
         return;
       }
@@ -237,7 +241,7 @@ void LanguageTexts::CloseLanguage() {
   count_ = 0;
 }
 
-std::optional<ShortStr> LanguageTexts::FileText(std::uint16_t n) const {
+std::optional<ShortStr> LanguageTexts::FileText(TextNumber n) const {
   if (!file_ || n == 0 || n > count_) return ShortStr();
   // The index entries of text n and the next one; the last text ends at the end of the file.
   const std::uint64_t entryAt = 2u * std::uint64_t{n};
@@ -256,14 +260,21 @@ std::optional<ShortStr> LanguageTexts::FileText(std::uint16_t n) const {
   }
   const RalText text =
       DecodeRalText(static_cast<std::uint8_t>(bytes[0]), std::string_view(bytes).substr(1));
-  return ColouredRalText(text, door_.Options.LanguageColoursOn);
+  return ColouredRalText(text, parts_.options.LanguageColoursOn);
 }
 
-ShortStr LanguageTexts::LanguageText(std::uint16_t n) const {
+ShortStr LanguageTexts::LanguageText(TextNumber n) const {
   const std::optional<ShortStr> stored = FileText(n);
   if (!stored) return ShortStr();
   if (!stored->empty()) return *stored;
   return ShortStr(DefaultLanguageText(n));
+}
+
+void LanguageTexts::TakeStartTexts() {
+  ChatStartText = LanguageText(kTextChatStart);
+  ChatEndText = LanguageText(kTextChatEnd);
+  ShellLeaveText = ShortStr("\r\n") + LanguageText(kTextShellLeave) + "\r\n";
+  ShellReturnText = ShortStr("\r\n") + LanguageText(kTextShellReturn) + "\r\n";
 }
 
 }  // namespace nimb

@@ -1,11 +1,15 @@
-#include "door/status_files.h"
+#include "board/status_files.h"
 
 #include <array>
 #include <cstddef>
 
-#include "door/door.h"
+#include "board/board_config.h"
+#include "board/caller_record.h"
+#include "platform/clock.h"
+#include "platform/os.h"
 #include "platform/text_reader.h"
 #include "support/dates.h"
+#include "support/failures.h"
 #include "support/text.h"
 
 namespace nimb {
@@ -36,20 +40,20 @@ std::size_t DownloadField(std::uint16_t baudRate) {
 }  // namespace
 
 ShortStr StatusFiles::UserDoesPath() const {
-  const ShortStr semaphore = door_.Config.SemaphoreDir.get();
-  const ShortStr dir = semaphore.empty() ? door_.SystemDir : WithBackslash(semaphore.view());
-  return dir + "UserDoes." + NumToText(door_.NodeNumber());
+  const ShortStr semaphore = board_.Config.SemaphoreDir.get();
+  const ShortStr dir = semaphore.empty() ? board_.SystemDir : WithBackslash(semaphore.view());
+  return dir + "UserDoes." + NumToText(caller_.NodeNumber);
 }
 
 ShortStr StatusFiles::PageStatusPath() const {
-  return door_.SystemDir + "PageStat.RA";
+  return board_.SystemDir + "PageStat.RA";
 }
 
 void StatusFiles::SetUserDoes(std::string_view text) {
-  if (door_.Config.MultiLine == 0) return;
+  if (board_.Config.MultiLine == 0) return;
   // Other nodes only read this file; whatever goes wrong here is no concern of the caller's.
-  OpenResult opened = door_.platform.os.Open(UserDoesPath().view(), FileAccess::Write,
-                                             ShareMode::DenyWrite, Disposition::CreateTruncate);
+  OpenResult opened = os_.Open(UserDoesPath().view(), FileAccess::Write, ShareMode::DenyWrite,
+                               Disposition::CreateTruncate);
   if (!opened) return;
   std::string line(text.substr(0, kUserDoesLength));
   line += "\r\n";
@@ -57,12 +61,12 @@ void StatusFiles::SetUserDoes(std::string_view text) {
 }
 
 void StatusFiles::ClearUserDoes() {
-  static_cast<void>(door_.platform.os.Delete(UserDoesPath().view()));
+  static_cast<void>(os_.Delete(UserDoesPath().view()));
 }
 
 std::uint8_t StatusFiles::PageStatus() {
-  OpenResult opened = door_.platform.os.Open(PageStatusPath().view(), FileAccess::Read,
-                                             ShareMode::DenyWrite, Disposition::OpenExisting);
+  OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Read, ShareMode::DenyWrite,
+                               Disposition::OpenExisting);
   if (!opened) return kPageWithinHours;
   TextReader reader(*opened.file);
   const ShortStr line = reader.ReadLine();
@@ -75,19 +79,19 @@ std::uint8_t StatusFiles::PageStatus() {
 }
 
 void StatusFiles::WritePageStatus(std::uint8_t status) {
-  OpenResult opened = door_.platform.os.Open(PageStatusPath().view(), FileAccess::Write,
-                                             ShareMode::DenyWrite, Disposition::CreateTruncate);
+  OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Write, ShareMode::DenyWrite,
+                               Disposition::CreateTruncate);
   if (!opened) throw RuntimeFailure(opened.error);
   const ShortStr line = NumToText(status) + "\r\n";
   if (!opened.file->Write(line.data(), line.size())) throw RuntimeFailure(kDosWriteError);
 }
 
 bool StatusFiles::WithinPagingHours() {
-  const DateTime now = door_.platform.clock.Now();
+  const DateTime now = clock_.Now();
   const auto day = static_cast<std::size_t>(((now.weekday % 7) + 7) % 7);
   // HH:MM texts compare as the times they stand for.
-  const std::string_view start = door_.Config.PagingStart[day].view();
-  const std::string_view end = door_.Config.PagingEnd[day].view();
+  const std::string_view start = board_.Config.PagingStart[day].view();
+  const std::string_view end = board_.Config.PagingEnd[day].view();
   const ShortStr time = TimeText(now, false, false);
   const std::string_view current = time.view();
   if (start < end) return current > start && current < end;
@@ -118,13 +122,13 @@ bool StatusFiles::ReadLimitsRecord(File& file, LimitsRecord& record) {
 }
 
 void StatusFiles::ApplySecurity(std::uint16_t level) {
-  Os& os = door_.platform.os;
-  ExitInfoRecord& record = door_.Record();
-  OpenResult opened = os.Open((door_.StartDir + "LIMITS.RA").view(), FileAccess::Read,
+  Os& os = os_;
+  ExitInfoRecord& record = caller_.Record;
+  OpenResult opened = os.Open((board_.StartDir + "LIMITS.RA").view(), FileAccess::Read,
                               ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) {
-    opened = os.Open((door_.SystemDir + "LIMITS.RA").view(), FileAccess::Read, ShareMode::DenyWrite,
-                     Disposition::OpenExisting);
+    opened = os.Open((board_.SystemDir + "LIMITS.RA").view(), FileAccess::Read,
+                     ShareMode::DenyWrite, Disposition::OpenExisting);
   }
   if (opened) {
     // The record with the highest security not above the level; the first of equal ones. A

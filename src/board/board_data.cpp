@@ -1,10 +1,10 @@
-// The board's files that the data codes read: MSGINFO.BBS and USERS.BBS in the message base,
-// MGROUPS.RA and FGROUPS.RA. Each is opened, read and closed within one code.
+#include "board/board_data.h"
+
 #include <algorithm>
 #include <array>
 
-#include "door/door.h"
-#include "markup/markup_codes.h"
+#include "board/board_config.h"
+#include "platform/os.h"
 #include "support/text.h"
 
 namespace nimb {
@@ -15,13 +15,12 @@ constexpr std::uint64_t kUserRecordSize = 1016;
 constexpr std::size_t kGroupRecordSize = 153;
 constexpr std::size_t kGroupNameOffset = 2;
 
-OpenResult OpenForReading(Door& door, std::string_view path) {
-  return door.platform.os.Open(path, FileAccess::Read, ShareMode::DenyWrite,
-                               Disposition::OpenExisting);
+OpenResult OpenForReading(Os& os, std::string_view path) {
+  return os.Open(path, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
 }
 
-ShortStr MessageBaseFile(Door& door, std::string_view name) {
-  return WithBackslash(door.Config.MessageBaseDir.view()) + name;
+ShortStr MessageBaseFile(const BoardConfig& board, std::string_view name) {
+  return WithBackslash(board.Config.MessageBaseDir.view()) + name;
 }
 
 // Reads exactly n bytes, or reports that the file holds fewer.
@@ -41,25 +40,26 @@ std::uint16_t Word(const std::uint8_t* bytes) {
 
 }  // namespace
 
-std::optional<MessageCounts> ReadMessageCounts(Door& door) {
-  OpenResult opened = OpenForReading(door, MessageBaseFile(door, "MSGINFO.BBS").view());
+std::optional<MessageCounts> ReadMessageCounts(Os& os, const BoardConfig& board) {
+  OpenResult opened = OpenForReading(os, MessageBaseFile(board, "MSGINFO.BBS").view());
   if (!opened) return std::nullopt;
   std::array<std::uint8_t, 6> bytes{};
   if (!ReadExactly(*opened.file, bytes.data(), bytes.size())) return std::nullopt;
   return MessageCounts{Word(&bytes[0]), Word(&bytes[2]), Word(&bytes[4])};
 }
 
-std::int32_t CountUsers(Door& door) {
-  OpenResult opened = OpenForReading(door, MessageBaseFile(door, "USERS.BBS").view());
+std::int32_t CountUsers(Os& os, const BoardConfig& board) {
+  OpenResult opened = OpenForReading(os, MessageBaseFile(board, "USERS.BBS").view());
   if (!opened) return 0;
   const std::uint64_t records = opened.file->Size() / kUserRecordSize;
   return static_cast<std::int32_t>(std::min<std::uint64_t>(records, 0x7FFFFFFF));
 }
 
-ShortStr GroupName(Door& door, std::string_view fileName, std::uint16_t group) {
+ShortStr GroupName(Os& os, const BoardConfig& board, std::string_view fileName,
+                   std::uint16_t group) {
   if (group == 0) return {};
-  OpenResult opened = OpenForReading(door, (door.StartDir + fileName).view());
-  if (!opened) opened = OpenForReading(door, (door.SystemDir + fileName).view());
+  OpenResult opened = OpenForReading(os, (board.StartDir + fileName).view());
+  if (!opened) opened = OpenForReading(os, (board.SystemDir + fileName).view());
   if (!opened) return {};
   std::array<std::uint8_t, kGroupRecordSize> record{};
   if (!opened.file->Seek(std::uint64_t{group - 1u} * kGroupRecordSize) ||

@@ -1,0 +1,20 @@
+// The flags the framework's layers share: each layer that reads or sets one is given this
+// object, so who touches which flag shows at its constructor.
+#pragma once
+
+namespace nimb {
+
+struct DoorState {
+  // DoorStart has run: output reaches the caller, and every wait polls the heartbeat.
+  bool DoorStarted = false;
+  // No hotkey handler is running, so another may start.
+  bool HotkeysEnabled = true;
+  // The caller's inactivity is counted (the paged chat turns it off for the rest of the run).
+  bool IdleCountingOn = true;
+  // No minutes are charged (during a chat and an external program).
+  bool TimeFrozen = false;
+  // A chat is open.
+  bool InChat = false;
+};
+
+}  // namespace nimb

@@ -1,0 +1,44 @@
+// The door's idle points: every wait, polling or plain, brings both sides up to date first
+// (the caller's pending output written, the sysop's screen redrawn) and ends the door once a
+// termination signal has come.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/waits.h"
+
+namespace nimb {
+
+class Clock;
+class DoorLog;
+class LocalScreen;
+class Os;
+class SerialDriver;
+class VideoBuffer;
+
+class IdlePoint final : public Waits {
+ public:
+  struct Parts {
+    Os& os;
+    Clock& clock;
+    LocalScreen& display;
+    const VideoBuffer& video;
+    SerialDriver& line;
+    DoorLog& log;
+  };
+  explicit IdlePoint(const Parts& parts) : parts_(parts) {}
+
+  void Idle(std::uint32_t milliseconds) override;
+  void Delay(std::uint32_t milliseconds) override;
+  // Ends the door when a termination signal has arrived (a hang-up is logged as a lost
+  // carrier); acts on the first signal only once.
+  void CheckSignal();
+  // The sysop's screen brought up to date.
+  void Present(bool urgent);
+
+ private:
+  Parts parts_;
+  bool signalActedOn_ = false;
+};
+
+}  // namespace nimb

@@ -1,0 +1,82 @@
+// Input from both sides in one stream of PC key codes, and the door's heartbeat: every wait
+// polls here, which runs the time-keeping and carrier watch, the sysop's hotkeys, the status
+// line's page keys and the inactivity timeout.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "console/hotkey_table.h"
+#include "support/short_str.h"
+#include "terminal/key_input.h"
+
+namespace nimb {
+
+class Clock;
+class CommPort;
+class DoorLog;
+class IdlePoint;
+class Keyboard;
+class OutputDevice;
+class Speaker;
+class StatusFiles;
+class StatusLine;
+class TimeKeeping;
+struct DoorState;
+
+inline constexpr std::size_t kTypeAheadLimit = 250;
+
+class Input final : public KeyInput {
+ public:
+  // The two sides' keys, what a beat runs (the time-keeping, the hotkeys, the status line's
+  // page keys) and where it waits.
+  struct Parts {
+    DoorState& state;
+    Keyboard& keyboard;
+    Clock& clock;
+    Speaker& speaker;
+    CommPort& port;
+    TimeKeeping& time;
+    const HotkeyTable& hotkeys;
+    OutputDevice& device;
+    StatusLine& status;
+    DoorLog& log;
+    IdlePoint& idle;
+    StatusFiles& files;
+  };
+  explicit Input(const Parts& parts) : parts_(parts) {}
+
+  bool InputPoll() override;
+  std::uint8_t ReadKey() override;
+  void FlushInput() override;
+  std::uint8_t WaitForKey(std::string_view keys) override;
+  void SetStopKeys(std::string_view keys) override;
+  bool StopRequested() override;
+  std::uint8_t WaitStop() override;
+  void PollStopKey() override;
+  void Pause(std::uint16_t milliseconds) override;
+  // The speaker, while the sysop may be paged.
+  void ToneOn(std::uint16_t hertz);
+  void ToneOff();
+
+  ShortStr LocalKeys;
+  ShortStr RemoteKeys;
+  bool RemotePairPending = false;
+  bool LastKeyLocal = false;
+  // Called with the whole minutes of inactivity; true disconnects the caller.
+  std::function<bool(std::uint16_t minutes)> InactivityHandler;
+
+ private:
+  void PollKeyboard();
+  void PollLine();
+  void HandleExtendedLocalKey(std::uint8_t scan);
+  void TranslateEscape();
+  void CheckInactivity();
+  // Puts a key back at the front of the type-ahead it came from.
+  void PutBack(std::uint8_t key);
+
+  Parts parts_;
+};
+
+}  // namespace nimb

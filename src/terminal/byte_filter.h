@@ -1,0 +1,25 @@
+// The output device's filter between the AVATAR collector and the caller: the markup layer
+// above implements it (backtick and control codes).
+#pragma once
+
+#include <cstdint>
+
+#include "support/short_str.h"
+
+namespace nimb {
+
+class ByteFilter {
+ public:
+  // The text that stands in the byte's place; empty while a code is being collected.
+  virtual ShortStr FilterChar(std::uint8_t byte) = 0;
+  // True while a code is open: every byte must then come here one by one.
+  virtual bool Collecting() const = 0;
+  // True for the bytes that open a code or act on their own; any other byte passes unchanged
+  // while nothing is being collected.
+  virtual bool Special(std::uint8_t byte) const = 0;
+
+ protected:
+  ~ByteFilter() = default;
+};
+
+}  // namespace nimb
