@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds zombrel and runs every test: once as built for use, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs the Debian packages the build needs when they are missing.
+# Checks the formatting, builds zombrel and runs every test: with GCC as built for use (Release),
+# under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), and with clang. Installs
+# the Debian packages the build needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  cmake make g++ pkg-config clang-format
+  cmake make g++ clang pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   libtelnet-dev libvterm-dev libasound2-dev
@@ -40,10 +41,16 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 echo "== build and tests"
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=Release
 
 echo "== build and tests under the sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNIMB_SANITIZE=ON -DNIMB_BUILD_BENCH=OFF
+
+echo "== build and tests with clang"
+CXX=clang++ run_suite build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMB_BUILD_BENCH=OFF

@@ -6,20 +6,11 @@
 #include <cctype>
 #include <memory>
 
+#include "support/text.h"
+
 namespace nimb {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -44,7 +35,7 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
   std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.empty() ? "." : dir.c_str()), closedir);
   if (!handle) return name;
   while (const dirent* entry = readdir(handle.get())) {
-    if (SameIgnoringCase(entry->d_name, name)) return entry->d_name;
+    if (EqualIgnoringCase(entry->d_name, name)) return entry->d_name;
   }
   return name;
 }

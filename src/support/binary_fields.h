@@ -18,7 +18,7 @@ class LittleEndian {
  public:
   constexpr LittleEndian() = default;
   LittleEndian(T value) { *this = value; }  // NOLINT
-  operator T() const {                       // NOLINT
+  operator T() const {                      // NOLINT
     using U = std::make_unsigned_t<T>;
     U value = 0;
     for (std::size_t i = sizeof(T); i-- > 0;) value = static_cast<U>((value << 8) | bytes_[i]);

@@ -11,6 +11,8 @@
 namespace nimb {
 
 // Code point shown on the PC screen for each byte (0x01 is a smiling face, 0x7F a house).
+// Eight code points a row, as the code page is laid out.
+// clang-format off
 inline constexpr std::array<char16_t, 256> kCp437Glyphs = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -81,6 +83,7 @@ inline constexpr std::array<char16_t, 256> kCp437Text = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t codePoint);

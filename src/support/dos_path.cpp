@@ -38,11 +38,9 @@ std::string Rooted(std::string_view path, std::string_view currentDir) {
 ShortStr ExpandPath(std::string_view path, std::string_view currentDir) {
   const std::string rooted = Rooted(path, currentDir);
   std::string_view rest = rooted;
-  std::string result;
-  if (HasDrive(rest)) {
-    result = rest.substr(0, 2);
-    rest.remove_prefix(2);
-  }
+  const std::string_view drive = HasDrive(rest) ? rest.substr(0, 2) : std::string_view();
+  rest.remove_prefix(drive.size());
+  std::string result(drive);
   std::vector<std::string> parts;
   std::string part;
   auto flush = [&] {

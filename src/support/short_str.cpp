@@ -30,8 +30,14 @@ ShortStr operator+(const ShortStr& a, std::string_view b) {
   result.append(b);
   return result;
 }
-ShortStr operator+(const ShortStr& a, const ShortStr& b) { return a + b.view(); }
-ShortStr operator+(const ShortStr& a, const char* b) { return a + std::string_view(b); }
-ShortStr operator+(const ShortStr& a, char b) { return a + std::string_view(&b, 1); }
+ShortStr operator+(const ShortStr& a, const ShortStr& b) {
+  return a + b.view();
+}
+ShortStr operator+(const ShortStr& a, const char* b) {
+  return a + std::string_view(b);
+}
+ShortStr operator+(const ShortStr& a, char b) {
+  return a + std::string_view(&b, 1);
+}
 
 }  // namespace nimb

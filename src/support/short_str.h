@@ -14,7 +14,7 @@ class ShortStr {
   static constexpr std::size_t kMaxLength = 255;
 
   ShortStr() = default;
-  ShortStr(std::string_view text) { assign(text); }  // NOLINT: texts convert freely
+  ShortStr(std::string_view text) { assign(text); }                 // NOLINT: texts convert freely
   ShortStr(const char* text) : ShortStr(std::string_view(text)) {}  // NOLINT
   ShortStr(std::string_view text, std::size_t capacity);
   ShortStr(const ShortStr&) = default;

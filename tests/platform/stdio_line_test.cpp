@@ -26,9 +26,6 @@ using test::TransmitString;
 
 using namespace std::string_literals;
 
-// Only so that a broken line cannot hang the test run; nothing is timed.
-constexpr int kGenerousMs = 5000;
-
 struct Pipe {
   Pipe() {
     int ends[2] = {-1, -1};

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "support/text.h"
+
 namespace nimbtool {
 
 namespace {
@@ -118,13 +120,6 @@ const std::array<FileFormat, 6> kFormats = {{
     {"languages", "LANGUAGE.RA", sizeof(LanguageRecord), true, kLanguageFields},
 }};
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
-}
-
 }  // namespace
 
 std::span<const FileFormat> AllFormats() {
@@ -133,14 +128,14 @@ std::span<const FileFormat> AllFormats() {
 
 const FileFormat* FindFormatByKey(std::string_view key) {
   for (const FileFormat& format : kFormats) {
-    if (SameIgnoringCase(format.key, key)) return &format;
+    if (nimb::EqualIgnoringCase(format.key, key)) return &format;
   }
   return nullptr;
 }
 
 const FileFormat* FindFormatByFileName(std::string_view fileName) {
   for (const FileFormat& format : kFormats) {
-    if (SameIgnoringCase(format.fileName, fileName)) return &format;
+    if (nimb::EqualIgnoringCase(format.fileName, fileName)) return &format;
   }
   return nullptr;
 }

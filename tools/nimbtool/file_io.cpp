@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "errors.h"
+#include "platform/dos_path_resolver.h"
 
 namespace nimbtool {
 
@@ -16,13 +17,6 @@ namespace {
 [[noreturn]] void Fail(const char* what, const std::filesystem::path& path) {
   throw FileError(std::string("cannot ") + what + " " + path.string() + ": " +
                   std::strerror(errno));
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) ==
-           std::toupper(static_cast<unsigned char>(y));
-  });
 }
 
 }  // namespace
@@ -58,12 +52,7 @@ void RemoveFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path EntryIgnoringCase(const std::filesystem::path& dir, const std::string& name) {
-  std::error_code error;
-  if (std::filesystem::exists(dir / name, error)) return dir / name;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (SameIgnoringCase(entry.path().filename().string(), name)) return entry.path();
-  }
-  return dir / name;
+  return dir / nimb::MatchEntry(dir.string(), name);
 }
 
 }  // namespace nimbtool

@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+#include "support/text.h"
+
 namespace nimb {
 
 namespace {
@@ -21,17 +23,6 @@ volatile std::sig_atomic_t pendingSignal = 0;
 
 extern "C" void NoteSignal(int signal) {
   if (pendingSignal == 0) pendingSignal = signal;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -66,7 +57,7 @@ std::optional<std::string> PosixOs::GetEnv(std::string_view name) {
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
     const auto equals = text.find('=');
-    if (equals != std::string_view::npos && SameNameIgnoringCase(text.substr(0, equals), name)) {
+    if (equals != std::string_view::npos && EqualIgnoringCase(text.substr(0, equals), name)) {
       return std::string(text.substr(equals + 1));
     }
   }
