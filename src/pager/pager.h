@@ -1,6 +1,7 @@
 // The pager: the door program's main sequence, from its own files to the page decision.
 #pragma once
 
+#include "chat/chat.h"
 #include "pager/page_decision.h"
 #include "pager/pager_config.h"
 
@@ -23,7 +24,8 @@ inline constexpr std::string_view kLogBanner =
 
 class Pager {
  public:
-  explicit Pager(nimb::Door& door) : door_(door), files_(door) {}
+  // The pager's chat module binds ALT-C as the door starts.
+  explicit Pager(nimb::Door& door) : door_(door), files_(door), chat_(door) {}
 
   // The whole program; every path ends the door.
   void PagerMain();
@@ -37,6 +39,7 @@ class Pager {
   bool PageUnanswered = false;
 
   PagerFiles& Files() { return files_; }
+  nimb::Chat& Chat() { return chat_; }
 
  private:
   // True when the file can be opened for reading.
@@ -52,6 +55,7 @@ class Pager {
 
   nimb::Door& door_;
   PagerFiles files_;
+  nimb::Chat chat_;
 };
 
 }  // namespace zombrel
