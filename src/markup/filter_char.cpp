@@ -56,6 +56,11 @@ bool MarkupFilter::Special(std::uint8_t byte) const {
   return parts_.options.ControlCodesOn && ControlActions()[byte] != nullptr;
 }
 
+void MarkupFilter::DropUnfinished() {
+  backtickBuffer_.clear();
+  collecting_ = Collect::Nothing;
+}
+
 ShortStr MarkupFilter::FlushBacktick() {
   ShortStr shown = backtickBuffer_ == "``" ? ShortStr("`") : ShortStr(backtickBuffer_.view());
   backtickBuffer_.clear();

@@ -57,6 +57,7 @@ class MarkupFilter final : public ByteFilter {
   ShortStr FilterChar(std::uint8_t byte) override;
   bool Collecting() const override;
   bool Special(std::uint8_t byte) const override;
+  void DropUnfinished() override;
 
   // Repaints the caller's screen from the local screen (rows 1 to 23) with backtick codes.
   void ReplayScreen();

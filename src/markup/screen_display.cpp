@@ -1,5 +1,6 @@
 #include "markup/screen_display.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "board/language_texts.h"
 #include "platform/os.h"
 #include "platform/waits.h"
+#include "support/dos_path.h"
 #include "support/text.h"
 #include "support/text_output.h"
 #include "terminal/comm_port.h"
@@ -62,10 +64,17 @@ class ScreenSearch {
     open_.reset();
     open_ = parts_.os.Open(path, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting)
                 .file;
+    found_ = open_ ? ExpandPath(path, parts_.os.CurrentDir()).str() : std::string();
   }
 
+ public:
+  // The full DOS path of the file Find opened, in capitals.
+  const std::string& Found() const { return found_; }
+
+ private:
   const ScreenDisplay::Parts& parts_;
   std::unique_ptr<File> open_;
+  std::string found_;
 };
 
 // Counts the lines of a paused display as the bytes go by.
@@ -107,11 +116,22 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
   const bool nested = DisplayActive;
   DisplayActive = true;
   CurrentDisplayPause = pause;
-  std::unique_ptr<File> file = ScreenSearch(parts_).Find(name);
-  if (!file) {
+  ScreenSearch search(parts_);
+  std::unique_ptr<File> file = search.Find(name);
+  // A screen that shows itself (or two that show each other) is refused, and so is a display
+  // nested deeper than kMaxDisplayNesting.
+  const bool refused =
+      file && (showing_.size() >= kMaxDisplayNesting ||
+               std::find(showing_.begin(), showing_.end(), search.Found()) != showing_.end());
+  if (!file || refused) {
     if (!nested) DisplayActive = false;
     return kDisplayNotFound;
   }
+  showing_.push_back(search.Found());
+  struct Shown {
+    std::vector<std::string>& showing;
+    ~Shown() { showing.pop_back(); }
+  } shown{showing_};
   ShortStr prompt = parts_.language.LanguageText(kTextContinuePrompt);
   prompt.cut(80);
   KeyInput& keys = parts_.keys;
@@ -151,6 +171,7 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
       if (answer == PromptAnswer::Stop) {
         if (!nested) {
           parts_.device.StopKeys.clear();
+          parts_.device.DropUnfinished();
           DisplayActive = false;
         }
         return kDisplayAnsweredStop;
@@ -161,6 +182,8 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
   }
   file.reset();
   if (nested) return kDisplayShown;
+  // What the file began and did not finish ends with it.
+  parts_.device.DropUnfinished();
   return FinishOutermost(stopKeys);
 }
 

@@ -2,8 +2,11 @@
 // with page prompts and stop keys; displays nest through the markup's show-file code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/short_str.h"
 
@@ -26,6 +29,9 @@ using DisplayResult = std::uint8_t;
 inline constexpr DisplayResult kDisplayShown = 0;
 inline constexpr DisplayResult kDisplayNotFound = 1;
 inline constexpr DisplayResult kDisplayAnsweredStop = 2;
+
+// Displays nest through the markup's show-file code at most this deep.
+inline constexpr std::size_t kMaxDisplayNesting = 8;
 
 class ScreenDisplay {
  public:
@@ -57,6 +63,8 @@ class ScreenDisplay {
   DisplayResult FinishOutermost(std::string_view stopKeys);
 
   Parts parts_;
+  // The files being shown, outermost first (full DOS paths in capitals).
+  std::vector<std::string> showing_;
 };
 
 }  // namespace nimb

@@ -17,6 +17,8 @@ class ByteFilter {
   // True for the bytes that open a code or act on their own; any other byte passes unchanged
   // while nothing is being collected.
   virtual bool Special(std::uint8_t byte) const = 0;
+  // Forgets a code that was begun and not finished (a screen file that ended inside one).
+  virtual void DropUnfinished() = 0;
 
  protected:
   ~ByteFilter() = default;

@@ -26,6 +26,8 @@ class AvatarFilter {
 
   // True while a sequence is open (every byte must then go through Feed).
   bool Collecting() const { return !pending_.empty(); }
+  // Forgets a sequence that was begun and not finished.
+  void DropUnfinished() { pending_.clear(); }
   // True for the bytes that open a sequence: ^L, ^Y, ^V.
   static bool Starts(std::uint8_t byte) { return byte == 0x0C || byte == 0x19 || byte == 0x16; }
 

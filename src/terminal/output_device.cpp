@@ -91,12 +91,30 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
   if (!rewrite_.empty()) {
     std::string again;
     again.swap(rewrite_);
-    Write(again);
+    WriteRepeat(again);
   }
   for (char c : passed.view()) {
     const ShortStr shown = parts_.filter.FilterChar(static_cast<std::uint8_t>(c));
     if (!shown.empty()) Emit(shown.view());
   }
+}
+
+void OutputDevice::WriteRepeat(std::string& expansion) {
+  if (repeatDepth_ == 0) repeatBudget_ = kMaxRepeatOutput;
+  if (repeatDepth_ >= kMaxRepeatNesting || repeatBudget_ == 0) return;
+  if (expansion.size() > repeatBudget_) expansion.resize(repeatBudget_);
+  repeatBudget_ -= expansion.size();
+  ++repeatDepth_;
+  struct Nested {
+    int& depth;
+    ~Nested() { --depth; }
+  } nested{repeatDepth_};
+  Write(expansion);
+}
+
+void OutputDevice::DropUnfinished() {
+  avatar_.DropUnfinished();
+  parts_.filter.DropUnfinished();
 }
 
 void OutputDevice::Centre(std::string_view chunk) {

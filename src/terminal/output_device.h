@@ -25,6 +25,11 @@ class ScreenControl;
 inline constexpr std::size_t kDeviceBufferSize = 128;
 // Room of a line read through the device: the line, CR and LF fill the 128-byte buffer.
 inline constexpr std::size_t kDeviceLineLength = 126;
+// An AVATAR pattern repeat's text goes through the device again, so it may hold a repeat of its
+// own: at most this deep, and one repeat code and the repeats inside it produce at most
+// kMaxRepeatOutput bytes together; beyond either limit the rest of the expansion is dropped.
+inline constexpr int kMaxRepeatNesting = 4;
+inline constexpr std::size_t kMaxRepeatOutput = 65536;
 
 class OutputDevice {
  public:
@@ -56,6 +61,10 @@ class OutputDevice {
   ShortStr StopKeys;
   bool Stopped() const { return !StopKeys.empty() && StopKeys[0] == '\0'; }
 
+  // Forgets the AVATAR and markup codes a display began and did not finish, so that they do
+  // not swallow what is written next.
+  void DropUnfinished();
+
   AvatarFilter& Avatar() { return avatar_; }
   AnsiLocal& Ansi() { return ansi_; }
 
@@ -67,6 +76,8 @@ class OutputDevice {
   void UpdateSpecialBytes();
   void Emit(std::string_view text);
   void WriteByte(std::uint8_t byte);
+  // Writes a pattern repeat's expansion within the nesting and output limits.
+  void WriteRepeat(std::string& expansion);
 
   Parts parts_;
   AvatarFilter avatar_;
@@ -74,6 +85,9 @@ class OutputDevice {
   std::array<bool, 256> special_{};
   std::string toCaller_;
   std::string rewrite_;
+  // The pattern repeats being written out, and what the outermost one may still produce.
+  int repeatDepth_ = 0;
+  std::size_t repeatBudget_ = 0;
 };
 
 }  // namespace nimb

@@ -131,8 +131,8 @@ void ScreenControl::MoveCursor(std::uint8_t column, std::uint8_t row) {
     console.GotoXY(column, row);
     return;
   }
-  const int toColumn = std::min<int>(column, 80);
-  const int toRow = std::min<int>(row, parts_.terminal.LastRow());
+  const int toColumn = std::clamp<int>(column, 1, kScreenColumns);
+  const int toRow = std::clamp<int>(row, 1, parts_.terminal.LastRow());
   const int fromColumn = console.WhereX();
   const int fromRow = console.WhereY();
   if (fromColumn == toColumn && fromRow == toRow) return;
@@ -154,11 +154,22 @@ void ScreenControl::MoveCursor(std::uint8_t column, std::uint8_t row) {
     Send(AnsiMove(fromColumn, fromRow, toColumn, toRow));
     console.GotoXY(toColumn, toRow);
   } else {
-    // A plain terminal's cursor only goes down, right and left.
-    while (console.WhereY() < toRow) parts_.out.Write("\r\n");
-    while (console.WhereX() < toColumn) parts_.out.Write(" ");
-    while (console.WhereX() > toColumn) parts_.out.Write("\b");
+    parts_.out.Write(PlainMove(fromColumn, fromRow, toColumn, toRow));
   }
+}
+
+std::string ScreenControl::PlainMove(int fromColumn, int fromRow, int toColumn, int toRow) {
+  // A plain terminal's cursor only goes down (to column 1), right and left. The text is made
+  // once, so a move whose output is swallowed (a stopped display) still ends.
+  std::string move;
+  int column = fromColumn;
+  if (toRow > fromRow) {
+    for (int i = fromRow; i < toRow; ++i) move += "\r\n";
+    column = 1;
+  }
+  if (toColumn > column) move.append(static_cast<std::size_t>(toColumn - column), ' ');
+  if (toColumn < column) move.append(static_cast<std::size_t>(column - toColumn), '\b');
+  return move;
 }
 
 void ScreenControl::ClearScreen() {
@@ -256,7 +267,14 @@ void ScreenControl::RestoreScreenArea(std::unique_ptr<SavedScreenArea> area) {
 }
 
 void ScreenControl::CheckNodeMessages() {
-  if (!parts_.state.DoorStarted || parts_.board.Config.MultiLine == 0) return;
+  // A message's text goes through the markup, whose codes may clear the screen again: that
+  // clear does not look for messages, or the message still on disk would show itself anew.
+  if (!parts_.state.DoorStarted || parts_.board.Config.MultiLine == 0 || showingMessages_) return;
+  showingMessages_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{showingMessages_};
   // Each message shown clears the screen again, which looks for the next one.
   for (int shown = 0; shown < 1000; ++shown) {
     const ShortStr semaphore = parts_.board.Config.SemaphoreDir.get();

@@ -78,6 +78,8 @@ class ScreenControl {
 
   // The shortest ANSI sequence from one position to another (1-based).
   static std::string AnsiMove(int fromColumn, int fromRow, int toColumn, int toRow);
+  // What moves a plain terminal's cursor from one position to another (1-based).
+  static std::string PlainMove(int fromColumn, int fromRow, int toColumn, int toRow);
   // The ANSI colour change from one attribute to another; empty when they are equal.
   static std::string AnsiColour(std::uint8_t from, std::uint8_t to);
 
@@ -89,6 +91,8 @@ class ScreenControl {
   StatusLineControl* status_ = nullptr;
   // Node message files that could not be deleted: shown once, then left alone.
   std::vector<std::string> undeletable_;
+  // Node messages are being shown.
+  bool showingMessages_ = false;
 };
 
 }  // namespace nimb

@@ -193,6 +193,42 @@ TEST_F(ScreenDisplayTest, ANestedDisplayLeavesTheStopKeysAlone) {
   EXPECT_EQ(sim.line.sent, "inner");
 }
 
+// A cut-off screen that ends inside a code: what the door writes next is shown, not taken as
+// the rest of the code.
+TEST_F(ScreenDisplayTest, ACodeLeftOpenAtTheEndOfAScreenIsDropped) {
+  for (const char* ending : {"\x0B!NAME", "\x0B", "\x06", "\x0B[1", "`a1", "\x16\x08"}) {
+    RemoteDoorTest t(CallerMode::Avatar);
+    t.board.config.TextCommandsAllowed = 1;
+    t.RunDoor([&](Door& d) {
+      t.sim.os.WriteFile("DOOR/CUT.AVT", std::string("cut") + ending);
+      EXPECT_EQ(d.Display.DisplayFile("CUT", "", 0), kDisplayShown);
+      d.Out.Write("after|");
+    });
+    const std::string& sent = t.Sent();
+    EXPECT_EQ(sent.substr(sent.size() - 6), "after|") << ending;
+  }
+}
+
+// Screens that show themselves or each other: each file shows once per nesting, and a chain of
+// different files ends at the nesting limit; the door goes on.
+TEST_F(ScreenDisplayTest, ScreensThatShowEachOtherShowOnce) {
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/SELF.ASC", "[self\x0B!SELF|]");
+    sim.os.WriteFile("DOOR/PING.ASC", "[ping\x0B!PONG|]");
+    sim.os.WriteFile("DOOR/PONG.ASC", "[pong\x0B!ping|]");
+    for (int n = 1; n <= 12; ++n) {
+      sim.os.WriteFile("DOOR/CHAIN" + std::to_string(n) + ".ASC",
+                       "<" + std::to_string(n) + "\x0B!CHAIN" + std::to_string(n + 1) + "|>");
+    }
+    EXPECT_EQ(d.Display.DisplayFile("SELF", "", 0), kDisplayShown);
+    EXPECT_EQ(d.Display.DisplayFile("PING", "", 0), kDisplayShown);
+    EXPECT_EQ(d.Display.DisplayFile("CHAIN1", "", 0), kDisplayShown);
+    EXPECT_FALSE(d.Display.DisplayActive);
+    d.Out.Write("after");
+  });
+  EXPECT_EQ(sim.line.sent, "[self][ping[pong]]<1<2<3<4<5<6<7<8>>>>>>>>after");
+}
+
 }  // namespace
 }  // namespace nimb::test
 

@@ -151,6 +151,26 @@ TEST_F(OutputDeviceTest, PatternRepeatReachesTheCallerAsText) {
   EXPECT_EQ(sim.line.sent, "ababab!");
 }
 
+TEST_F(OutputDeviceTest, RepeatsInsideRepeatsStopAtTheirLimits) {
+  SetMode(CallerMode::Avatar);
+  // A repeat whose pattern makes the same repeat again, without end.
+  const std::string selfMaking("\x16\x19\x07\xD1\x16\x00\x16\x19\x07\xD1\x16", 11);
+  // The longest single repeat: a 251-byte pattern 255 times, whole.
+  const std::string longest = std::string("\x16\x19\xFB") + std::string(251, 'x') + "\xFF";
+  // A repeat of a repeat: two levels, shown whole.
+  const std::string twice = std::string("\x16\x19\x05") + "\x16\x19\x01" + "y\x03" + "\x02";
+  RunDoor([&](Door& d) {
+    d.Out.Write(selfMaking);
+    const std::size_t produced = Sent().size();
+    EXPECT_GT(produced, 0u);
+    EXPECT_LE(produced, kMaxRepeatOutput);
+    d.Out.Write(longest);
+    EXPECT_EQ(Sent().size() - produced, 251u * 255u);
+    d.Out.Write("|" + twice + "|");
+  });
+  EXPECT_EQ(sim.line.sent.substr(sim.line.sent.size() - 8), "|yyyyyy|");
+}
+
 TEST_F(OutputDeviceTest, AnsiSequencesReachTheCallerAndTheLocalScreen) {
   RunDoor([&](Door& d) {
     d.Out.Write("\x1B[1;31mred\x1B[5;10Hhere");

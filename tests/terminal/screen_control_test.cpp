@@ -137,6 +137,23 @@ TEST_F(ScreenControlTest, PlainMovesNeverGoUp) {
   EXPECT_EQ(sim.line.sent, "\r\n\r\n       \b\b");
 }
 
+// A plain caller's move is written once: it ends when a stopped display swallows its output,
+// and a column of 0 counts as column 1.
+TEST_F(ScreenControlTest, PlainMovesEndWhateverHappensToTheirText) {
+  SetMode(CallerMode::Plain);
+  RunDoor([](Door& d) {
+    d.Console.GotoXY(5, 3);
+    d.Device.StopKeys = std::string("\0sS", 3);
+    d.Screen.MoveCursor(20, 9);
+    d.Device.StopKeys.clear();
+    EXPECT_EQ(d.Console.WhereX(), 5);
+    d.Screen.MoveCursor(0, 3);
+    EXPECT_EQ(d.Console.WhereX(), 1);
+    EXPECT_EQ(d.Console.WhereY(), 3);
+  });
+  EXPECT_EQ(sim.line.sent, "\b\b\b\b");
+}
+
 TEST_F(ScreenControlTest, ClearScreenPerMode) {
   for (auto [mode, expected] : {std::pair{CallerMode::Ansi, ":\b \b\x1B[0;36m\x1B[2J\x1B[H"},
                                 std::pair{CallerMode::Avatar, ":\b \b\x16\x01\x03\x0C"},
@@ -256,6 +273,23 @@ TEST_F(NodeMessageTest, AMessageThatCannotBeDeletedIsShownOnce) {
   const auto first = sent.find("Stuck");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(sent.find("Stuck", first + 1), std::string::npos);
+}
+
+TEST_F(NodeMessageTest, AMessageThatClearsTheScreenIsShownOnce) {
+  // Another node's user typed the text: its own clear-screen codes must not show the message
+  // again while it is still on disk.
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("RA/NODE3.RA", "Hi`s:there\x0C!\r\n");
+    d.Screen.ClearScreen();
+    d.Out.Write("after");
+  });
+  EXPECT_FALSE(sim.os.Exists("RA/NODE3.RA"));
+  const std::string& sent = sim.line.sent;
+  const auto hi = sent.find("Hi");
+  ASSERT_NE(hi, std::string::npos);
+  EXPECT_EQ(sent.find("Hi", hi + 1), std::string::npos);
+  EXPECT_NE(sent.find("there", hi), std::string::npos);
+  EXPECT_EQ(sent.substr(sent.size() - 5), "after");
 }
 
 TEST_F(NodeMessageTest, SingleLineBoardsHaveNoNodeMessages) {
