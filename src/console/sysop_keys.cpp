@@ -59,13 +59,6 @@ constexpr Binding kBindings[] = {
     {kScanDown, &SysopKeys::MinuteLess},
 };
 
-std::string_view Trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 void SysopKeys::Bind() {
@@ -198,7 +191,7 @@ void SysopKeys::MinuteLess() {
 
 void SysopKeys::Macro(int n) {
   const auto& entry = parts_.board.Config.SysopMacros[n - 1];
-  const ShortStr macro(Trimmed(entry.view()));
+  const ShortStr macro = Trim(entry.view());
   if (macro.empty() || macro[0] == '?') return;
   if (macro[0] == '#') {
     parts_.display.DisplayFile(macro.view().substr(1), kMacroStopKeys, kPagePausing);

@@ -3,6 +3,7 @@
 #include "board/caller_record.h"
 #include "board/door_log.h"
 #include "board/door_state.h"
+#include "board/signal_watch.h"
 #include "console/status_line.h"
 #include "platform/clock.h"
 #include "support/failures.h"
@@ -29,8 +30,11 @@ void TimeKeeping::AccumulateTicks() {
 
 void TimeKeeping::TimerTick() {
   AccumulateTicks();
+  // A signal ends the door as a signal, also where this runs outside the heartbeat; the line
+  // then reports no carrier, which is no lost carrier of its own.
+  parts_.signals.CheckSignal();
   if (!parts_.port.LocalMode && !parts_.port.CarrierPresent()) {
-    parts_.log.WriteDoorLog("Carrier lost.");
+    if (!parts_.signals.Pending()) parts_.log.WriteDoorLog("Carrier lost.");
     EndDoor(0);
   }
   ChargeMinutes();

@@ -12,6 +12,7 @@ class CallerRecord;
 class Clock;
 class CommPort;
 class DoorLog;
+class SignalWatch;
 class StatusLine;
 struct DoorState;
 
@@ -24,6 +25,7 @@ class TimeKeeping {
     DoorLog& log;
     CallerRecord& caller;
     StatusLine& status;
+    SignalWatch& signals;
   };
   explicit TimeKeeping(const Parts& parts) : parts_(parts) {}
 

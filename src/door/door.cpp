@@ -6,19 +6,12 @@
 
 namespace nimb {
 
-namespace {
-
-// Run-time failure numbers for what escapes as a C++ exception.
-constexpr int kFailureOutOfMemory = 203;
-constexpr int kFailureUnexpected = 217;
-
-}  // namespace
-
 Door::Door(Platform& p)
     : platform(p),
       Console(Video, p.screen),
       Out(Console, p.os),
-      Wait({p.os, p.clock, p.screen, Video, p.serial, Log}),
+      Signals(p.os, Log),
+      Wait({p.os, p.clock, p.screen, Video, p.serial, Signals}),
       Bbs(p.os, Out),
       Caller(p.os, p.clock, Bbs, Out),
       Language({p.os, Bbs, Caller, Options, Out, Wait, Log}),
@@ -27,7 +20,7 @@ Door::Door(Platform& p)
       Board(p.os, p.clock, Bbs, Caller),
       Port(p.serial, p.os, Wait),
       Status({Console, Terminal, Bbs, Caller, Language, Dates, Board, Options, p.clock}),
-      Time({p.clock, State, Port, Log, Caller, Status}),
+      Time({p.clock, State, Port, Log, Caller, Status, Signals}),
       Keys({State, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device, Status, Log,
             Wait, Board}),
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys}),
@@ -90,8 +83,10 @@ int Door::Run(const std::function<void()>& program) {
     CheckSignal();
   } catch (const DoorExit&) {
   }
-  ShutDown(failure);
-  return code;
+  const int shutDownFailure = ShutDown(failure);
+  // A failure of the shut-down itself (the record not written back) is what the board hears,
+  // unless the program had failed before it.
+  return code == 0 ? shutDownFailure : code;
 }
 
 }  // namespace nimb

@@ -16,6 +16,7 @@
 #include "board/door_options.h"
 #include "board/door_state.h"
 #include "board/language_texts.h"
+#include "board/signal_watch.h"
 #include "board/status_files.h"
 #include "console/external_command.h"
 #include "console/hotkey_table.h"
@@ -47,6 +48,10 @@ struct Multitasker {
   std::uint16_t DesqviewVersion = 0;
 };
 
+// Run-time failure numbers for what escapes as a C++ exception.
+inline constexpr int kFailureOutOfMemory = 203;
+inline constexpr int kFailureUnexpected = 217;
+
 class Door {
  public:
   explicit Door(Platform& platform);
@@ -65,6 +70,7 @@ class Door {
   VideoBuffer Video;
   ConsoleEmulator Console;
   StandardOutput Out;
+  SignalWatch Signals;
   IdlePoint Wait;
   BoardConfig Bbs;
   CallerRecord Caller;
@@ -123,10 +129,14 @@ class Door {
  private:
   void ModuleInitialisation();
   void InstallNotices();
-  void ShutDown(const std::optional<RuntimeFailure>& failure);
+  // Runs the shut-down once; answers the number of a run-time failure inside it, or 0.
+  int ShutDown(const std::optional<RuntimeFailure>& failure);
   void RunShutDownStep(const std::function<void()>& step, bool& stop);
+  // The failure line in the door log and on stderr.
+  void ReportFailure(const RuntimeFailure& failure);
 
   bool shutDownRan_ = false;
+  int shutDownFailure_ = 0;
 };
 
 }  // namespace nimb

@@ -1,23 +1,15 @@
 #include "door/idle_point.h"
 
-#include <csignal>
-
-#include "board/door_log.h"
+#include "board/signal_watch.h"
 #include "platform/clock.h"
 #include "platform/local_screen.h"
 #include "platform/os.h"
 #include "platform/serial_driver.h"
-#include "support/failures.h"
 
 namespace nimb {
 
 void IdlePoint::CheckSignal() {
-  static_assert(SIGHUP != 0);
-  const int signal = parts_.os.PendingSignal();
-  if (signal == 0 || signalActedOn_) return;
-  signalActedOn_ = true;
-  if (signal == SIGHUP) parts_.log.WriteDoorLog("Carrier lost.");
-  EndDoor(0);
+  parts_.signals.CheckSignal();
 }
 
 void IdlePoint::Present(bool urgent) {
@@ -37,6 +29,8 @@ void IdlePoint::Delay(std::uint32_t milliseconds) {
   Present(true);
   parts_.line.Flush();
   parts_.clock.Delay(milliseconds);
+  // What arrived during the delay is seen at the next look at the line.
+  parts_.line.Refresh();
   CheckSignal();
 }
 

@@ -10,7 +10,7 @@
 namespace nimb {
 
 class Clock;
-class DoorLog;
+class SignalWatch;
 class LocalScreen;
 class Os;
 class SerialDriver;
@@ -24,21 +24,19 @@ class IdlePoint final : public Waits {
     LocalScreen& display;
     const VideoBuffer& video;
     SerialDriver& line;
-    DoorLog& log;
+    SignalWatch& signals;
   };
   explicit IdlePoint(const Parts& parts) : parts_(parts) {}
 
   void Idle(std::uint32_t milliseconds) override;
   void Delay(std::uint32_t milliseconds) override;
-  // Ends the door when a termination signal has arrived (a hang-up is logged as a lost
-  // carrier); acts on the first signal only once.
+  // Ends the door when a termination signal has arrived.
   void CheckSignal();
   // The sysop's screen brought up to date.
   void Present(bool urgent);
 
  private:
   Parts parts_;
-  bool signalActedOn_ = false;
 };
 
 }  // namespace nimb

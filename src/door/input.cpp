@@ -25,6 +25,10 @@ constexpr std::uint16_t kIdleTicksPerMinute = 1092;
 constexpr int kSecondBytePolls = 255;
 constexpr int kEscapeChecks = 10;
 constexpr std::uint32_t kEscapeCheckMilliseconds = 10;
+// How long the byte after a caller's ESC [ is waited for: about a second.
+constexpr std::uint32_t kSequenceTicks = 18;
+// FlushInput drops at most this many keys: what has arrived, not a flood that goes on.
+constexpr int kFlushLimit = 2 * static_cast<int>(kTypeAheadLimit);
 
 // The caller's control keys that stand for extended keys (WordStar style).
 std::uint8_t ControlKeyScan(std::uint8_t byte) {
@@ -167,9 +171,17 @@ void Input::TranslateEscape() {
     AppendPair(RemoteKeys, 27, second);
     return;
   }
-  // The rest of the sequence: no time limit, but the carrier is still watched.
+  // The rest of the sequence, for at most a second: meanwhile the time-keeping and the carrier
+  // watch go on, and the sysop's keys are read (a hotkey acts). Without it, ESC and "[" are
+  // two keys.
+  const std::uint32_t start = parts_.clock.Ticks();
   while (!port.ByteWaiting()) {
+    if ((parts_.clock.Ticks() + kTicksPerDay - start) % kTicksPerDay >= kSequenceTicks) {
+      AppendPair(RemoteKeys, 27, '[');
+      return;
+    }
     parts_.time.TimerTick();
+    PollKeyboard();
     parts_.idle.Idle(kMillisecondsPerTick);
   }
   const std::uint8_t final = port.ReceiveByte();
@@ -211,7 +223,7 @@ std::uint8_t Input::ReadKey() {
 }
 
 void Input::FlushInput() {
-  while (InputPoll()) ReadKey();
+  for (int flushed = 0; flushed < kFlushLimit && InputPoll(); ++flushed) ReadKey();
 }
 
 std::uint8_t Input::WaitForKey(std::string_view keys) {

@@ -1,10 +1,22 @@
 // The shut-down: runs once at every end of the door and always writes the caller's record back.
+#include <new>
+
 #include "door/door.h"
 
 namespace nimb {
 
+void Door::ReportFailure(const RuntimeFailure& failure) {
+  platform.os.WriteDiagnostic("Runtime error " + std::to_string(failure.number()) + " at " +
+                              failure.place() + " (" + failure.source() + ")");
+  WriteDoorLog("Runtime error " + std::to_string(failure.number()) + " at " + failure.place() +
+               " within door, back to the BBS.");
+}
+
 void Door::RunShutDownStep(const std::function<void()>& step, bool& stop) {
   if (stop) return;
+  // A failure inside a step is reported, and its number becomes the exit code when nothing
+  // failed before; the remaining steps still run.
+  std::optional<RuntimeFailure> failed;
   try {
     step();
   } catch (const DoorExit& end) {
@@ -12,13 +24,23 @@ void Door::RunShutDownStep(const std::function<void()>& step, bool& stop) {
     // reported where it arose; the shut-down goes on, unless there was no record to write.
     stop = end.noRecordLoaded;
   } catch (const RuntimeFailure& failure) {
-    WriteDoorLog("Runtime error " + std::to_string(failure.number()) + " at " + failure.place() +
-                 " within door, back to the BBS.");
+    failed = failure;
+  } catch (const std::bad_alloc&) {
+    failed = RuntimeFailure(kFailureOutOfMemory);
+  } catch (const std::exception&) {
+    failed = RuntimeFailure(kFailureUnexpected);
   }
+  if (!failed) return;
+  try {
+    ReportFailure(*failed);
+  } catch (...) {
+    // Reporting never stops the shut-down.
+  }
+  if (shutDownFailure_ == 0) shutDownFailure_ = failed->number();
 }
 
-void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
-  if (shutDownRan_) return;
+int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
+  if (shutDownRan_) return 0;
   shutDownRan_ = true;
   State.HotkeysEnabled = false;
   bool stop = false;
@@ -31,16 +53,7 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
           Record().StatusLineMode = page;
         },
         stop);
-    if (failure && failure->number() > 0) {
-      RunShutDownStep(
-          [&] {
-            platform.os.WriteDiagnostic("Runtime error " + std::to_string(failure->number()) +
-                                        " at " + failure->place() + " (" + failure->source() + ")");
-            WriteDoorLog("Runtime error " + std::to_string(failure->number()) + " at " +
-                         failure->place() + " within door, back to the BBS.");
-          },
-          stop);
-    }
+    if (failure && failure->number() > 0) RunShutDownStep([&] { ReportFailure(*failure); }, stop);
     RunShutDownStep(
         [&] {
           if (Port.CarrierPresent()) Port.WaitOutputDrained();
@@ -60,6 +73,7 @@ void Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
   RunShutDownStep([&] { platform.os.ChangeDir(Bbs.WorkDir.view()); }, stop);
   Out.Flush();
   Present(true);
+  return shutDownFailure_;
 }
 
 }  // namespace nimb

@@ -191,7 +191,8 @@ EditResult LineEditor::EditLine(ShortStr& text, std::uint8_t maxLen, CharSet all
       field.Backspace();
     } else {
       const bool room = (field.Length() < maxLen || !field.insert) && field.pos < maxLen;
-      if (allowed.test(code) && (clearOnFirstKey || room)) {
+      // A field of length 0 takes nothing, not even the key that clears it.
+      if (allowed.test(code) && maxLen > 0 && (clearOnFirstKey || room)) {
         if (clearOnFirstKey) field.Erase();
         field.Type(static_cast<char>(code));
         if (field.pos == maxLen) code = ExitCode(EditResult::FieldFull);

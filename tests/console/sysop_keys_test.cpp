@@ -226,7 +226,8 @@ TEST_F(SysopKeysTest, QuitEndsTheDoorWithItsRecordWrittenBack) {
 // ---- Macros ----
 
 TEST_F(SysopKeysTest, MacrosShowScreensIgnoreQuestionMarksAndRunCommands) {
-  board.config.SysopMacros[0] = "  #NEWS  ";
+  // Blanks around an entry are spaces, tabs, 0 and 255.
+  board.config.SysopMacros[0] = std::string_view("\t #NEWS \xFF\0", 10);
   board.config.SysopMacros[1] = "?x";
   board.config.SysopMacros[2] = "#MISSING";
   board.config.SysopMacros[4] = " C:\\BIN\\TOOL *N ";

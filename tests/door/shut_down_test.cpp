@@ -120,6 +120,40 @@ TEST_F(ShutDownTest, LeavesTheProcessInWorkDirEvenWhenTheWriteBackFails) {
   EXPECT_EQ(sim.os.CurrentDir(), "C:\\RA");
 }
 
+// A write-back that fails on a full disk is a run-time failure: logged, and the board hears its
+// number as the exit code; the later steps still run.
+TEST_F(ShutDownTest, AFailedWriteBackIsTheExitCode) {
+  const int code = Run([&](Door& d) {
+    d.DoorStart();
+    sim.os.writeFails = [](std::string_view path) {
+      return path.find("EXITINFO") != std::string_view::npos;
+    };
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+  });
+  EXPECT_EQ(code, kDosWriteError);
+  EXPECT_NE(SystemLog().find("Runtime error 101 at "), std::string::npos);
+  EXPECT_EQ(sim.os.CurrentDir(), "C:\\RA");
+}
+
+// Out of memory inside a step (here the speaker's) does not escape the shut-down: it is logged,
+// its number is the exit code, and the steps after it run.
+TEST_F(ShutDownTest, AnyFailureInsideAStepLeavesTheRestToRun) {
+  struct ExhaustedSpeaker final : Speaker {
+    void ToneOn(unsigned) override {}
+    void ToneOff() override { throw std::bad_alloc(); }
+  } speaker;
+  Platform platform{sim.os, sim.clock, sim.screen, sim.keyboard, speaker, sim.line};
+  Door d(platform);
+  const int code = d.Run([&] {
+    d.DoorStart();
+    ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
+  });
+  EXPECT_EQ(code, kFailureOutOfMemory);
+  EXPECT_NE(SystemLog().find("Runtime error 203 at "), std::string::npos);
+  EXPECT_EQ(OnDisk().TimeOfCreation.view(), "14:05");
+  EXPECT_EQ(sim.os.CurrentDir(), "C:\\RA");
+}
+
 TEST_F(ShutDownTest, NoRecordLoadedStopsTheShutDownBeforeTheLaterSteps) {
   board.config.Version = 0x0200;
   Run([&](Door& d) {
@@ -142,6 +176,34 @@ TEST_F(ShutDownTest, HangUpSignalLogsCarrierLost) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(SystemLog(), "> 21-Dec 14:05:09 RA03 Carrier lost.\r\n");
   EXPECT_EQ(OnDisk().TimeOfCreation.view(), "14:05");
+}
+
+// A signal seen by a time-keeping pass outside the heartbeat (a minute given by the sysop) ends
+// the door as a signal: a remote caller's line then shows no carrier, which is no lost carrier,
+// and a hang-up is logged once.
+TEST_F(ShutDownTest, ASignalOutsideTheHeartbeatIsNoLostCarrier) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SimPlatform run;
+    TestBoard remote;
+    remote.exitInfo.BaudRate = 19200;
+    remote.WriteTo(run.os);
+    Door d(run.platform);
+    const int code = d.Run([&] {
+      d.DoorStart();
+      run.os.RaiseSignal(signal);
+      d.Time.AdjustTime(1);
+      ADD_FAILURE() << "the time-keeping did not end the door";
+    });
+    EXPECT_EQ(code, 0);
+    const std::string log = run.os.ReadFile("RA/RA.LOG");
+    const std::size_t lost = log.find("Carrier lost.");
+    if (signal == SIGTERM) {
+      EXPECT_EQ(lost, std::string::npos) << log;
+    } else {
+      ASSERT_NE(lost, std::string::npos);
+      EXPECT_EQ(log.find("Carrier lost.", lost + 1), std::string::npos) << log;
+    }
+  }
 }
 
 // A termination signal arriving at any file operation of a whole pager run: the run ends

@@ -61,6 +61,13 @@ TEST_F(LineEditorTest, TypingTheLastColumnGivesCodeSix) {
   EXPECT_EQ(e.text, "abcd");
 }
 
+TEST_F(LineEditorTest, AFieldOfLengthZeroTakesNothing) {
+  const auto e = Edit("", "ab\r", 0);
+  EXPECT_EQ(e.code, 13);
+  EXPECT_EQ(e.text, "");
+  EXPECT_EQ(std::count(e.sent.begin(), e.sent.end(), '\a'), 2);
+}
+
 TEST_F(LineEditorTest, RefusedKeysBeepAndChangeNothing) {
   // A control key that is no exit code, and a backtick even though the allowed set has it.
   const auto e = Edit("", "a\x02`\r", 5);

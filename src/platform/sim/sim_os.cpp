@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/text.h"
+
 namespace nimb {
 
 SimOs::SimOs() {
@@ -25,13 +27,7 @@ SimOs::~SimOs() {
 
 std::optional<std::string> SimOs::GetEnv(std::string_view name) {
   for (const auto& [key, value] : env_) {
-    if (key.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < key.size() && same; ++i) {
-      same = std::toupper(static_cast<unsigned char>(key[i])) ==
-             std::toupper(static_cast<unsigned char>(name[i]));
-    }
-    if (same) return value;
+    if (EqualIgnoringCase(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -46,10 +42,39 @@ int SimOs::BeforeOperation(std::string_view dosPath) {
   return beforeFileOperation ? beforeFileOperation(dosPath) : 0;
 }
 
+namespace {
+
+// A file whose writes the test may make fail.
+class FaultyFile final : public File {
+ public:
+  FaultyFile(std::unique_ptr<File> file, std::string dosPath,
+             const std::function<bool(std::string_view)>& writeFails)
+      : file_(std::move(file)), dosPath_(std::move(dosPath)), writeFails_(writeFails) {}
+  long Read(void* buffer, std::size_t n) override { return file_->Read(buffer, n); }
+  bool Write(const void* buffer, std::size_t n) override {
+    if (writeFails_ && writeFails_(dosPath_)) return false;
+    return file_->Write(buffer, n);
+  }
+  bool Seek(std::uint64_t position) override { return file_->Seek(position); }
+  std::uint64_t Size() override { return file_->Size(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  std::string dosPath_;
+  const std::function<bool(std::string_view)>& writeFails_;
+};
+
+}  // namespace
+
 OpenResult SimOs::Open(std::string_view dosPath, FileAccess access, ShareMode share,
                        Disposition disposition) {
   if (int error = BeforeOperation(dosPath)) return OpenResult{nullptr, error};
-  return HostOs::Open(dosPath, access, share, disposition);
+  OpenResult opened = HostOs::Open(dosPath, access, share, disposition);
+  if (opened) {
+    opened.file =
+        std::make_unique<FaultyFile>(std::move(opened.file), std::string(dosPath), writeFails);
+  }
+  return opened;
 }
 
 int SimOs::Delete(std::string_view dosPath) {

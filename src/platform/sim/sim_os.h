@@ -46,6 +46,9 @@ class SimOs final : public HostOs {
   // Called before every open and delete with the DOS path; a nonzero result fails the call
   // with that DOS error.
   std::function<int(std::string_view dosPath)> beforeFileOperation;
+  // Asked with the DOS path a file was opened under at each of its writes; true fails the write
+  // (a full disk).
+  std::function<bool(std::string_view dosPath)> writeFails;
   int FileOperations() const { return fileOperations_; }
 
   struct ProgramRun {

@@ -58,6 +58,53 @@ TEST_F(InputTest, EscapeAloneAfterAbout100Milliseconds) {
   });
 }
 
+// A caller's ESC [ whose last byte never comes: after about a second ESC and "[" are keys, and
+// the sysop's keys act meanwhile.
+TEST_F(InputTest, AnUnfinishedCursorKeyWaitsASecondWithTheSysopsKeysLive) {
+  // The body ends with exit code 7 only when it ran to its end.
+  const int code = RunDoor([&](Door& d) {
+    int hotkeys = 0;
+    d.SysopKeyTable[kScanAltG] = [&] { ++hotkeys; };
+    sim.line.Type("\x1B[");
+    sim.clock.At(sim.clock.ElapsedMilliseconds() + 300,
+                 [&] { sim.keyboard.Type(std::string("\0\x22x", 3)); });
+    const auto before = sim.clock.ElapsedMilliseconds();
+    EXPECT_EQ(ReadKeys(d, 3), "x\x1B[");
+    const auto waited = sim.clock.ElapsedMilliseconds() - before;
+    EXPECT_GE(waited, 900u);
+    EXPECT_LT(waited, 1300u);
+    EXPECT_EQ(hotkeys, 1);
+    d.Exit(7);
+  });
+  EXPECT_EQ(code, 7);
+}
+
+// A flood that never pauses (here a keyboard that always has a key) does not keep FlushInput
+// going: it drops what has arrived and returns.
+TEST(InputFloodTest, FlushInputEndsUnderAFlood) {
+  struct FloodingKeyboard final : Keyboard {
+    bool KeyWaiting() override { return true; }
+    std::uint8_t ReadKey() override {
+      ++read;
+      return 'z';
+    }
+    std::uint8_t ShiftFlags() override { return 0; }
+    long read = 0;
+  };
+  SimPlatform sim;
+  FloodingKeyboard keyboard;
+  Platform platform{sim.os, sim.clock, sim.screen, keyboard, sim.speaker, sim.line};
+  TestBoard board;
+  board.WriteTo(sim.os);
+  Door door(platform);
+  door.Run([&] {
+    door.DoorStart();
+    door.Keys.FlushInput();
+  });
+  EXPECT_GT(keyboard.read, 0);
+  EXPECT_LE(keyboard.read, 1000);
+}
+
 TEST_F(InputTest, ALoneZeroIsDropped) {
   RunDoor([&](Door& d) {
     sim.line.Type(std::string("\0", 1));
