@@ -18,7 +18,8 @@ ShortStr DateTexts::TimeText(bool withSeconds, bool withHundredths) const {
 
 ShortStr DateTexts::FormatDate(std::string_view date, std::uint8_t format) const {
   return nimb::FormatDate(date, format, caller_.Record.DateFormat, [this](int month) {
-    return language_.LanguageText(static_cast<TextNumber>(kTextFirstMonth + month));
+    // The month's name without its colour: a date is shown inside other text.
+    return language_.PlainLanguageText(static_cast<TextNumber>(kTextFirstMonth + month));
   });
 }
 

@@ -241,33 +241,41 @@ void LanguageTexts::CloseLanguage() {
   count_ = 0;
 }
 
-std::optional<ShortStr> LanguageTexts::FileText(TextNumber n) const {
-  if (!file_ || n == 0 || n > count_) return ShortStr();
+std::optional<RalText> LanguageTexts::FileText(TextNumber n) const {
+  if (!file_ || n == 0 || n > count_) return RalText{};
   // The index entries of text n and the next one; the last text ends at the end of the file.
   const std::uint64_t entryAt = 2u * std::uint64_t{n};
   const std::uint64_t indexEnd = entryAt + (n < count_ ? 4u : 2u);
-  if (indexEnd > fileSize_) return ShortStr();
+  if (indexEnd > fileSize_) return RalText{};
   const auto entry = ReadWord(*file_, entryAt);
   const auto next = n < count_ ? ReadWord(*file_, entryAt + 2) : std::optional<std::uint16_t>(0);
   if (!entry || !next) return std::nullopt;
   const std::uint64_t end = n < count_ ? RalTextStart(*next) : fileSize_;
   const auto span = RalTextSpan(RalTextStart(*entry), end, fileSize_);
-  if (!span) return ShortStr();
+  if (!span) return RalText{};
   std::string bytes(span->length + 1, '\0');
   if (!file_->Seek(span->colourAt) ||
       file_->Read(bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
     return std::nullopt;
   }
-  const RalText text =
-      DecodeRalText(static_cast<std::uint8_t>(bytes[0]), std::string_view(bytes).substr(1));
-  return ColouredRalText(text, parts_.options.LanguageColoursOn);
+  return DecodeRalText(static_cast<std::uint8_t>(bytes[0]), std::string_view(bytes).substr(1));
+}
+
+RalText LanguageTexts::StoredText(TextNumber n) const {
+  std::optional<RalText> stored = FileText(n);
+  if (!stored) return RalText{};
+  // A text of its colour byte alone (or none in the file) gives the built-in default.
+  if (stored->text.empty()) return RalText{0, std::string(DefaultLanguageText(n)), false};
+  if (!parts_.options.LanguageColoursOn) stored->colour = 0;
+  return *stored;
 }
 
 ShortStr LanguageTexts::LanguageText(TextNumber n) const {
-  const std::optional<ShortStr> stored = FileText(n);
-  if (!stored) return ShortStr();
-  if (!stored->empty()) return *stored;
-  return ShortStr(DefaultLanguageText(n));
+  return ColouredRalText(StoredText(n), true);
+}
+
+ShortStr LanguageTexts::PlainLanguageText(TextNumber n) const {
+  return ShortStr(StoredText(n).text);
 }
 
 void LanguageTexts::TakeStartTexts() {

@@ -104,6 +104,11 @@ class LanguageTexts {
   // Text n with its colour code: the language file's text when it has one, else the built-in
   // default. A failing read gives an empty text and leaves the file open.
   ShortStr LanguageText(TextNumber n) const;
+  // Text n as stored: its colour (0 when colours are off or the default stands in) and its
+  // characters without a colour code, for texts that are shown inside other texts.
+  RalText StoredText(TextNumber n) const;
+  // Text n without its colour code (in a date, a log line or the status line).
+  ShortStr PlainLanguageText(TextNumber n) const;
 
   // Texts start-up takes from the language once (TakeStartTexts): the chat's opening and closing
   // lines and the shell's notices to the caller, each shell notice on a line of its own.
@@ -127,7 +132,7 @@ class LanguageTexts {
   OpenResult OpenReadOnly(std::string_view path);
   // Text n of the open file with its colour code; empty when the file has none, nullopt when a
   // read fails.
-  std::optional<ShortStr> FileText(TextNumber n) const;
+  std::optional<RalText> FileText(TextNumber n) const;
 
   Parts parts_;
   nimb::LanguageRecord record_{};

@@ -11,6 +11,7 @@
 #include "markup/markup_codes.h"
 #include "platform/clock.h"
 #include "support/text.h"
+#include "support/text_output.h"
 #include "terminal/comm_port.h"
 #include "terminal/screen_control.h"
 
@@ -19,6 +20,19 @@ namespace nimb {
 namespace {
 
 using Parts = MarkupFilter::Parts;
+using DataUse = MarkupFilter::DataUse;
+
+// A language text in a data code's place: a coloured one goes through the standard output, so
+// that its colour takes effect on both sides (measured, it is its characters alone).
+ShortStr Shown(const Parts& d, DataUse use, const RalText& text) {
+  if (use == DataUse::Measure || text.colour == 0) return ShortStr(text.text);
+  d.out.Write(ColouredRalText(text, true).view());
+  return {};
+}
+
+ShortStr Language(const Parts& d, DataUse use, TextNumber n) {
+  return Shown(d, use, d.language.StoredText(n));
+}
 
 // The record's numbers are 32-bit signed values to the texts (a 32-bit count above 2^31 - 1
 // reads as negative, as the board's own longint does).
@@ -29,29 +43,29 @@ std::int32_t AsNumber(const LittleEndian<T>& field) {
 
 // A number field of the caller record, written with NumToText.
 template <auto Field>
-ShortStr Number(const Parts& d) {
+ShortStr Number(const Parts& d, DataUse) {
   return NumToText(AsNumber(d.caller.Record.*Field));
 }
 
 template <auto Field>
-ShortStr Text(const Parts& d) {
+ShortStr Text(const Parts& d, DataUse) {
   return (d.caller.Record.*Field).get();
 }
 
 template <auto Field>
-ShortStr Date(const Parts& d) {
+ShortStr Date(const Parts& d, DataUse) {
   return d.dates.FormatDate((d.caller.Record.*Field).view(), 0);
 }
 
 template <auto Field>
-ShortStr Flags(const Parts& d) {
+ShortStr Flags(const Parts& d, DataUse) {
   return FlagsText(d.caller.Record.*Field);
 }
 
 // The language's "on" or "off" for one bit of an attribute byte.
 template <auto Field, std::uint8_t Mask>
-ShortStr OnOff(const Parts& d) {
-  return d.language.LanguageText((d.caller.Record.*Field & Mask) != 0 ? kTextOn : kTextOff);
+ShortStr OnOff(const Parts& d, DataUse use) {
+  return Language(d, use, (d.caller.Record.*Field & Mask) != 0 ? kTextOn : kTextOff);
 }
 
 // Downloads per upload, in 32-bit arithmetic; a divisor that comes to 0 gives 0.
@@ -64,9 +78,13 @@ ShortStr Ratio(std::int32_t down, std::int32_t up) {
       std::min<std::int64_t>(quotient, std::numeric_limits<std::int32_t>::max())));
 }
 
-ShortStr WeekdayName(const Parts& d) {
+RalText Weekday(const Parts& d) {
   const int weekday = d.clock.Now().weekday;
-  return d.language.LanguageText(static_cast<TextNumber>(kTextFirstWeekday + (weekday % 7)));
+  return d.language.StoredText(static_cast<TextNumber>(kTextFirstWeekday + (weekday % 7)));
+}
+
+ShortStr WeekdayName(const Parts& d, DataUse use) {
+  return Shown(d, use, Weekday(d));
 }
 
 ShortStr MessageCount(const Parts& d, std::uint16_t MessageCounts::*field) {
@@ -88,37 +106,38 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::SystemDataCodes() {
       Entry{'2', Number<&R::FileArea>},
       Entry{'A', Number<&R::TotalSystemCalls>},
       Entry{'B', Text<&R::LastCallerName>},
-      Entry{'C', [](const Parts& d) { return MessageCount(d, &MessageCounts::count); }},
-      Entry{'D', [](const Parts& d) { return MessageCount(d, &MessageCounts::lowest); }},
-      Entry{'E', [](const Parts& d) { return MessageCount(d, &MessageCounts::highest); }},
+      Entry{'C', [](const Parts& d, DataUse) { return MessageCount(d, &MessageCounts::count); }},
+      Entry{'D', [](const Parts& d, DataUse) { return MessageCount(d, &MessageCounts::lowest); }},
+      Entry{'E', [](const Parts& d, DataUse) { return MessageCount(d, &MessageCounts::highest); }},
       Entry{'F', Number<&R::TimesPagedSysop>},
       Entry{'G', WeekdayName},
       Entry{'S',
-            [](const Parts& d) {
-              ShortStr name = WeekdayName(d);
-              name.cut(3);
-              return name;
+            [](const Parts& d, DataUse use) {
+              RalText name = Weekday(d);
+              name.text = name.text.substr(0, 3);
+              return Shown(d, use, name);
             }},
-      Entry{'H', [](const Parts& d) { return NumToText(CountUsers(d.os, d.board)); }},
-      Entry{'I', [](const Parts& d) { return d.dates.TimeText(false); }},
-      Entry{'J', [](const Parts& d) { return d.dates.FormatDate(d.dates.TodayText().view(), 0); }},
+      Entry{'H', [](const Parts& d, DataUse) { return NumToText(CountUsers(d.os, d.board)); }},
+      Entry{'I', [](const Parts& d, DataUse) { return d.dates.TimeText(false); }},
+      Entry{'J', [](const Parts& d,
+                    DataUse) { return d.dates.FormatDate(d.dates.TodayText().view(), 0); }},
       Entry{'M', Number<&R::MinutesUsedToday>},
-      Entry{'N', [](const Parts&) { return ShortStr("00"); }},
+      Entry{'N', [](const Parts&, DataUse) { return ShortStr("00"); }},
       Entry{'O', Number<&R::TimeLeftMinutes>},
-      Entry{'P', [](const Parts&) { return ShortStr("00"); }},
+      Entry{'P', [](const Parts&, DataUse) { return ShortStr("00"); }},
       Entry{'R', Number<&R::BaudRate>},
       Entry{'V', Text<&R::EventStartTime>},
-      Entry{'W',
-            [](const Parts& d) { return PadLeft(NumToText(d.caller.NodeNumber).view(), 2, '0'); }},
+      Entry{'W', [](const Parts& d,
+                    DataUse) { return PadLeft(NumToText(d.caller.NodeNumber).view(), 2, '0'); }},
       // Hang up: the carrier watch then ends the door.
       Entry{'X',
-            [](const Parts& d) {
-              if (!d.port.LocalMode) d.port.SetDtr(false);
+            [](const Parts& d, DataUse use) {
+              if (use == DataUse::Show && !d.port.LocalMode) d.port.SetDtr(false);
               return ShortStr();
             }},
       Entry{'\\',
-            [](const Parts& d) {
-              d.screen.ClearToEol();
+            [](const Parts& d, DataUse use) {
+              if (use == DataUse::Show) d.screen.ClearToEol();
               return ShortStr();
             }},
   });
@@ -131,7 +150,7 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
   static constexpr auto kTable = CodeTable<DataCode>({
       Entry{'A', Text<&R::UserName>},
       Entry{'B', Text<&R::Location>},
-      Entry{'C', [](const Parts&) { return ShortStr("Unknown"); }},
+      Entry{'C', [](const Parts&, DataUse) { return ShortStr("Unknown"); }},
       Entry{'D', Text<&R::DataPhone>},
       Entry{'E', Text<&R::VoicePhone>},
       Entry{'F', Date<&R::LastCallDate>},
@@ -152,7 +171,7 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
       Entry{'U', Number<&R::MinutesUsedToday>},
       Entry{'V', Number<&R::ScreenLength>},
       Entry{'W',
-            [](const Parts& d) {
+            [](const Parts& d, DataUse) {
               const std::string_view name = d.caller.Record.UserName.view();
               return ShortStr(name.substr(0, name.find(' ')));
             }},
@@ -170,30 +189,32 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
       Entry{'5', Date<&R::BirthDate>},
       Entry{'6', Date<&R::SubscriptionDate>},
       Entry{'<',
-            [](const Parts& d) {
-              return d.language.LanguageText(
-                  static_cast<TextNumber>(kTextDateFormats + d.caller.Record.DateFormat));
+            [](const Parts& d, DataUse use) {
+              return Language(d, use,
+                              static_cast<TextNumber>(kTextDateFormats + d.caller.Record.DateFormat));
             }},
       Entry{'=',
-            [](const Parts& d) { return d.language.LanguageText(d.caller.Record.ForwardTo.empty() ? kTextOff : kTextOn); }},
-      Entry{'>',
-            [](const Parts& d) {
-              const ExitInfoRecord& r = d.caller.Record;
-              return r.ForwardTo.empty() ? d.language.LanguageText(kTextNobody) : r.ForwardTo.get();
+            [](const Parts& d, DataUse use) {
+              return Language(d, use, d.caller.Record.ForwardTo.empty() ? kTextOff : kTextOn);
             }},
-      Entry{'?', [](const Parts& d) { return Ratio(d.caller.Record.DownloadFiles, d.caller.Record.UploadFiles); }},
-      Entry{'@', [](const Parts& d) { return Ratio(d.caller.Record.DownloadKb, d.caller.Record.UploadKb); }},
+      Entry{'>',
+            [](const Parts& d, DataUse use) {
+              const ExitInfoRecord& r = d.caller.Record;
+              return r.ForwardTo.empty() ? Language(d, use, kTextNobody) : r.ForwardTo.get();
+            }},
+      Entry{'?', [](const Parts& d, DataUse) { return Ratio(d.caller.Record.DownloadFiles, d.caller.Record.UploadFiles); }},
+      Entry{'@', [](const Parts& d, DataUse) { return Ratio(d.caller.Record.DownloadKb, d.caller.Record.UploadKb); }},
       Entry{'[', Number<&R::DownloadLimitKb>},
-      Entry{'\\', [](const Parts& d) { return ShortStr(d.language.LanguageName()); }},
+      Entry{'\\', [](const Parts& d, DataUse) { return ShortStr(d.language.LanguageName()); }},
       Entry{']', Text<&R::Comment>},
-      Entry{'!', [](const Parts& d) { return OneChar(d.caller.Record.DefaultProtocol); }},
+      Entry{'!', [](const Parts& d, DataUse) { return OneChar(d.caller.Record.DefaultProtocol); }},
       Entry{'*', Number<&R::FileGroup>},
       Entry{'+', Number<&R::MessageGroup>},
-      Entry{'#', [](const Parts& d) { return GroupName(d.os, d.board, "FGROUPS.RA", d.caller.Record.FileGroup); }},
-      Entry{')', [](const Parts& d) { return GroupName(d.os, d.board, "MGROUPS.RA", d.caller.Record.MessageGroup); }},
+      Entry{'#', [](const Parts& d, DataUse) { return GroupName(d.os, d.board, "FGROUPS.RA", d.caller.Record.FileGroup); }},
+      Entry{')', [](const Parts& d, DataUse) { return GroupName(d.os, d.board, "MGROUPS.RA", d.caller.Record.MessageGroup); }},
       Entry{'\'',
-            [](const Parts& d) {
-              return d.language.LanguageText(static_cast<TextNumber>(kTextSexes + d.caller.Record.Sex));
+            [](const Parts& d, DataUse use) {
+              return Language(d, use, static_cast<TextNumber>(kTextSexes + d.caller.Record.Sex));
             }},
   });
   return kTable;

@@ -8,6 +8,7 @@
 #include "markup/markup_codes.h"
 #include "markup/screen_display.h"
 #include "support/text.h"
+#include "support/text_output.h"
 #include "terminal/comm_port.h"
 #include "terminal/console_emulator.h"
 #include "terminal/key_input.h"
@@ -125,7 +126,11 @@ ShortStr MarkupFilter::ControlStep(char ch) {
       collecting_ = Collect::Nothing;
       const std::int32_t n = TextToNum(collected_.view());
       if (n < 0) return {};
-      return parts_.language.LanguageText(static_cast<TextNumber>(n));
+      // A coloured text is written out whole, so that its colour takes effect.
+      const RalText text = parts_.language.StoredText(static_cast<TextNumber>(n));
+      if (text.colour == 0) return ShortStr(text.text);
+      parts_.out.Write(ColouredRalText(text, true).view());
+      return {};
     }
     case Collect::SystemCode:
       collecting_ = Collect::Nothing;
@@ -133,7 +138,7 @@ ShortStr MarkupFilter::ControlStep(char ch) {
     case Collect::CallerCode: {
       collecting_ = Collect::Nothing;
       const DataCode code = CallerDataCodes()[static_cast<unsigned char>(UpCaseChar(ch))];
-      return code ? code(parts_) : ShortStr();
+      return code ? code(parts_, DataUse::Show) : ShortStr();
     }
     case Collect::Nothing:
       break;
@@ -158,9 +163,15 @@ ShortStr MarkupFilter::SystemDataCode(char code) {
       return {};
     default: {
       const DataCode data = SystemDataCodes()[static_cast<unsigned char>(code)];
-      return data ? data(parts_) : ShortStr();
+      return data ? data(parts_, DataUse::Show) : ShortStr();
     }
   }
+}
+
+ShortStr MarkupFilter::DataText(std::uint8_t control, char code) const {
+  const auto& table = control == 0x06 ? CallerDataCodes() : SystemDataCodes();
+  const DataCode data = table[static_cast<unsigned char>(UpCaseChar(code))];
+  return data ? data(parts_, DataUse::Measure) : ShortStr();
 }
 
 void MarkupFilter::ShowNamedFile(ShortStr name) {

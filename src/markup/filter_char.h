@@ -62,6 +62,13 @@ class MarkupFilter final : public ByteFilter {
   // Repaints the caller's screen from the local screen (rows 1 to 23) with backtick codes.
   void ReplayScreen();
 
+ public:
+  // A data code's text is shown (the code acts), or only measured (for centring: nothing acts).
+  enum class DataUse { Show, Measure };
+  // The text a Ctrl-F (control 6) or Ctrl-K (11) code with `code` after it stands for, as it
+  // is measured: no code acts, codes that only act stand for nothing.
+  ShortStr DataText(std::uint8_t control, char code) const override;
+
  private:
   // What the control codes are collecting: a Ctrl-K or Ctrl-F waits for its code character,
   // the others gather characters up to a length or up to "|".
@@ -70,7 +77,7 @@ class MarkupFilter final : public ByteFilter {
   // What a control character does, and what a Ctrl-K or Ctrl-F code stands for; the tables are
   // indexed by the byte and hold null where the byte has no meaning.
   using ControlAction = void (*)(MarkupFilter&);
-  using DataCode = ShortStr (*)(const Parts&);
+  using DataCode = ShortStr (*)(const Parts&, DataUse);
   static const std::array<ControlAction, 256>& ControlActions();
   static const std::array<DataCode, 256>& SystemDataCodes();
   static const std::array<DataCode, 256>& CallerDataCodes();

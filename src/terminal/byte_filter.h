@@ -17,6 +17,9 @@ class ByteFilter {
   // True for the bytes that open a code or act on their own; any other byte passes unchanged
   // while nothing is being collected.
   virtual bool Special(std::uint8_t byte) const = 0;
+  // The text a two-byte data code (a control byte and its code character) stands for, measured
+  // without acting; empty for any other pair.
+  virtual ShortStr DataText(std::uint8_t control, char code) const = 0;
   // Forgets a code that was begun and not finished (a screen file that ended inside one).
   virtual void DropUnfinished() = 0;
 

@@ -1,5 +1,6 @@
 #include "terminal/output_device.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -27,18 +28,31 @@ bool IsCodeCharacter(char c) {
          u == 'L' || u == 'S' || u == 'X' || u == 'Y';
 }
 
-// The visible part of a centred text: backtick codes removed, cut at the first line end.
-std::string VisibleText(std::string_view text) {
+constexpr char kCtrlF = 0x06;
+constexpr char kCtrlK = 0x0B;
+
+// The text a centred write shows, for measuring it: backtick codes removed, each Ctrl-F and
+// Ctrl-K code replaced by the text it stands for (as the filter measures it), cut at the first
+// line end.
+std::string VisibleText(std::string_view text, const ByteFilter& filter) {
   std::string visible;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '`') {
-      visible += text[i];
-      continue;
+    const char c = text[i];
+    if (c == '`') {
+      std::size_t j = i + 1;
+      while (j < text.size() && IsCodeCharacter(text[j])) ++j;
+      if (j < text.size() && text[j] == ':') ++j;
+      i = j - 1;
+    } else if ((c == kCtrlF || c == kCtrlK) && i + 1 < text.size()) {
+      const char code = text[++i];
+      visible += filter.DataText(static_cast<std::uint8_t>(c), code).view();
+      // Ctrl-K [ and ] take two and three more characters, Ctrl-K ! a name up to "|".
+      if (c == kCtrlK && code == '[') i += 2;
+      if (c == kCtrlK && code == ']') i += 3;
+      if (c == kCtrlK && code == '!') i = std::min(text.find('|', i), text.size());
+    } else {
+      visible += c;
     }
-    std::size_t j = i + 1;
-    while (j < text.size() && IsCodeCharacter(text[j])) ++j;
-    if (j < text.size() && text[j] == ':') ++j;
-    i = j - 1;
   }
   if (auto lf = visible.find('\n'); lf != std::string::npos) visible.resize(lf);
   if (auto cr = visible.find('\r'); cr != std::string::npos) visible.resize(cr);
@@ -118,7 +132,7 @@ void OutputDevice::DropUnfinished() {
 }
 
 void OutputDevice::Centre(std::string_view chunk) {
-  const std::size_t length = VisibleText(chunk).size();
+  const std::size_t length = VisibleText(chunk, parts_.filter).size();
   const int column = length <= 80 ? 41 - static_cast<int>(length / 2) : 1;
   parts_.screen.MoveCursor(static_cast<std::uint8_t>(column),
                            static_cast<std::uint8_t>(parts_.console.WhereY()));

@@ -51,7 +51,7 @@ void TestBoard::WriteTo(SimOs& os) const {
     language.LanguageName = "English";
     language.LanguageFile = "C:\\RA\\ENGLISH.RAL";
     os.WriteFile("RA/LANGUAGE.RA", Bytes(language));
-    os.WriteFile("RA/ENGLISH.RAL", std::string(2, '\0'));  // a count of 0 texts
+    os.WriteFile("RA/ENGLISH.RAL", languageFile);
   }
   os.SetProgramPath("C:\\DOOR\\ZOMBREL");
   os.SetEnv("RA", "C:\\RA");

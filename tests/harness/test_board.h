@@ -42,9 +42,11 @@ struct TestBoard {
   bool writeExitInfo = true;
   std::optional<std::string> dorInfo = "THE BOARD\r\nSYSOP\r\nNAME\r\nCOM1\r\n";
   std::optional<std::string> dieZombCfg = kDieZombCfg;
-  // LANGUAGE.RA with one language whose .RAL file holds no texts (every text is then the
-  // built-in default); false leaves both out.
+  // LANGUAGE.RA with one language whose .RAL file holds no texts unless `languageFile` has
+  // some (every other text is then the built-in default); false leaves both out.
   bool writeLanguage = true;
+  // The bytes of that .RAL file (see harness/ral_fixture.h).
+  std::string languageFile = std::string(2, '\0');
   // Bytes appended to EXITINFO.BBS behind the record.
   std::string exitInfoTail;
   // Where the node's drop files go: "RA" (single line) or a node directory.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "harness/ral_fixture.h"
 #include "harness/remote_door.h"
 #include "markup/filter_char.h"
 
@@ -263,6 +264,28 @@ TEST_F(MarkupTest, LanguageTextByNumber) {
     EXPECT_EQ(Filter(d, "5"), "WARNING -- Time remaining:") << "the built-in text 65";
     EXPECT_EQ(Filter(d, "\x0B]999x"), "x") << "a text that does not exist";
   });
+}
+
+// A language text the board stored in a colour: reached through a data code, its colour takes
+// effect on both sides and its colour code is never shown; in a date it is its letters alone.
+TEST_F(MarkupTest, ColouredLanguageTextsTakeTheirColour) {
+  std::vector<RalEntry> texts(395);
+  texts[117 - 1] = {10, "ON "};
+  texts[252 - 1] = {11, "Monday"};
+  texts[384 - 1] = {12, "Jan"};
+  board.languageFile = RalFile(texts);
+  board.exitInfo.DateFormat = 4;
+  board.exitInfo.LastCallDate = "01-15-26";
+  RunDoor([&](Door& d) {
+    d.Console.TextAttr = 0x07;
+    d.Screen.SyncColour();
+    d.Out.Write(
+        "\x06X|\x0B]117|\x0BS|\x06"
+        "F");
+  });
+  const std::string& sent = Sent();
+  EXPECT_EQ(sent, "\x1B[37m\x1B[1;32mON |ON |\x1B[36mMon|15-Jan-26");
+  EXPECT_EQ(door->Video.At(0, 0).attribute, 0x0A);
 }
 
 TEST_F(MarkupTest, ShowFileCode) {

@@ -87,13 +87,19 @@ TEST_F(OutputDeviceTest, AWriteDuringAWriteIsShownAtThatPoint) {
 TEST_F(OutputDeviceTest, CentredTextStartsAtTheComputedColumn) {
   for (auto [text, column] :
        {std::pair{std::string("`C:Hello"), 39}, std::pair{std::string("`c:`A14:Hi\r\nmore"), 40},
-        std::pair{"`C:" + std::string(90, 'w'), 1}}) {
+        std::pair{"`C:" + std::string(90, 'w'), 1},
+        // The caller's name ("John Doe") counts as shown, not as its two-byte code.
+        std::pair{std::string("`C:\x06"
+                              "A!"),
+                  37}}) {
     RemoteDoorTest t;
     t.RunDoor([&, text = text, column = column](Door& d) {
       d.Screen.MoveCursor(1, 3);
       d.Out.Write(text);
       // The cursor moved before the first visible character was shown.
-      const char first = text.find("Hi") != std::string::npos ? 'H' : text[3];
+      const char first = text.find("Hi") != std::string::npos ? 'H'
+                         : text[3] == '\x06'                  ? 'J'
+                                                              : text[3];
       EXPECT_EQ(d.Video.At(column - 1, 2).character, first) << text;
     });
   }
