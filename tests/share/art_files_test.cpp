@@ -444,9 +444,13 @@ TEST_P(ArtOnTheLocalScreen, EndsInGreyOnBlack) {
   EXPECT_EQ(run.TextAttr(), 0x07);
 }
 
-TEST_P(ArtOnTheLocalScreen, FramesLeaveThePressEnterWaveFree) {
+INSTANTIATE_TEST_SUITE_P(EveryFile, ArtOnTheLocalScreen, ::testing::ValuesIn(AllArt()),
+                         FileTestName);
+
+class FrameOnTheLocalScreen : public ::testing::TestWithParam<ArtFile> {};
+
+TEST_P(FrameOnTheLocalScreen, LeavesThePressEnterWaveFree) {
   // A key during the animation ends the page with the wave over the frame shown last.
-  if (GetParam().kind == Kind::Screen) GTEST_SKIP() << "screens are checked with their places";
   LocalScreenRun run(false);
   ASSERT_TRUE(run.Show(GetParam()));
   const Place wave = Wave();
@@ -455,7 +459,13 @@ TEST_P(ArtOnTheLocalScreen, FramesLeaveThePressEnterWaveFree) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, ArtOnTheLocalScreen, ::testing::ValuesIn(AllArt()),
+std::vector<ArtFile> AllFrames() {
+  std::vector<ArtFile> frames = AllArt();
+  std::erase_if(frames, [](const ArtFile& file) { return file.kind == Kind::Screen; });
+  return frames;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFrame, FrameOnTheLocalScreen, ::testing::ValuesIn(AllFrames()),
                          FileTestName);
 
 struct ScreenPlaces {
