@@ -60,7 +60,17 @@ std::string FrameName(int set, int frame) {
 std::vector<ArtFile> AllArt() {
   std::vector<ArtFile> files;
   for (const NamedScreen& screen : Screens()) {
-    files.push_back({screen.name, Screen(screen.draw())});
+    const Canvas canvas = screen.draw();
+    for (const Span& span : screen.keepFree) {
+      for (int column = span.column; column < span.column + span.width; ++column) {
+        if (!canvas.At(column, span.row).Blank()) {
+          throw std::runtime_error(screen.name + " draws on column " + std::to_string(column) +
+                                   " of row " + std::to_string(span.row) +
+                                   ", where the door writes");
+        }
+      }
+    }
+    files.push_back({screen.name, Screen(canvas)});
   }
   for (const FrameSet& set : FrameSets()) {
     for (int frame = 1; frame <= set.frames; ++frame) {

@@ -14,7 +14,8 @@ inline constexpr Span kReasonField{12, 18, 56};  // the reason, later the passwo
 inline constexpr Span kQuestion{7, 12, 66};      // the emergency question
 inline constexpr Span kYesChoice{28, 14, 13};
 inline constexpr Span kNoChoice{46, 14, 13};
-inline constexpr Span kPressEnter{30, 22, 11};  // the PReSS eNTeR wave
+inline constexpr Span kFirstChoiceBlanks{28, 14, 45};  // erase the first choice
+inline constexpr Span kPressEnter{30, 22, 11};         // the PReSS eNTeR wave
 
 // Before the final set the pager blanks 20 columns from column 30 on rows 14 to 16.
 inline constexpr int kFinalBlankColumn = 30;

@@ -112,9 +112,15 @@ Canvas RightScreen() {
 }  // namespace
 
 std::vector<NamedScreen> Screens() {
+  // The emergency offer: the question, both choices, and the blanks over the first choice.
+  const std::vector<Span> offer = {kQuestion, kYesChoice, kNoChoice, kFirstChoiceBlanks,
+                                   kPressEnter};
   return {
-      {"ZOMBAIN.ANS", MainScreen},    {"NOTNOW.ANS", NotNowScreen}, {"NOTHERE.ANS", NotHereScreen},
-      {"PASSWD.ANS", PasswordScreen}, {"RIGHT.ANS", RightScreen},
+      {"ZOMBAIN.ANS", MainScreen, {kReasonField, kPressEnter}},
+      {"NOTNOW.ANS", NotNowScreen, offer},
+      {"NOTHERE.ANS", NotHereScreen, offer},
+      {"PASSWD.ANS", PasswordScreen, {kReasonField, kPressEnter}},
+      {"RIGHT.ANS", RightScreen, {kPressEnter}},
   };
 }
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "canvas.h"
+#include "layout.h"
 
 namespace artgen {
 
 struct NamedScreen {
   std::string name;
   std::function<Canvas()> draw;
+  // The places the door writes on after this screen: they must stay blank.
+  std::vector<Span> keepFree;
 };
 
 std::vector<NamedScreen> Screens();
