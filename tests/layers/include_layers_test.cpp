@@ -36,6 +36,7 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     graph["main"] = below;
     graph["main"].insert("platform/posix");
     graph["tools/nimbtool"] = {"support", "platform", "board", "tools/nimbtool"};
+    graph["tools/artgen"] = {"tools/artgen"};
     return graph;
   }();
   return allowed;
@@ -48,7 +49,9 @@ std::string LayerOf(const fs::path& relative) {
   for (const char* side : {"src/platform/posix/", "src/platform/sim/"}) {
     if (path.starts_with(side)) return std::string(side).substr(4, std::string(side).size() - 5);
   }
-  if (path.starts_with("tools/nimbtool/")) return "tools/nimbtool";
+  for (const char* tool : {"tools/nimbtool/", "tools/artgen/"}) {
+    if (path.starts_with(tool)) return std::string(tool).substr(0, std::string(tool).size() - 1);
+  }
   const std::string inSrc = path.substr(4);
   return inSrc.substr(0, inSrc.find('/'));
 }
@@ -72,7 +75,7 @@ struct Arrow {
 std::vector<Arrow> UpwardIncludes(const fs::path& root) {
   static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<Arrow> upward;
-  for (const char* top : {"src", "tools/nimbtool"}) {
+  for (const char* top : {"src", "tools/nimbtool", "tools/artgen"}) {
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const std::string extension = entry.path().extension().string();
       if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
@@ -113,6 +116,7 @@ TEST(IncludeLayersTest, FilesAreSortedIntoTheirLayers) {
       {"src/platform/sim/sim_os.h", "platform/sim"},
       {"src/door/door.h", "door"},
       {"tools/nimbtool/cli.cpp", "tools/nimbtool"},
+      {"tools/artgen/canvas.h", "tools/artgen"},
   };
   for (const auto& [file, layer] : cases) EXPECT_EQ(LayerOf(file), layer) << file;
   EXPECT_EQ(LayerNamed("platform/posix/tty_line.h", "main"), "platform/posix");
@@ -128,6 +132,7 @@ TEST(IncludeLayersTest, AnUpwardIncludeIsFound) {
   fs::create_directories(root / "src/support");
   fs::create_directories(root / "src/terminal");
   fs::create_directories(root / "tools/nimbtool");
+  fs::create_directories(root / "tools/artgen");
   std::ofstream(root / "src/support/text.cpp") << "#include \"support/text.h\"\n"
                                                << "#include \"pager/pager.h\"\n";
   std::ofstream(root / "src/terminal/x.h") << "  #  include \"door/door.h\"\n"
