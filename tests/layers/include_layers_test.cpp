@@ -22,9 +22,8 @@ namespace fs = std::filesystem;
 // program's main (and tests) may reach the POSIX ones.
 const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
   static const std::map<std::string, std::set<std::string>> allowed = [] {
-    const std::vector<std::string> stack = {"support",  "platform", "board", "terminal",
-                                            "markup",   "console",  "door",  "chat",
-                                            "pager"};
+    const std::vector<std::string> stack = {"support", "platform", "board", "terminal", "markup",
+                                            "console", "door",     "chat",  "pager"};
     std::map<std::string, std::set<std::string>> graph;
     std::set<std::string> below;
     for (const std::string& layer : stack) {
