@@ -22,6 +22,41 @@ namespace nimb {
 namespace {
 
 constexpr std::size_t kReadBlock = 128;
+constexpr char kEndOfText = '\x1A';
+constexpr std::size_t kSauceRecordSize = 128;
+constexpr std::string_view kSauceId = "SAUCE00";
+constexpr std::size_t kSauceCommentCountAt = 104;
+constexpr std::string_view kCommentId = "COMNT";
+constexpr std::size_t kCommentLineSize = 64;
+
+// The bytes of a screen file that are its text: all of it, unless it ends in a SAUCE record
+// (title, author and sizes that art programs append), which with its comment block and the
+// Ctrl-Z before them is left out. The file is read from its start again afterwards.
+std::uint64_t ShownSize(File& file) {
+  const std::uint64_t size = file.Size();
+  std::uint64_t shown = size;
+  std::array<char, kSauceRecordSize> record{};
+  if (size >= kSauceRecordSize && file.Seek(size - kSauceRecordSize) &&
+      file.Read(record.data(), record.size()) == static_cast<long>(record.size()) &&
+      std::string_view(record.data(), kSauceId.size()) == kSauceId) {
+    shown = size - kSauceRecordSize;
+    const std::uint64_t comments =
+        static_cast<unsigned char>(record[kSauceCommentCountAt]) * kCommentLineSize +
+        kCommentId.size();
+    std::array<char, 5> id{};
+    if (record[kSauceCommentCountAt] != 0 && shown >= comments && file.Seek(shown - comments) &&
+        file.Read(id.data(), id.size()) == static_cast<long>(id.size()) &&
+        std::string_view(id.data(), id.size()) == kCommentId) {
+      shown -= comments;
+    }
+    char last = 0;
+    if (shown > 0 && file.Seek(shown - 1) && file.Read(&last, 1) == 1 && last == kEndOfText) {
+      --shown;
+    }
+  }
+  file.Seek(0);
+  return shown;
+}
 
 bool UsedAsGiven(std::string_view name) {
   return name.find_first_of("\\/.") != std::string_view::npos;
@@ -144,25 +179,42 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
   std::size_t start = 0;
   std::size_t end = 0;
   bool ended = false;
+  std::uint64_t unread = ShownSize(*file);
   for (;;) {
     if (start == end) {
-      const long got = ended ? 0 : file->Read(buffer.data(), buffer.size());
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), unread));
+      const long got = ended || wanted == 0 ? 0 : file->Read(buffer.data(), wanted);
       if (got <= 0) ended = true;  // a read error counts as the end
       start = 0;
       end = got > 0 ? static_cast<std::size_t>(got) : 0;
+      unread -= end;
     }
     if (start == end && ended) break;
     if (!stopKeys.empty() && keys.StopRequested()) break;
     // Output stopped by the outer display's stop key: a nested display ends too, rather than
     // wait for the answer to a page prompt nobody can see.
     if (parts_.device.Stopped()) break;
+    // A Ctrl-Z ends the text, unless it is an argument of a code being collected (an AVATAR
+    // repeat count or colour): nothing behind the end is shown or carried out.
+    if (buffer[start] == kEndOfText) {
+      if (!parts_.device.InsideCode()) break;
+      parts_.out.Write(std::string_view(buffer.data() + start, 1));
+      if (pausing) counter.Count(static_cast<std::uint8_t>(buffer[start]));
+      ++start;
+      continue;
+    }
+    const std::size_t textEnd = static_cast<std::size_t>(
+        std::find(buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(end), kEndOfText) -
+        buffer.begin());
     if (!pausing) {
-      parts_.out.Write(std::string_view(buffer.data() + start, end - start));
-      start = end;
+      parts_.out.Write(std::string_view(buffer.data() + start, textEnd - start));
+      start = textEnd;
       continue;
     }
     const std::size_t from = start;
-    while (start < end && counter.line < screenLength) {
+    while (start < textEnd && counter.line < screenLength) {
       counter.Count(static_cast<std::uint8_t>(buffer[start++]));
     }
     parts_.out.Write(std::string_view(buffer.data() + from, start - from));

@@ -126,6 +126,10 @@ void OutputDevice::WriteRepeat(std::string& expansion) {
   Write(expansion);
 }
 
+bool OutputDevice::InsideCode() const {
+  return avatar_.Collecting() || parts_.filter.Collecting();
+}
+
 void OutputDevice::DropUnfinished() {
   avatar_.DropUnfinished();
   parts_.filter.DropUnfinished();

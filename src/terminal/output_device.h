@@ -64,6 +64,8 @@ class OutputDevice {
   // Forgets the AVATAR and markup codes a display began and did not finish, so that they do
   // not swallow what is written next.
   void DropUnfinished();
+  // True while an AVATAR or markup code is being collected.
+  bool InsideCode() const;
 
   AvatarFilter& Avatar() { return avatar_; }
   AnsiLocal& Ansi() { return ansi_; }

@@ -2,6 +2,12 @@
 // the way an outermost display ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "harness/remote_door.h"
 
 namespace nimb::test {
@@ -207,6 +213,105 @@ TEST_F(ScreenDisplayTest, ACodeLeftOpenAtTheEndOfAScreenIsDropped) {
     const std::string& sent = t.Sent();
     EXPECT_EQ(sent.substr(sent.size() - 6), "after|") << ending;
   }
+}
+
+// A SAUCE record: 128 bytes that start with "SAUCE00", here with a picture height of 24 (a
+// Ctrl-X, which would start a text command) and one comment line before it.
+std::string SauceTail(const std::string& comment) {
+  std::string record(128, '\0');
+  record.replace(0, 7, "SAUCE00");
+  record.replace(7, 5, "Title");
+  record[96] = 80;    // width
+  record[98] = 0x18;  // height 24
+  record[104] = 1;    // one comment line
+  std::string block = "COMNT" + comment;
+  block.resize(5 + 64, ' ');
+  return "\x1A" + block + record;
+}
+
+// A screen file ends at its Ctrl-Z, and a SAUCE record with its comments behind it is never
+// shown or carried out (its Ctrl-A would wait for Enter, its height would start a command);
+// a Ctrl-Z that is an argument of an AVATAR code is data.
+TEST_F(ScreenDisplayTest, AScreenEndsAtItsCtrlZAndItsSauceIsNeverShown) {
+  SetMode(CallerMode::Avatar);
+  board.config.TextCommandsAllowed = 1;
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/ART.AVT", "art\r\n" + SauceTail("by me \x01 \x18 here"));
+    sim.os.WriteFile("DOOR/NOEOF.AVT", "no eof" + SauceTail("x").substr(1));
+    sim.os.WriteFile("DOOR/STOP.AVT",
+                     "abc\x1A"
+                     "def");
+    sim.os.WriteFile("DOOR/ARGS.AVT",
+                     "\x19"
+                     "x\x1A"
+                     "!\x16\x01\x1A"
+                     "ok");
+    for (const char* name : {"ART", "NOEOF", "STOP", "ARGS"}) {
+      EXPECT_EQ(d.Display.DisplayFile(name, "", 0), kDisplayShown) << name;
+      d.Out.Write("|");
+    }
+    EXPECT_EQ(d.Terminal.SentAttr, 0x1A);
+  });
+  EXPECT_EQ(Sent(), "art\r\n|no eof|abc|\x19x\x1A!\x16\x01\x1Aok|");
+}
+
+// Art of the shared corpus with a SAUCE record shows whole and leaves nothing open behind it.
+TEST_F(ScreenDisplayTest, CorpusArtWithSauceShowsAndEnds) {
+  const std::filesystem::path corpus = std::filesystem::path(CORPUS_DIR) / "ansi";
+  if (!std::filesystem::is_directory(corpus)) {
+    if (std::getenv("CI")) FAIL() << "the corpus is missing: " << corpus;
+    GTEST_SKIP() << "no corpus at " << corpus;
+  }
+  int withSauce = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() < 128 || bytes.compare(bytes.size() - 128, 7, "SAUCE00") != 0) continue;
+    ++withSauce;
+    RemoteDoorTest t(CallerMode::Ansi);
+    t.RunDoor([&](Door& d) {
+      t.sim.os.WriteFile("DOOR/ART.ANS", bytes);
+      // Art may hold a Ctrl-A of its own (the remains of an older record): the caller answers.
+      t.sim.line.Type("\r\r\r\r");
+      EXPECT_NE(d.Display.DisplayFile("ART", "", 0), kDisplayNotFound);
+      d.Out.Write("|after|");
+    });
+    const std::string& sent = t.Sent();
+    EXPECT_EQ(sent.substr(sent.size() - 7), "|after|") << entry.path();
+    // The record's title is not shown.
+    const std::string title = bytes.substr(bytes.size() - 128 + 7, 35);
+    if (title.find_first_not_of(' ') != std::string::npos) {
+      EXPECT_EQ(sent.find(title), std::string::npos) << entry.path();
+    }
+  }
+  EXPECT_GT(withSauce, 0);
+
+  // An AVATAR screen whose codes take 0x1A as an argument (a repeat count, a colour) shows whole:
+  // the same local screen as its bytes written straight through.
+  const std::filesystem::path avatar = corpus / "icy-Members01.avt";
+  std::ifstream in(avatar, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(std::count(bytes.begin(), bytes.end(), '\x1A'), 2);
+  std::vector<Cell> shown;
+  std::vector<Cell> written;
+  for (const bool throughDisplay : {true, false}) {
+    RemoteDoorTest t(CallerMode::Avatar);
+    t.RunDoor([&](Door& d) {
+      t.sim.os.WriteFile("DOOR/MEMBERS.AVT", bytes);
+      if (throughDisplay) {
+        d.Display.DisplayFile("MEMBERS", "", 0);
+      } else {
+        d.Out.Write(bytes);
+      }
+      auto& cells = throughDisplay ? shown : written;
+      for (int row = 0; row < kScreenRows; ++row) {
+        for (int column = 0; column < kScreenColumns; ++column) {
+          cells.push_back(d.Video.At(column, row));
+        }
+      }
+    });
+  }
+  EXPECT_EQ(shown, written);
 }
 
 // Screens that show themselves or each other: each file shows once per nesting, and a chain of
