@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/descriptor_io.h"
+
 namespace nimb {
 
 StdioLine::StdioLine(int in, int out, StopCheck stopped)
@@ -24,8 +26,8 @@ std::uint16_t StdioLine::Init(int) {
   if (fcntl(in_, F_GETFL) < 0 || fcntl(out_, F_GETFL) < 0) return 0;
   struct stat info {};
   outIsSocket_ = fstat(out_, &info) == 0 && S_ISSOCK(info.st_mode);
-  MakeRaw(inTerminal_, in_);
-  MakeRaw(outTerminal_, out_);
+  inMode_.Take(in_, RawKeepingLineSettings);
+  outMode_.Take(out_, RawKeepingLineSettings);
   open_ = true;
   lost_ = false;
   received_.Clear();
@@ -33,25 +35,12 @@ std::uint16_t StdioLine::Init(int) {
   return kFossilSignature;
 }
 
-void StdioLine::MakeRaw(Terminal& terminal, int fd) {
-  terminal = Terminal{};
-  if (!isatty(fd) || tcgetattr(fd, &terminal.original) != 0) return;
-  const termios raw = line_io::RawKeepingLineSettings(terminal.original);
-  terminal.fd = fd;
-  terminal.raw = tcsetattr(fd, TCSANOW, &raw) == 0;
-}
-
-void StdioLine::SetBack(Terminal& terminal) {
-  if (terminal.raw) tcsetattr(terminal.fd, TCSANOW, &terminal.original);
-  terminal.raw = false;
-}
-
 void StdioLine::Deinit() {
   if (!open_) return;
   // The output was made raw after the input: when both are the same terminal, setting the
   // input back last leaves the settings it was found with.
-  SetBack(outTerminal_);
-  SetBack(inTerminal_);
+  outMode_.GiveBack();
+  inMode_.GiveBack();
   open_ = false;
   received_.Clear();
   Refresh();
@@ -87,8 +76,8 @@ std::uint16_t StdioLine::LookAtLine() {
 
 void StdioLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   if (!open_ || lost_ || n == 0) return;
-  const auto end = line_io::WriteAll(out_, bytes, n, outIsSocket_, [this] { return Stopped(); });
-  if (end == line_io::SendEnd::kHungUp) lost_ = true;
+  const posix_io::WritePatience patience{[this] { return Stopped(); }, -1, outIsSocket_};
+  if (posix_io::WriteAll(out_, bytes, n, patience) == posix_io::WriteEnd::kBroken) lost_ = true;
 }
 
 void StdioLine::WaitUntilSent() {
@@ -108,11 +97,11 @@ void StdioLine::SetDtr(bool raised) {
 
 void StdioLine::PurgeOutput() {
   DropQueued();
-  if (open_ && outTerminal_.raw) tcflush(out_, TCOFLUSH);
+  if (open_ && outMode_.Taken()) tcflush(out_, TCOFLUSH);
 }
 
 void StdioLine::Break(bool on) {
-  if (open_ && outTerminal_.raw) ioctl(out_, on ? TIOCSBRK : TIOCCBRK);
+  if (open_ && outMode_.Taken()) ioctl(out_, on ? TIOCSBRK : TIOCCBRK);
 }
 
 }  // namespace nimb

@@ -4,11 +4,10 @@
 // or a broken pipe on the output.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace nimb {
 
@@ -38,13 +37,6 @@ class StdioLine final : public PosixLine {
   void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:
-  struct Terminal {
-    int fd = -1;
-    bool raw = false;
-    termios original{};
-  };
-  static void MakeRaw(Terminal& terminal, int fd);
-  static void SetBack(Terminal& terminal);
   void FillReceive() override;
 
   int in_;
@@ -52,8 +44,8 @@ class StdioLine final : public PosixLine {
   bool open_ = false;
   bool lost_ = false;
   bool outIsSocket_ = false;
-  Terminal inTerminal_;
-  Terminal outTerminal_;
+  TerminalMode inMode_;
+  TerminalMode outMode_;
 };
 
 }  // namespace nimb

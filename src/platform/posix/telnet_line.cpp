@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/descriptor_io.h"
+
 namespace nimb {
 
 namespace {
@@ -53,8 +55,8 @@ std::uint16_t TelnetLine::Init(int) {
     telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
     if (telnet_ == nullptr) return 0;
   }
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, true);
-  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, true);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, true);
+  posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, true);
   open_ = true;
   lost_ = false;
   abandoned_ = false;
@@ -77,7 +79,7 @@ void TelnetLine::Deinit() {
     telnet_free(telnet_);
     telnet_ = nullptr;
   }
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
   close(fd_);
   open_ = false;
   received_.Clear();
@@ -122,10 +124,18 @@ void TelnetLine::Deliver(const char* bytes, std::size_t n) {
 
 void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
   if (!open_ || lost_ || abandoned_ || n == 0) return;
-  const auto end = line_io::WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(bytes), n, true,
-                                     [this] { return Stopped(); });
-  if (end == line_io::SendEnd::kHungUp) lost_ = true;
-  if (end == line_io::SendEnd::kInterrupted) abandoned_ = true;
+  const posix_io::WritePatience patience{[this] { return Stopped(); }, -1, true};
+  switch (posix_io::WriteAll(fd_, bytes, n, patience)) {
+    case posix_io::WriteEnd::kWritten:
+      break;
+    case posix_io::WriteEnd::kBroken:
+      lost_ = true;
+      break;
+    case posix_io::WriteEnd::kGaveUp:
+    case posix_io::WriteEnd::kInterrupted:
+      abandoned_ = true;
+      break;
+  }
 }
 
 void TelnetLine::FillReceive() {
@@ -221,8 +231,8 @@ void TelnetLine::Break(bool on) {
 
 void TelnetLine::ShareWithProgram(bool shared) {
   if (!open_) return;
-  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, shared ? foundNonBlocking_ : true);
+  posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, shared ? foundNonBlocking_ : true);
 }
 
 }  // namespace nimb

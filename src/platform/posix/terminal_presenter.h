@@ -2,15 +2,13 @@
 // screen, the tty without echo or line editing while the door has it, all restored at the end.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "platform/local_screen.h"
+#include "platform/posix/terminal_mode.h"
 #include "platform/screen_renderer.h"
 
 namespace nimb {
@@ -51,7 +49,7 @@ class TerminalPresenter final : public LocalScreen {
   FramePacer pacer_;
   State state_ = State::Waiting;
   bool suspendedWhileDrawing_ = false;
-  std::optional<termios> saved_;
+  TerminalMode mode_;
 };
 
 // The local screen chosen by NIMB_CONSOLE (letter case ignored; empty means `auto`, and so does

@@ -4,12 +4,11 @@
 // the other side hung up.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace nimb {
 
@@ -51,7 +50,7 @@ class TtyLine final : public PosixLine {
 
   std::string path_;
   int fd_ = -1;
-  termios original_{};
+  TerminalMode mode_;
   bool modemLines_ = false;
   bool hungUp_ = false;
   bool cachedCarrier_ = false;
