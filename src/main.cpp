@@ -12,7 +12,7 @@
 #include "platform/posix/line_selection.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
-#include "platform/posix/speakers.h"
+#include "platform/posix/speaker_choice.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/terminal_presenter.h"
 
