@@ -131,6 +131,10 @@ void PosixSerialDriver::ShareWithProgram(bool shared) {
   if (line_) line_->ShareWithProgram(shared);
 }
 
+int PosixSerialDriver::ProgramDescriptor() const {
+  return line_ ? line_->ProgramDescriptor() : -1;
+}
+
 std::uint16_t PosixSerialDriver::ReadStatus() {
   return line_ ? line_->ReadStatus() : 0;
 }

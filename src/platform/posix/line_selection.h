@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/program_line.h"
 #include "platform/serial_driver.h"
 
 namespace nimb {
@@ -47,7 +48,7 @@ std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env
 // The backend for a setting, not opened yet; null for LineKind::kNone.
 std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped = {});
 
-class PosixSerialDriver final : public SerialDriver {
+class PosixSerialDriver final : public SerialDriver, public ProgramLine {
  public:
   explicit PosixSerialDriver(LineEnvLookup env, PosixLine::StopCheck stopped = {});
   ~PosixSerialDriver() override;
@@ -68,7 +69,8 @@ class PosixSerialDriver final : public SerialDriver {
   // The kind of the open line; kNone when none is open.
   LineKind Kind() const { return line_ ? line_->Kind() : LineKind::kNone; }
   // See PosixLine::ShareWithProgram.
-  void ShareWithProgram(bool shared);
+  void ShareWithProgram(bool shared) override;
+  int ProgramDescriptor() const override;
 
  protected:
   std::uint16_t ReadStatus() override;

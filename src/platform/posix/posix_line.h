@@ -48,6 +48,9 @@ class PosixLine : public SerialDriver {
   // Lets a program the door starts inherit the line (the descriptor without close-on-exec and
   // in the blocking mode it was found in), or takes it back for the door.
   virtual void ShareWithProgram(bool /*shared*/) {}
+  // The descriptor a program that keeps the line finds it on; -1 when the line is the standard
+  // streams (or none is open).
+  virtual int ProgramDescriptor() const { return -1; }
 
   // Looks at the line; the carrier is reported gone once the door was asked to end.
   std::uint16_t ReadStatus() final;

@@ -41,6 +41,7 @@ class TelnetLine final : public PosixLine {
     return protocol_ == Protocol::kTelnet ? LineKind::kTelnet : LineKind::kRawSocket;
   }
   void ShareWithProgram(bool shared) override;
+  int ProgramDescriptor() const override { return open_ ? fd_ : -1; }
 
  protected:
   std::uint16_t LookAtLine() override;

@@ -10,6 +10,7 @@
 
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/headless.h"
+#include "platform/posix/sysop_terminal.h"
 
 namespace nimb {
 
@@ -22,30 +23,6 @@ constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // How long a frame may wait for a terminal that takes no output before it is given up.
 constexpr int kStallMilliseconds = 1000;
-
-// A descriptor of its own for the terminal on `fd`, or -1 when `fd` is no terminal.
-int OpenTerminalOf(int fd) {
-  if (!isatty(fd)) return -1;
-  // A fresh open, so another part of the door setting O_NONBLOCK on stdin does not reach us.
-  if (const char* name = ttyname(fd)) {
-    const int opened = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened >= 0) return opened;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return -1;
-  return fcntl(fd, F_DUPFD_CLOEXEC, 3);
-}
-
-// Whether `fd` is this process's controlling terminal, the one /dev/tty opens.
-bool IsControllingTerminal(int fd) {
-  return isatty(fd) && tcgetsid(fd) != -1;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower;
-  for (unsigned char c : text) lower += static_cast<char>(std::tolower(c));
-  return lower;
-}
 
 }  // namespace
 
@@ -103,13 +80,16 @@ void TerminalPresenter::TakeTerminal() {
   // Read again at every take: the program run in between may have changed the mode for good.
   mode_.Take(fd_, FullyRaw, TCSADRAIN);
   state_ = State::Drawing;
+  // The first frame is drawn in full on a cleared screen, whatever the terminal showed.
   renderer_.Invalidate();
   WriteAll(kEnterScreen);
+  if (drawing_) drawing_(true);
 }
 
 void TerminalPresenter::GiveBackTerminal() {
   WriteAll(kLeaveScreen);
   mode_.GiveBack();
+  if (drawing_) drawing_(false);
 }
 
 void TerminalPresenter::FollowTerminalSize() {
@@ -140,20 +120,9 @@ bool TerminalPresenter::WriteAll(std::string_view bytes) {
 }
 
 std::unique_ptr<LocalScreen> MakeLocalScreen(std::string_view setting, bool callerOnStdio) {
-  const std::string choice = Lower(setting);
-  int fd = -1;
-  if (choice == "none") {
-    // nothing to draw on
-  } else if (choice == "tty") {
-    const bool ttyIsCallers = callerOnStdio && (IsControllingTerminal(STDIN_FILENO) ||
-                                                IsControllingTerminal(STDOUT_FILENO));
-    if (!ttyIsCallers) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  } else if (!callerOnStdio) {
-    fd = OpenTerminalOf(STDOUT_FILENO);
-    if (fd < 0) fd = OpenTerminalOf(STDIN_FILENO);
-  }
-  if (fd < 0) return std::make_unique<HeadlessScreen>();
-  return std::make_unique<TerminalPresenter>(fd);
+  const SysopTerminal terminal = SysopTerminal::Choose(setting, callerOnStdio);
+  if (!terminal.Present()) return std::make_unique<HeadlessScreen>();
+  return std::make_unique<TerminalPresenter>(terminal.OpenAnother());
 }
 
 }  // namespace nimb

@@ -24,6 +24,11 @@ class TerminalPresenter final : public LocalScreen {
   TerminalPresenter(const TerminalPresenter&) = delete;
   TerminalPresenter& operator=(const TerminalPresenter&) = delete;
 
+  // `drawing` is called with true when the presenter has taken the terminal and with false once
+  // it has given it back (to a program, or at the end): what else reaches the terminal must
+  // wait for the false, or it would garble the picture.
+  void TellWhenDrawing(std::function<void(bool drawing)> drawing) { drawing_ = std::move(drawing); }
+
   void Present(const VideoBuffer& buffer, bool urgent) override;
   void Bell() override;
   void Suspend() override;
@@ -50,16 +55,12 @@ class TerminalPresenter final : public LocalScreen {
   State state_ = State::Waiting;
   bool suspendedWhileDrawing_ = false;
   TerminalMode mode_;
+  std::function<void(bool)> drawing_;
 };
 
-// The local screen chosen by NIMB_CONSOLE (letter case ignored; empty means `auto`, and so does
-// a value it does not know):
-//   `tty`  the controlling terminal (/dev/tty);
-//   `none` nothing is drawn;
-//   `auto` the terminal on stdout (or stdin) when there is one and the caller is not on stdio.
-// `callerOnStdio` says the caller's line is stdin/stdout: then nothing is ever written there,
-// so `auto` draws nothing, and `tty` draws nothing when /dev/tty is that same terminal.
-// Without a terminal to draw on, the screen draws nothing.
+// The local screen on the sysop's terminal that NIMB_CONSOLE chooses (see SysopTerminal);
+// without one, a screen that draws nothing. `callerOnStdio` says the caller's line is
+// stdin/stdout: then nothing is ever written there.
 std::unique_ptr<LocalScreen> MakeLocalScreen(std::string_view setting, bool callerOnStdio);
 
 }  // namespace nimb

@@ -30,6 +30,7 @@ class TtyLine final : public PosixLine {
   int WaitDescriptor() const override { return fd_; }
   LineKind Kind() const override { return LineKind::kDevice; }
   void ShareWithProgram(bool shared) override;
+  int ProgramDescriptor() const override { return fd_; }
 
   // Whether the device answered for its modem lines (a pty does not).
   bool HasModemLines() const { return modemLines_; }
