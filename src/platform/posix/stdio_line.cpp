@@ -28,9 +28,9 @@ std::uint16_t StdioLine::Init(int) {
   outIsSocket_ = fstat(out_, &info) == 0 && S_ISSOCK(info.st_mode);
   inMode_.Take(in_, RawKeepingLineSettings);
   outMode_.Take(out_, RawKeepingLineSettings);
+  // Taken back after a release, the line goes on where it was: a caller who hung up meanwhile
+  // is still gone, and keys received before are still there.
   open_ = true;
-  lost_ = false;
-  received_.Clear();
   Refresh();
   return kFossilSignature;
 }
@@ -42,7 +42,6 @@ void StdioLine::Deinit() {
   outMode_.GiveBack();
   inMode_.GiveBack();
   open_ = false;
-  received_.Clear();
   Refresh();
 }
 

@@ -22,7 +22,8 @@ class StdioLine final : public PosixLine {
 
   // Answers 0 when the input or the output is not open.
   std::uint16_t Init(int port) override;
-  // Sets a terminal back as found; the descriptors stay open.
+  // Releases the line: a terminal is set back as found, nothing is read, the descriptors stay
+  // open; Init takes it again.
   void Deinit() override;
   // Lowering DTR ends the call as far as the door is concerned: no carrier from then on.
   void SetDtr(bool raised) override;

@@ -43,6 +43,7 @@ TelnetLine::TelnetLine(int fd, Protocol protocol, StopCheck stopped)
 
 TelnetLine::~TelnetLine() {
   if (open_) Deinit();
+  if (telnet_ != nullptr) telnet_free(telnet_);
 }
 
 std::uint16_t TelnetLine::Init(int) {
@@ -50,39 +51,37 @@ std::uint16_t TelnetLine::Init(int) {
   if (fd_ < 0) return 0;
   const int statusFlags = fcntl(fd_, F_GETFL);
   if (statusFlags < 0 || !IsStreamSocket(fd_)) return 0;
-  foundNonBlocking_ = (statusFlags & O_NONBLOCK) != 0;
-  if (protocol_ == Protocol::kTelnet) {
-    telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
-    if (telnet_ == nullptr) return 0;
+  if (!started_) {
+    if (protocol_ == Protocol::kTelnet) {
+      telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
+      if (telnet_ == nullptr) return 0;
+    }
+    foundNonBlocking_ = (statusFlags & O_NONBLOCK) != 0;
   }
   posix_io::SetStatusFlag(fd_, O_NONBLOCK, true);
   posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, true);
   open_ = true;
-  lost_ = false;
-  abandoned_ = false;
-  afterCr_ = false;
-  binaryOut_ = false;
-  received_.Clear();
-  if (telnet_ != nullptr) {
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  if (!started_) {
+    started_ = true;
+    Negotiate();
   }
   Refresh();
   return kFossilSignature;
 }
 
+// What the door wants, said once at the start of the call.
+void TelnetLine::Negotiate() {
+  if (telnet_ == nullptr) return;
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+}
+
 void TelnetLine::Deinit() {
   if (!open_) return;
-  if (telnet_ != nullptr) {
-    telnet_free(telnet_);
-    telnet_ = nullptr;
-  }
   posix_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
-  close(fd_);
   open_ = false;
-  received_.Clear();
   Refresh();
 }
 

@@ -1,8 +1,10 @@
 // The caller on a connected stream socket that the board hands down as a descriptor: speaking
 // telnet through libtelnet (binary mode asked for both ways, 0xFF doubled on the wire, the
 // caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR), or
-// raw, the bytes as they are. The socket stays the board's: Deinit closes only our descriptor
-// and puts back the blocking mode it was found in.
+// raw, the bytes as they are. The socket stays the board's: the descriptor is never closed.
+// Deinit releases it (the blocking mode it was found in put back, nothing read from it) and a
+// later Init takes it back as it was: the telnet state (binary mode, the options agreed) lasts
+// for the whole run, so the caller is negotiated with once.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +26,11 @@ class TelnetLine final : public PosixLine {
   TelnetLine(const TelnetLine&) = delete;
   TelnetLine& operator=(const TelnetLine&) = delete;
 
-  // Takes the descriptor over (non-blocking, close-on-exec) and, for telnet, sends IAC WILL
-  // BINARY, IAC DO BINARY, IAC WILL SGA and IAC WILL ECHO. Answers 0 when the descriptor is
-  // not an open, connected stream socket.
+  // Takes the descriptor over (non-blocking, close-on-exec) and, the first time, for telnet,
+  // sends IAC WILL BINARY, IAC DO BINARY, IAC WILL SGA and IAC WILL ECHO. Answers 0 when the
+  // descriptor is not an open, connected stream socket.
   std::uint16_t Init(int port) override;
-  // Closes our descriptor without shutting the connection down.
+  // Releases the descriptor without closing it or shutting the connection down.
   void Deinit() override;
   // Lowering DTR hangs up: the connection is shut down both ways.
   void SetDtr(bool raised) override;
@@ -51,13 +53,15 @@ class TelnetLine final : public PosixLine {
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void FillReceive() override;
+  void Negotiate();
   void Deliver(const char* bytes, std::size_t n);
   void SendToPeer(const char* bytes, std::size_t n);
   void SendTelnet(const std::uint8_t* bytes, std::size_t n);
 
   int fd_;
   Protocol protocol_;
-  bool open_ = false;
+  bool open_ = false;     // the door uses the descriptor
+  bool started_ = false;  // it did once: the telnet state and what was received are kept
   bool foundNonBlocking_ = false;
   telnet_t* telnet_ = nullptr;
   bool lost_ = false;
