@@ -235,6 +235,14 @@ void ExternalCommands::RunCommand(std::string_view command) {
   d.Caller.WriteUserOnEntry();
 }
 
+// The shell runs at the sysop's terminal; without one (a caller on stdio with nobody at the
+// machine, say) there is nowhere to open it, and the caller is told nothing.
+bool ExternalCommands::RefuseShellWithoutTerminal() {
+  if (door_.platform.os.HasSysopTerminal()) return false;
+  door_.Console.Write("No sysop terminal: the shell is not opened.\r\n");
+  return true;
+}
+
 // The port's start-up again: a line that no longer opens ends the door as at start-up.
 void ExternalCommands::ReopenPort() {
   Door& d = door_;
@@ -252,6 +260,7 @@ void ExternalCommands::ReopenPort() {
 
 void ExternalCommands::Shell() {
   Door& d = door_;
+  if (RefuseShellWithoutTerminal()) return;
   d.Out.Write(d.ShellLeaveText.view());
   auto screen = d.Screen.SaveScreenArea(1, 1, 80, 25);
   d.Status.SetStatusLine(kStatusLineOff);

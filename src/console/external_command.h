@@ -41,7 +41,8 @@ class ExternalCommands {
 
   // The sysop's DOS shell (the ALT-J hotkey): ShellLeaveText, the command processor run
   // interactively at the sysop's terminal with the local screen saved and cleared, then the
-  // screen restored and ShellReturnText.
+  // screen restored and ShellReturnText. Without a sysop terminal only a notice on the local
+  // screen.
   void Shell();
 
   // The command processor: COMSPEC when set, else SHELL, else /bin/sh.
@@ -49,6 +50,7 @@ class ExternalCommands {
 
  private:
   void ReopenPort();
+  bool RefuseShellWithoutTerminal();
 
   Door& door_;
 };
