@@ -59,6 +59,13 @@ Nap NapOnLine(int fd, int ms) {
   return Nap::kElapsed;
 }
 
+bool OtherSideGone(int in, int out) {
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+  pollfd ends[2] = {{in, POLLIN | POLLRDHUP, 0}, {out == in ? -1 : out, 0, 0}};
+  if (poll(ends, 2, 0) <= 0) return false;
+  return (ends[0].revents & kGone) != 0 || (ends[1].revents & kGone) != 0;
+}
+
 int OutputQueued(int fd) {
   int queued = 0;
   if (ioctl(fd, TIOCOUTQ, &queued) == 0) return queued;

@@ -86,6 +86,11 @@ namespace line_io {
 enum class Nap { kElapsed, kHungUp, kInterrupted };
 Nap NapOnLine(int fd, int ms);
 
+// Whether the other side is gone as poll() sees it: a hang-up or an error on `in` (asked for
+// input, so that a socket's peer that shut down its sending side counts), or on `out`. Either
+// may be -1. Nothing is read, so this holds even while received bytes wait unread.
+bool OtherSideGone(int in, int out);
+
 // How long WaitUntilSent naps between looks at the device's output queue.
 inline constexpr int kDrainNapMs = 8;
 

@@ -46,13 +46,13 @@ void StdioLine::Deinit() {
 }
 
 void StdioLine::FillReceive() {
-  if (!open_ || lost_ || !received_.Empty()) return;
+  if (!open_ || inputEnded_ || !received_.Empty()) return;
   // No O_NONBLOCK on descriptors shared with the board and the shell: read only what poll()
   // says is there.
   pollfd input{in_, POLLIN, 0};
   if (poll(&input, 1, 0) <= 0) return;
   if (input.revents & POLLNVAL) {
-    lost_ = true;
+    EndInput();
     return;
   }
   std::array<std::uint8_t, 1024> chunk{};
@@ -60,15 +60,25 @@ void StdioLine::FillReceive() {
   if (n > 0) {
     received_.Append(chunk.data(), static_cast<std::size_t>(n));
   } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    lost_ = true;
+    EndInput();
   }
+}
+
+void StdioLine::EndInput() {
+  inputEnded_ = true;
+  lost_ = true;
+}
+
+bool StdioLine::Gone() {
+  if (!lost_ && line_io::OtherSideGone(in_, out_)) lost_ = true;
+  return lost_;
 }
 
 std::uint16_t StdioLine::LookAtLine() {
   FillReceive();
   std::uint16_t status = 0;
   if (!received_.Empty()) status |= kStatusDataWaiting;
-  if (open_ && !lost_) status |= kStatusCarrier;
+  if (open_ && !Gone()) status |= kStatusCarrier;
   if (!open_ || lost_ || line_io::OutputQueued(out_) == 0) status |= kStatusOutputEmpty;
   return status;
 }
@@ -80,7 +90,7 @@ void StdioLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
 }
 
 void StdioLine::WaitUntilSent() {
-  while (open_ && !lost_ && !Stopped()) {
+  while (open_ && !Gone() && !Stopped()) {
     if (line_io::OutputQueued(out_) == 0) return;
     const line_io::Nap nap = line_io::NapOnLine(out_, line_io::kDrainNapMs);
     if (nap == line_io::Nap::kHungUp) lost_ = true;

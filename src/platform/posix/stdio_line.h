@@ -1,7 +1,9 @@
 // The caller on the door's standard input and output (a terminal, pipes or a socket that the
 // board started the door on). A terminal is put in raw mode, with speed and flow control as
-// found, and set back on Deinit. The carrier lasts until end of file or hang-up on the input,
-// or a broken pipe on the output.
+// found, and set back on Deinit. The carrier lasts until the input ends or hangs up, or the
+// output breaks (its reader gone): seen at the next look at the line, even while received keys
+// wait unread, and ending a wait for the output to drain. Keys that came before the end can
+// still be read.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +41,15 @@ class StdioLine final : public PosixLine {
 
  private:
   void FillReceive() override;
+  void EndInput();
+  // Looks for the other side's end without reading; true once there is no carrier.
+  bool Gone();
 
   int in_;
   int out_;
   bool open_ = false;
-  bool lost_ = false;
+  bool lost_ = false;        // no carrier
+  bool inputEnded_ = false;  // nothing more to read
   bool outIsSocket_ = false;
   TerminalMode inMode_;
   TerminalMode outMode_;
