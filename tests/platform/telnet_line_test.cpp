@@ -232,6 +232,49 @@ TEST(TelnetLineData, CommandsAndNegotiationFromTheCallerAreNotData) {
   }
 }
 
+// Subnegotiations of options the door never agreed to, and overlong ones, are dropped whole
+// before the telnet library sees them: a COMPRESS2 start must not switch on decompression of
+// what follows, and the tail of a long one must not reach the keys; split over reads too.
+TEST(TelnetLineData, SubnegotiationsTheDoorNeverAgreedToAreDroppedWhole) {
+  const std::string compress2 =
+      Bytes({TELNET_IAC, TELNET_SB, TELNET_TELOPT_COMPRESS2, TELNET_IAC, TELNET_SE});
+  const std::string longTerminalType =
+      Bytes({TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_IS}) +
+      std::string(20000, 'x') + Bytes({TELNET_IAC, TELNET_SE});
+  const struct {
+    const char* what;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"COMPRESS2 start", {"a" + compress2 + "bc!"}},
+      {"COMPRESS2 start over two reads",
+       {"a" + compress2.substr(0, 3), compress2.substr(3) + "bc!"}},
+      {"20 KB terminal type", {"a" + longTerminalType + "bc!"}},
+      {"20 KB terminal type over reads",
+       {"a" + longTerminalType.substr(0, 7000), longTerminalType.substr(7000, 9000),
+        longTerminalType.substr(16000) + "bc!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connection connection;
+    ASSERT_TRUE(connection.Open());
+    std::string received;
+    for (const std::string& write : c.writes) {
+      WriteString(connection.peer(), write);
+      // Each write is read before the next arrives.
+      pollfd in{connection.line().WaitDescriptor(), POLLIN, 0};
+      ASSERT_EQ(poll(&in, 1, kGenerousMs), 1);
+      connection.line().Refresh();
+      while (connection.line().Status() & kStatusDataWaiting) {
+        received += static_cast<char>(connection.line().Receive());
+      }
+    }
+    received += ReceiveFromLine(connection.line(), 4 - received.size());
+    EXPECT_EQ(received, "abc!");
+    connection.line().Refresh();
+    EXPECT_TRUE(connection.line().Status() & kStatusCarrier);
+  }
+}
+
 struct CrCase {
   std::string wire;
   std::string data;

@@ -94,11 +94,11 @@ void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
     case TELNET_EV_SEND:
       line.SendToPeer(event->data.buffer, event->data.size);
       break;
+    case TELNET_EV_WILL:
+    case TELNET_EV_WONT:
     case TELNET_EV_DO:
-      if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = true;
-      break;
     case TELNET_EV_DONT:
-      if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = false;
+      line.Negotiated(*event);
       break;
     case TELNET_EV_ERROR:
       line.lost_ = true;
@@ -107,6 +107,33 @@ void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       // Commands (NOP, AYT, BRK ...), the caller's own options and subnegotiation: not data.
       break;
   }
+}
+
+// libtelnet reports an option once its negotiation has ended: DO/DONT for ours, WILL/WONT for
+// the caller's.
+void TelnetLine::Negotiated(const telnet_event_t& event) {
+  const std::uint8_t option = event.neg.telopt;
+  switch (event.type) {
+    case TELNET_EV_WILL:
+      theirs_.set(option);
+      break;
+    case TELNET_EV_WONT:
+      theirs_.reset(option);
+      break;
+    case TELNET_EV_DO:
+      ours_.set(option);
+      break;
+    case TELNET_EV_DONT:
+      ours_.reset(option);
+      break;
+    default:
+      return;
+  }
+  binaryOut_ = ours_.test(TELNET_TELOPT_BINARY);
+}
+
+bool TelnetLine::Enabled(std::uint8_t option) const {
+  return ours_.test(option) || theirs_.test(option);
 }
 
 void TelnetLine::Deliver(const char* bytes, std::size_t n) {
@@ -146,7 +173,10 @@ void TelnetLine::FillReceive() {
     const ssize_t n = recv(fd_, chunk.data(), chunk.size(), 0);
     if (n > 0) {
       if (telnet_ != nullptr) {
-        telnet_recv(telnet_, chunk.data(), static_cast<std::size_t>(n));
+        filtered_.clear();
+        filter_.Filter(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                       static_cast<std::size_t>(n), filtered_);
+        if (!filtered_.empty()) telnet_recv(telnet_, filtered_.data(), filtered_.size());
       } else {
         received_.Append(reinterpret_cast<const std::uint8_t*>(chunk.data()),
                          static_cast<std::size_t>(n));

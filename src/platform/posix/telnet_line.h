@@ -1,16 +1,20 @@
 // The caller on a connected stream socket that the board hands down as a descriptor: speaking
 // telnet through libtelnet (binary mode asked for both ways, 0xFF doubled on the wire, the
-// caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR), or
+// caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR, the
+// subnegotiations of options not agreed and overlong ones dropped before libtelnet), or
 // raw, the bytes as they are. The socket stays the board's: the descriptor is never closed.
 // Deinit releases it (the blocking mode it was found in put back, nothing read from it) and a
 // later Init takes it back as it was: the telnet state (binary mode, the options agreed) lasts
 // for the whole run, so the caller is negotiated with once.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/subnegotiation_filter.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -55,6 +59,8 @@ class TelnetLine final : public PosixLine {
   void FillReceive() override;
   void Negotiate();
   void Deliver(const char* bytes, std::size_t n);
+  void Negotiated(const telnet_event_t& event);
+  bool Enabled(std::uint8_t option) const;
   void SendToPeer(const char* bytes, std::size_t n);
   void SendTelnet(const std::uint8_t* bytes, std::size_t n);
 
@@ -70,6 +76,11 @@ class TelnetLine final : public PosixLine {
   bool afterCr_ = false;
   // The caller agreed to take binary from us; until then a lone CR goes out as CR NUL.
   bool binaryOut_ = false;
+  // The options in effect on our side and on the caller's.
+  std::bitset<256> ours_;
+  std::bitset<256> theirs_;
+  SubnegotiationFilter filter_{[this](std::uint8_t option) { return Enabled(option); }};
+  std::string filtered_;
 };
 
 }  // namespace nimb
