@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <string>
 
 #include "platform/posix/alsa_speaker.h"
@@ -11,16 +10,11 @@
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/silent_speaker.h"
 #include "platform/posix/wav_speaker.h"
+#include "support/text.h"
 
 namespace nimb {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 // Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
 std::int64_t DaysFromCivil(int year, int month, int day) {
@@ -62,27 +56,27 @@ std::unique_ptr<Speaker> MakeSpeaker(std::string_view setting, Clock& clock, int
                                      std::function<std::uint64_t()> milliseconds,
                                      const SpeakerNote& note) {
   const std::size_t colon = setting.find(':');
-  const std::string kind = Lower(setting.substr(0, colon));
+  const std::string kind(UpperCase(setting.substr(0, colon)).view());
   const std::string argument(colon == std::string_view::npos ? std::string_view{}
                                                              : setting.substr(colon + 1));
-  if (kind == "off") return std::make_unique<SilentSpeaker>();
-  if (kind == "wav" && colon != std::string_view::npos) {
+  if (kind == "OFF") return std::make_unique<SilentSpeaker>();
+  if (kind == "WAV" && colon != std::string_view::npos) {
     auto wav = std::make_unique<WavSpeaker>(
         argument, milliseconds ? std::move(milliseconds) : MillisecondsOf(clock));
     if (!wav->Usable()) return SilentBecause(setting, "the file cannot be written", note);
     return wav;
   }
-  if (kind == "alsa") {
+  if (kind == "ALSA") {
     auto alsa = std::make_unique<AlsaSpeaker>(argument.empty() ? "default" : argument);
     if (!alsa->Usable()) return SilentBecause(setting, "no ALSA playback device", note);
     return alsa;
   }
-  if (kind == "console") {
+  if (kind == "CONSOLE") {
     auto console = std::make_unique<ConsoleSpeaker>(terminalFd);
     if (!console->Usable()) return SilentBecause(setting, "no console tone", note);
     return console;
   }
-  if (kind == "bell") {
+  if (kind == "BELL") {
     auto bell = std::make_unique<BellSpeaker>(terminalFd);
     if (!bell->Usable()) return SilentBecause(setting, "no terminal", note);
     return bell;

@@ -7,20 +7,15 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <utility>
+
+#include "support/text.h"
 
 namespace nimb {
 
 namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
-
-std::string Lower(std::string_view text) {
-  std::string lower;
-  for (unsigned char c : text) lower += static_cast<char>(std::tolower(c));
-  return lower;
-}
 
 // Whether `fd` is this process's controlling terminal, the one /dev/tty opens.
 bool IsControllingTerminal(int fd) {
@@ -49,9 +44,9 @@ void Say(const SysopTerminal::Note& note, std::string_view line) {
 
 SysopTerminal SysopTerminal::Choose(std::string_view setting, bool callerOnStdio,
                                     const Note& note) {
-  const std::string choice = Lower(setting);
-  if (choice == "none") return {};
-  if (choice == "tty") return Controlling(callerOnStdio, note);
+  const std::string choice(UpperCase(setting).view());
+  if (choice == "NONE") return {};
+  if (choice == "TTY") return Controlling(callerOnStdio, note);
   if (callerOnStdio) return {};
   return OnStandardStreams();
 }
