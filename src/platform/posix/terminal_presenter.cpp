@@ -1,6 +1,5 @@
 #include "platform/posix/terminal_presenter.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
