@@ -237,7 +237,16 @@ void ExternalCommands::RunCommand(std::string_view command) {
   parts_.caller.WriteUserOnEntry();
 }
 
+// The shell runs at the sysop's terminal; without one (a caller on stdio with nobody at the
+// machine, say) there is nowhere to open it, and the caller is told nothing.
+bool ExternalCommands::RefuseShellWithoutTerminal() {
+  if (parts_.os.HasSysopTerminal()) return false;
+  parts_.console.Write("No sysop terminal: the shell is not opened.\r\n");
+  return true;
+}
+
 void ExternalCommands::Shell() {
+  if (RefuseShellWithoutTerminal()) return;
   parts_.out.Write(parts_.language.ShellLeaveText.view());
   auto screen = parts_.screen.SaveScreenArea(1, 1, kScreenColumns, kScreenRows);
   parts_.status.SetStatusLine(kNoStatusLine);

@@ -72,13 +72,18 @@ class ExternalCommands final : public CommandRunner {
 
   // The sysop's DOS shell (the ALT-J hotkey): ShellLeaveText, the command processor run
   // interactively at the sysop's terminal with the local screen saved and cleared, then the
-  // screen restored and ShellReturnText.
+  // screen restored and ShellReturnText. Without a sysop terminal only a notice on the local
+  // screen.
   void Shell();
 
   // The command processor: COMSPEC when set, else SHELL, else /bin/sh.
   std::string CommandProcessor() const;
 
  private:
+  // With no sysop terminal a shell would have nothing to talk to: a notice on the local screen
+  // instead, and true.
+  bool RefuseShellWithoutTerminal();
+
   Parts parts_;
 };
 

@@ -3,8 +3,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/local_screen.h"
+#include "platform/silent_speaker.h"
 #include "platform/serial_driver.h"
-#include "platform/speaker.h"
 
 namespace nimb {
 
@@ -23,12 +23,6 @@ class NoKeyboard final : public Keyboard {
 
  private:
   std::uint8_t shiftFlags_;
-};
-
-class SilentSpeaker final : public Speaker {
- public:
-  void ToneOn(unsigned) override {}
-  void ToneOff() override {}
 };
 
 // A driver that answers for no port.

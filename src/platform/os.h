@@ -81,10 +81,13 @@ class Os {
   // Starts a program and waits for it to end. argv[0] names the program's file in DOS form
   // (resolved like every other path, the search path is not consulted); the other elements are
   // passed to it as they are, one argument each, with no command processor in between. With
-  // keepLine the caller's line is handed to the program open; otherwise it sees none of the
-  // door's descriptors. Returns the program's exit code, 128 + the signal that ended it, or -1
-  // when it could not be started.
+  // keepLine the caller's line is handed to the program open; otherwise its standard streams
+  // are the sysop's terminal (or nothing when there is none) and it sees none of the door's
+  // descriptors, nor the caller's. Returns the program's exit code, 128 + the signal that ended
+  // it, or -1 when it could not be started.
   virtual int RunProgram(const std::vector<std::string>& argv, bool keepLine) = 0;
+  // Whether the sysop sits at a terminal: the one a program without the line is started on.
+  virtual bool HasSysopTerminal() = 0;
 };
 
 }  // namespace nimb

@@ -108,6 +108,7 @@ TEST(InputFloodTest, FlushInputEndsUnderAFlood) {
 TEST_F(InputTest, ALoneZeroIsDropped) {
   RunDoor([&](Door& d) {
     sim.line.Type(std::string("\0", 1));
+    sim.line.Refresh();  // the zero is seen before the next key arrives
     EXPECT_FALSE(d.Keys.InputPoll());
     sim.line.Type("k");
     EXPECT_EQ(d.Keys.ReadKey(), 'k');
@@ -181,8 +182,10 @@ TEST_F(InputTest, StopKeyIsPutBackWhereItCameFrom) {
   RunDoor([&](Door& d) {
     d.Keys.SetStopKeys("sS");
     sim.line.Type("x");
+    sim.line.Refresh();
     EXPECT_FALSE(d.Keys.StopRequested());
     sim.line.Type("s");
+    sim.line.Refresh();
     EXPECT_TRUE(d.Keys.StopRequested());
     EXPECT_EQ(d.Keys.RemoteKeys, "s");
     EXPECT_EQ(d.Keys.WaitStop(), 's');
@@ -194,6 +197,7 @@ TEST_F(InputTest, AStopKeyDuringADisplayStopsBothSidesAndStaysReadable) {
   RunDoor([&](Door& d) {
     d.Keys.SetStopKeys("sS");
     sim.line.Type("S");
+    sim.line.Refresh();
     d.Out.Write("never shown");
     EXPECT_TRUE(d.Device.Stopped());
     EXPECT_EQ(d.Keys.ReadKey(), 'S');

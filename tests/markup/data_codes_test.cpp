@@ -306,6 +306,7 @@ TEST_F(MarkupTest, ShowFileStopKeys) {
       t.sim.os.WriteFile("DOOR/HELLO.ASC", "Hello there");
       d.Display.DisplayActive = inDisplay;
       t.sim.line.Type("s");
+      t.sim.line.Refresh();
       Filter(d, "\x0B!HELLO|");
       d.Display.DisplayActive = false;
     });

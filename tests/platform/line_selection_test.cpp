@@ -108,7 +108,8 @@ class LineSelectionDriver : public ::testing::Test {
     listening_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(listening_, 0);
     ASSERT_EQ(listen(listening_, 1), 0);
-    closed_ = dup(pipe_[0]);
+    // Far above the descriptors the test opens, so none of them takes its number.
+    closed_ = fcntl(pipe_[0], F_DUPFD, 900);
     ASSERT_GE(closed_, 0);
     close(closed_);
   }
@@ -117,11 +118,14 @@ class LineSelectionDriver : public ::testing::Test {
          {stream_[0], stream_[1], datagram_[0], datagram_[1], pipe_[0], pipe_[1], listening_}) {
       if (fd >= 0) close(fd);
     }
+    for (int fd : copies_) close(fd);
   }
 
-  // The line closes its descriptor on Deinit, as the door's own copy: each use gets a new one.
+  // The door's copy of the socket, as a board hands it down.
   std::string StreamFd(const char* suffix = "") {
-    return "fd:" + std::to_string(dup(stream_[0])) + suffix;
+    const int copy = dup(stream_[0]);
+    copies_.push_back(copy);
+    return "fd:" + std::to_string(copy) + suffix;
   }
 
   PtyPair pty_;
@@ -130,6 +134,7 @@ class LineSelectionDriver : public ::testing::Test {
   int pipe_[2] = {-1, -1};
   int listening_ = -1;
   int closed_ = -1;
+  std::vector<int> copies_;
 };
 
 TEST_F(LineSelectionDriver, InitAnswersForWhatTheSettingNames) {
@@ -220,6 +225,38 @@ TEST_F(LineSelectionDriver, AskedAgainForTheOpenPortItKeepsTheLine) {
   EXPECT_FALSE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
   driver.ShareWithProgram(false);
   EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+}
+
+// Around a program the door releases the line and opens it again: an inherited socket is the
+// same descriptor throughout, a device is opened anew.
+TEST_F(LineSelectionDriver, DeinitReleasesTheLineAndInitTakesItBack) {
+  const struct {
+    const char* what;
+    std::function<std::string()> value;
+    bool sameDescriptor;
+  } cases[] = {
+      {"a telnet socket", [&] { return StreamFd(); }, true},
+      {"a raw socket", [&] { return StreamFd(":raw"); }, true},
+      {"a pty device", [&] { return pty_.slavePath(); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixSerialDriver driver(EnvOf({{"NIMB_COM1", c.value()}}));
+    ASSERT_EQ(driver.Init(0), kFossilSignature);
+    const int fd = driver.WaitDescriptor();
+    const LineKind kind = driver.Kind();
+    driver.Deinit();
+    EXPECT_EQ(driver.Kind(), LineKind::kNone);
+    EXPECT_EQ(driver.WaitDescriptor(), -1);
+    EXPECT_EQ(fcntl(fd, F_GETFD) != -1, c.sameDescriptor) << "an inherited one stays open";
+    ASSERT_EQ(driver.Init(0), kFossilSignature);
+    EXPECT_EQ(driver.Kind(), kind);
+    if (c.sameDescriptor) {
+      EXPECT_EQ(driver.WaitDescriptor(), fd);
+    }
+    driver.Refresh();
+    EXPECT_TRUE(driver.Status() & kStatusCarrier);
+  }
 }
 
 TEST_F(LineSelectionDriver, NoCarrierOnceTheDoorWasAskedToEnd) {

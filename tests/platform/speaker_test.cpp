@@ -17,8 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/posix/speakers.h"
+#include "platform/posix/alsa_speaker.h"
+#include "platform/posix/bell_speaker.h"
+#include "platform/posix/console_speaker.h"
+#include "platform/silent_speaker.h"
+#include "platform/posix/speaker_choice.h"
+#include "platform/posix/wav_speaker.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/wav_writer.h"
 
@@ -466,6 +470,30 @@ TEST(SpeakerSelection, EachSettingGivesItsBackend) {
   EXPECT_NE(dynamic_cast<SilentSpeaker*>(unwritable.get()), nullptr);
   fs::remove_all(pattern);
   EXPECT_EQ(terminal.Drain(), "");
+}
+
+TEST(SpeakerSelection, AChosenSpeakerThatCannotWorkSaysWhy) {
+  SimClock clock;
+  const struct {
+    const char* setting;
+    const char* line;  // empty: nothing is said
+  } cases[] = {
+      {"bell", "NIMB_SPEAKER=bell: no terminal; the speaker is silent."},
+      {"wav:/nonexistent/dir/x.wav",
+       "NIMB_SPEAKER=wav:/nonexistent/dir/x.wav: the file cannot be written; the speaker is "
+       "silent."},
+      {"alsa:nimb-no-such-device",
+       "NIMB_SPEAKER=alsa:nimb-no-such-device: no ALSA playback device; the speaker is silent."},
+      {"off", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::vector<std::string> said;
+    const auto speaker = MakeSpeaker(c.setting, clock, -1, {},
+                                     [&](std::string_view line) { said.emplace_back(line); });
+    EXPECT_NE(dynamic_cast<SilentSpeaker*>(speaker.get()), nullptr);
+    EXPECT_EQ(said, *c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
+  }
 }
 
 TEST(SpeakerSelection, AutoTakesTheFirstThatWorks) {

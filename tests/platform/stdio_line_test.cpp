@@ -91,6 +91,33 @@ TEST_F(StdioLineOnPipes, EndOfInputIsALostCarrier) {
   EXPECT_FALSE(line_.Status() & kStatusCarrier);
 }
 
+// The caller's side closed while the door had keys it had not read yet: the end shows at the
+// next look, and the keys that came before it can still be read.
+TEST_F(StdioLineOnPipes, EndOfInputIsALostCarrierEvenWithKeysUnread) {
+  const std::string keys(3000, 'x');
+  WriteString(in_.write, keys);
+  line_.Refresh();
+  ASSERT_TRUE(line_.Status() & kStatusDataWaiting);
+  EXPECT_TRUE(line_.Status() & kStatusCarrier);
+  in_.CloseWrite();
+  line_.Receive();
+  line_.Refresh();
+  EXPECT_FALSE(line_.Status() & kStatusCarrier) << "the end of input was not seen";
+  EXPECT_EQ(ReceiveFromLine(line_, keys.size()), keys.substr(1));
+}
+
+// The caller's reader went away after the door had written: nothing more is written, and the
+// output that can never drain does not hold the door.
+TEST_F(StdioLineOnPipes, AReaderThatWentAwayIsALostCarrierAtOnce) {
+  TransmitString(line_, "unread");
+  line_.Flush();
+  out_.CloseRead();
+  line_.Refresh();
+  EXPECT_FALSE(line_.Status() & kStatusCarrier);
+  line_.WaitDrained();
+  EXPECT_FALSE(line_.Status() & kStatusCarrier);
+}
+
 TEST_F(StdioLineOnPipes, ABrokenOutputPipeIsALostCarrier) {
   // The door ignores SIGPIPE; so does this test while it breaks the pipe.
   const auto previous = std::signal(SIGPIPE, SIG_IGN);

@@ -64,19 +64,17 @@ class Connection {
     doorFd_ = dup(board_);
     line_ = std::make_unique<TelnetLine>(doorFd_, protocol);
   }
+  // The line never closes the descriptor it was handed; the board's process ends with it.
   ~Connection() {
-    if (!opened_) close(doorFd_);
     line_.reset();
+    close(doorFd_);
     ClosePeer();
     close(board_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  bool Open() {
-    opened_ = line_->Init(0) == kFossilSignature;
-    return opened_;
-  }
+  bool Open() { return line_->Init(0) == kFossilSignature; }
   TelnetLine& line() { return *line_; }
   int board() const { return board_; }
   int peer() const { return peer_; }
@@ -90,7 +88,6 @@ class Connection {
   int board_ = -1;
   int peer_ = -1;
   int doorFd_ = -1;
-  bool opened_ = false;
   std::unique_ptr<TelnetLine> line_;
 };
 
@@ -232,6 +229,49 @@ TEST(TelnetLineData, CommandsAndNegotiationFromTheCallerAreNotData) {
     ASSERT_TRUE(connection.Open());
     WriteString(connection.peer(), "a" + c.between + "b" + c.between + "!");
     EXPECT_EQ(ReceiveFromLine(connection.line(), 3), "ab!");
+  }
+}
+
+// Subnegotiations of options the door never agreed to, and overlong ones, are dropped whole
+// before the telnet library sees them: a COMPRESS2 start must not switch on decompression of
+// what follows, and the tail of a long one must not reach the keys; split over reads too.
+TEST(TelnetLineData, SubnegotiationsTheDoorNeverAgreedToAreDroppedWhole) {
+  const std::string compress2 =
+      Bytes({TELNET_IAC, TELNET_SB, TELNET_TELOPT_COMPRESS2, TELNET_IAC, TELNET_SE});
+  const std::string longTerminalType =
+      Bytes({TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_IS}) +
+      std::string(20000, 'x') + Bytes({TELNET_IAC, TELNET_SE});
+  const struct {
+    const char* what;
+    std::vector<std::string> writes;
+  } cases[] = {
+      {"COMPRESS2 start", {"a" + compress2 + "bc!"}},
+      {"COMPRESS2 start over two reads",
+       {"a" + compress2.substr(0, 3), compress2.substr(3) + "bc!"}},
+      {"20 KB terminal type", {"a" + longTerminalType + "bc!"}},
+      {"20 KB terminal type over reads",
+       {"a" + longTerminalType.substr(0, 7000), longTerminalType.substr(7000, 9000),
+        longTerminalType.substr(16000) + "bc!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connection connection;
+    ASSERT_TRUE(connection.Open());
+    std::string received;
+    for (const std::string& write : c.writes) {
+      WriteString(connection.peer(), write);
+      // Each write is read before the next arrives.
+      pollfd in{connection.line().WaitDescriptor(), POLLIN, 0};
+      ASSERT_EQ(poll(&in, 1, kGenerousMs), 1);
+      connection.line().Refresh();
+      while (connection.line().Status() & kStatusDataWaiting) {
+        received += static_cast<char>(connection.line().Receive());
+      }
+    }
+    received += ReceiveFromLine(connection.line(), 4 - received.size());
+    EXPECT_EQ(received, "abc!");
+    connection.line().Refresh();
+    EXPECT_TRUE(connection.line().Status() & kStatusCarrier);
   }
 }
 
@@ -380,7 +420,7 @@ TEST(TelnetLineCarrier, HangUpEndsABlockedSend) {
   EXPECT_FALSE(connection.line().Status() & kStatusCarrier);
 }
 
-TEST(TelnetLineOwnership, DeinitLeavesTheSocketToTheBoardAsFound) {
+TEST(TelnetLineOwnership, DeinitLeavesTheSocketOpenToTheBoardAsFound) {
   for (const bool foundNonBlocking : {false, true}) {
     SCOPED_TRACE(foundNonBlocking ? "found non-blocking" : "found blocking");
     Connection connection;
@@ -402,7 +442,7 @@ TEST(TelnetLineOwnership, DeinitLeavesTheSocketToTheBoardAsFound) {
     EXPECT_TRUE(fcntl(connection.board(), F_GETFL) & O_NONBLOCK);
 
     connection.line().Deinit();
-    EXPECT_EQ(fcntl(connection.doorFd(), F_GETFD), -1) << "our descriptor is closed";
+    EXPECT_NE(fcntl(connection.doorFd(), F_GETFD), -1) << "the descriptor stays open";
     EXPECT_EQ((fcntl(connection.board(), F_GETFL) & O_NONBLOCK) != 0, foundNonBlocking);
     // Not shut down: the board and the caller still talk over it.
     WriteString(connection.peer(), "still here");
@@ -411,6 +451,35 @@ TEST(TelnetLineOwnership, DeinitLeavesTheSocketToTheBoardAsFound) {
     // The door's negotiation, never read by the caller, comes first.
     EXPECT_EQ(ReadUpTo(connection.peer(), kDoorNegotiation.size() + 5), kDoorNegotiation + "board");
   }
+}
+
+// Released for a program and taken back after it: the same socket, nothing read meanwhile, and
+// the telnet state as it was, so no second negotiation that a client in binary mode would leave
+// unanswered.
+TEST(TelnetLineOwnership, TakenBackAfterARelease) {
+  Connection connection;
+  ASSERT_TRUE(connection.Open());
+  TelnetPeer peer(connection.peer());
+  peer.PumpUntil([&] { return peer.negotiation.size() == 4; });
+  connection.line().Refresh();  // takes in the caller's agreement to binary
+
+  connection.line().Deinit();
+  EXPECT_FALSE(fcntl(connection.doorFd(), F_GETFL) & O_NONBLOCK) << "blocking, as found";
+  EXPECT_EQ(connection.line().WaitDescriptor(), -1);
+  WriteString(connection.peer(), "typed meanwhile");
+  connection.line().Refresh();
+  EXPECT_FALSE(connection.line().Status() & (kStatusDataWaiting | kStatusCarrier));
+  std::array<char, 32> waiting{};
+  EXPECT_EQ(recv(connection.doorFd(), waiting.data(), waiting.size(), MSG_PEEK | MSG_DONTWAIT), 15)
+      << "nothing was read while released";
+
+  ASSERT_EQ(connection.line().Init(0), kFossilSignature);
+  EXPECT_EQ(connection.line().WaitDescriptor(), connection.doorFd());
+  EXPECT_TRUE(fcntl(connection.doorFd(), F_GETFL) & O_NONBLOCK);
+  EXPECT_EQ(ReceiveFromLine(connection.line(), 15), "typed meanwhile");
+  TransmitString(connection.line(), "a\rb");
+  connection.line().Flush();
+  EXPECT_EQ(ReadUpTo(connection.peer(), 3), "a\rb") << "no negotiation again, a CR in binary";
 }
 
 TEST(TelnetLineRaw, BytesPassUntouchedBothWays) {

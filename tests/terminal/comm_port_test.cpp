@@ -79,6 +79,7 @@ TEST_F(CommPortFixture, ReceivesWhatTheCallerTyped) {
   port.SetPortIndex(0);
   ASSERT_TRUE(port.InitPort());
   line.Type("hi");
+  line.Refresh();  // the line looks at what has arrived
   ASSERT_TRUE(port.ByteWaiting());
   EXPECT_EQ(port.ReceiveByte(), 'h');
   EXPECT_EQ(port.ReceiveByte(), 'i');

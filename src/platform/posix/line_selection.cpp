@@ -79,24 +79,27 @@ PosixSerialDriver::~PosixSerialDriver() {
 }
 
 std::uint16_t PosixSerialDriver::Init(int port) {
-  if (line_ && port == port_) return kFossilSignature;
-  Deinit();
-  const auto setting = LineSettingForPort(port, env_);
-  if (!setting) return 0;
-  auto line = MakeLine(*setting, stopped_);
-  if (!line || line->Init(port) != kFossilSignature) return 0;
-  line_ = std::move(line);
-  port_ = port;
+  if (line_ && port == port_) {
+    inUse_ = line_->Init(port) == kFossilSignature;
+  } else {
+    Deinit();
+    line_.reset();
+    port_ = -1;
+    const auto setting = LineSettingForPort(port, env_);
+    auto line = setting ? MakeLine(*setting, stopped_) : nullptr;
+    if (line && line->Init(port) == kFossilSignature) {
+      line_ = std::move(line);
+      port_ = port;
+      inUse_ = true;
+    }
+  }
   Refresh();
-  return kFossilSignature;
+  return inUse_ ? kFossilSignature : 0;
 }
 
 void PosixSerialDriver::Deinit() {
-  if (line_) {
-    line_->Deinit();
-    line_.reset();
-  }
-  port_ = -1;
+  if (line_) line_->Deinit();
+  inUse_ = false;
   DropQueued();
   Refresh();
 }
@@ -129,6 +132,10 @@ int PosixSerialDriver::WaitDescriptor() const {
 
 void PosixSerialDriver::ShareWithProgram(bool shared) {
   if (line_) line_->ShareWithProgram(shared);
+}
+
+int PosixSerialDriver::ProgramDescriptor() const {
+  return line_ ? line_->ProgramDescriptor() : -1;
 }
 
 std::uint16_t PosixSerialDriver::ReadStatus() {

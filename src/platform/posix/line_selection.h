@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/program_line.h"
 #include "platform/serial_driver.h"
 
 namespace nimb {
@@ -47,7 +48,7 @@ std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env
 // The backend for a setting, not opened yet; null for LineKind::kNone.
 std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped = {});
 
-class PosixSerialDriver final : public SerialDriver {
+class PosixSerialDriver final : public SerialDriver, public ProgramLine {
  public:
   explicit PosixSerialDriver(LineEnvLookup env, PosixLine::StopCheck stopped = {});
   ~PosixSerialDriver() override;
@@ -56,8 +57,11 @@ class PosixSerialDriver final : public SerialDriver {
 
   // Opens the line that the environment names for `port`; answers 0 when the setting is
   // malformed or the line cannot be opened. Asked again for the port that is open, it answers
-  // kFossilSignature and keeps the line.
+  // kFossilSignature and keeps the line; asked for the port it released, it takes that line
+  // back (the same socket, with its telnet state).
   std::uint16_t Init(int port) override;
+  // Releases the line (for a program, or at the end): the line stops using its descriptors, and
+  // one that the door inherited is never closed.
   void Deinit() override;
   std::uint8_t Receive() override;
   void SetDtr(bool raised) override;
@@ -66,9 +70,10 @@ class PosixSerialDriver final : public SerialDriver {
   int WaitDescriptor() const override;
 
   // The kind of the open line; kNone when none is open.
-  LineKind Kind() const { return line_ ? line_->Kind() : LineKind::kNone; }
+  LineKind Kind() const { return inUse_ ? line_->Kind() : LineKind::kNone; }
   // See PosixLine::ShareWithProgram.
-  void ShareWithProgram(bool shared);
+  void ShareWithProgram(bool shared) override;
+  int ProgramDescriptor() const override;
 
  protected:
   std::uint16_t ReadStatus() override;
@@ -78,8 +83,9 @@ class PosixSerialDriver final : public SerialDriver {
  private:
   LineEnvLookup env_;
   PosixLine::StopCheck stopped_;
-  std::unique_ptr<PosixLine> line_;
+  std::unique_ptr<PosixLine> line_;  // the line of port_, in use or released
   int port_ = -1;
+  bool inUse_ = false;
 };
 
 }  // namespace nimb

@@ -1,9 +1,7 @@
 #include "platform/posix/posix_line.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,42 +51,19 @@ void ReceiveQueue::Clear() {
   head_ = 0;
 }
 
-SendEnd WriteAll(int fd, const std::uint8_t* bytes, std::size_t n, bool socket,
-                 const std::function<bool()>& giveUp) {
-  while (n > 0) {
-    if (giveUp && giveUp()) return SendEnd::kInterrupted;
-    const ssize_t written = socket ? send(fd, bytes, n, MSG_NOSIGNAL) : write(fd, bytes, n);
-    if (written > 0) {
-      bytes += written;
-      n -= static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) return SendEnd::kInterrupted;
-    if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return SendEnd::kHungUp;
-    for (;;) {
-      pollfd waiting{fd, POLLOUT, 0};
-      const int ready = poll(&waiting, 1, kSendPollSliceMs);
-      if (ready < 0) {
-        if (errno == EINTR) return SendEnd::kInterrupted;
-        return SendEnd::kHungUp;
-      }
-      if (ready == 0) {
-        if (giveUp && giveUp()) return SendEnd::kInterrupted;
-        continue;
-      }
-      if (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) return SendEnd::kHungUp;
-      break;
-    }
-  }
-  return SendEnd::kSent;
-}
-
 Nap NapOnLine(int fd, int ms) {
   pollfd line{fd, 0, 0};
   const int ready = poll(&line, 1, ms);
   if (ready < 0) return errno == EINTR ? Nap::kInterrupted : Nap::kHungUp;
   if (ready > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) return Nap::kHungUp;
   return Nap::kElapsed;
+}
+
+bool OtherSideGone(int in, int out) {
+  constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+  pollfd ends[2] = {{in, POLLIN | POLLRDHUP, 0}, {out == in ? -1 : out, 0, 0}};
+  if (poll(ends, 2, 0) <= 0) return false;
+  return (ends[0].revents & kGone) != 0 || (ends[1].revents & kGone) != 0;
 }
 
 int OutputQueued(int fd) {
@@ -100,33 +75,6 @@ int OutputQueued(int fd) {
     return queued;
   }
   return 0;
-}
-
-termios RawKeepingLineSettings(termios settings) {
-  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                             ICRNL | IUCLC | INPCK | IMAXBEL);
-  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  settings.c_lflag &=
-      ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | TOSTOP);
-  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  settings.c_cflag |= static_cast<tcflag_t>(CS8 | CREAD);
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
-  return settings;
-}
-
-void SetDescriptorFlag(int fd, int flag, bool on) {
-  const int flags = fcntl(fd, F_GETFD);
-  if (flags < 0) return;
-  const int wanted = on ? flags | flag : flags & ~flag;
-  if (wanted != flags) fcntl(fd, F_SETFD, wanted);
-}
-
-void SetStatusFlag(int fd, int flag, bool on) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0) return;
-  const int wanted = on ? flags | flag : flags & ~flag;
-  if (wanted != flags) fcntl(fd, F_SETFL, wanted);
 }
 
 }  // namespace line_io

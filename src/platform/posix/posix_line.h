@@ -1,10 +1,8 @@
 // What the caller's line backends of the POSIX platform share: the kind of line, a base class
 // that keeps the status word it last answered and lets the driver that chose the line hand its
-// calls on, and the descriptor helpers (a send that waits in poll(), a nap on the line, the
-// device's output queue, raw mode that keeps speed and flow control).
+// calls on, and the line helpers (the queue of received bytes, a nap on the line, the device's
+// output queue).
 #pragma once
-
-#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +48,9 @@ class PosixLine : public SerialDriver {
   // Lets a program the door starts inherit the line (the descriptor without close-on-exec and
   // in the blocking mode it was found in), or takes it back for the door.
   virtual void ShareWithProgram(bool /*shared*/) {}
+  // The descriptor a program that keeps the line finds it on; -1 when the line is the standard
+  // streams (or none is open).
+  virtual int ProgramDescriptor() const { return -1; }
 
   // Looks at the line; the carrier is reported gone once the door was asked to end.
   std::uint16_t ReadStatus() final;
@@ -80,36 +81,21 @@ class PosixLine : public SerialDriver {
 
 namespace line_io {
 
-// How a send ended.
-enum class SendEnd { kSent, kHungUp, kInterrupted };
-
-// Writes all n bytes to a non-blocking descriptor (send with MSG_NOSIGNAL for a socket). When
-// the descriptor would block, waits in poll(POLLOUT), which a hang-up, an error or a signal
-// ends; `giveUp` is asked before each wait and every kSendPollSliceMs while waiting, so a
-// signal that came just before the wait, or a carrier that dropped, is still seen.
-inline constexpr int kSendPollSliceMs = 500;
-SendEnd WriteAll(int fd, const std::uint8_t* bytes, std::size_t n, bool socket,
-                 const std::function<bool()>& giveUp);
-
 // Sleeps up to `ms` in poll() on the descriptor with no events asked: a hang-up or error on
 // it, or a signal, ends the nap early.
 enum class Nap { kElapsed, kHungUp, kInterrupted };
 Nap NapOnLine(int fd, int ms);
+
+// Whether the other side is gone as poll() sees it: a hang-up or an error on `in` (asked for
+// input, so that a socket's peer that shut down its sending side counts), or on `out`. Either
+// may be -1. Nothing is read, so this holds even while received bytes wait unread.
+bool OtherSideGone(int in, int out);
 
 // How long WaitUntilSent naps between looks at the device's output queue.
 inline constexpr int kDrainNapMs = 8;
 
 // Bytes the device (tty, socket or pipe) still holds for sending; 0 when it cannot tell.
 int OutputQueued(int fd);
-
-// Raw mode: no echo, no canonical input, no signals from keys, no input or output translation,
-// 8 data bits without parity; the speeds, the flow control (CRTSCTS, IXON, IXOFF, IXANY),
-// CLOCAL and HUPCL stay as found.
-termios RawKeepingLineSettings(termios settings);
-
-// Sets or clears a descriptor flag (F_GETFD/F_SETFD) or a status flag (F_GETFL/F_SETFL).
-void SetDescriptorFlag(int fd, int flag, bool on);
-void SetStatusFlag(int fd, int flag, bool on);
 
 }  // namespace line_io
 }  // namespace nimb

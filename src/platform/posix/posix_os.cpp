@@ -1,5 +1,6 @@
 #include "platform/posix/posix_os.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <climits>
 #include <csignal>
 #include <string>
+#include <utility>
+
+#include "platform/posix/descriptor_io.h"
 
 extern char** environ;
 
@@ -23,6 +27,30 @@ volatile std::sig_atomic_t pendingSignal = 0;
 
 extern "C" void NoteSignal(int signal) {
   if (pendingSignal == 0) pendingSignal = signal;
+}
+
+// What a program finds open: its standard streams and, when it keeps the line, the line's
+// descriptor; everything else from 3 up (the board's leftovers, the door's own) is closed.
+void ArrangeDescriptors(posix_spawn_file_actions_t& actions, int terminal, int keptLine,
+                        bool keepLine) {
+  if (!keepLine) {
+    if (terminal >= 0) {
+      for (int stream = 0; stream <= 2; ++stream) {
+        posix_spawn_file_actions_adddup2(&actions, terminal, stream);
+      }
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+      posix_spawn_file_actions_adddup2(&actions, 0, 1);
+      posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    }
+  }
+  if (keepLine && keptLine >= 3) {
+    // A close of a descriptor that is not open is not an error for the spawn.
+    for (int fd = 3; fd < keptLine; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, keptLine + 1);
+  } else {
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  }
 }
 
 }  // namespace
@@ -74,14 +102,44 @@ int PosixOs::PendingSignal() {
 }
 
 void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
+  if (holdDiagnostics_) {
+    if (heldDiagnostics_.size() < kHeldDiagnostics) heldDiagnostics_.emplace_back(utf8Line);
+    return;
+  }
   std::string line(utf8Line);
   line += '\n';
-  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  posix_io::WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+void PosixOs::HoldDiagnostics(bool hold) {
+  holdDiagnostics_ = hold;
+  if (hold) return;
+  for (const std::string& line : std::exchange(heldDiagnostics_, {})) WriteDiagnostic(line);
 }
 
 int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
   if (argv.empty() || argv.front().empty()) return -1;
-  const std::string program = HostPath(argv.front());
+  // As system() does: the keys that interrupt the program must not end the door as well.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInterrupt {};
+  struct sigaction oldQuit {};
+  sigaction(SIGINT, &ignore, &oldInterrupt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const bool share = keepLine && line_ != nullptr;
+  if (share) line_->ShareWithProgram(true);
+  const int code = Spawn(HostPath(argv.front()), argv, keepLine);
+  if (share) line_->ShareWithProgram(false);
+
+  sigaction(SIGINT, &oldInterrupt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  return code;
+}
+
+int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& argv,
+                   bool keepLine) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -98,21 +156,17 @@ int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
   posix_spawnattr_setsigmask(&attributes, &noneBlocked);
   posix_spawnattr_setflags(&attributes,
                            static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    posix_spawnattr_destroy(&attributes);
+    return -1;
+  }
+  const int keptLine = keepLine && line_ != nullptr ? line_->ProgramDescriptor() : -1;
+  ArrangeDescriptors(actions, programTerminal_, keptLine, keepLine);
 
-  // As system() does: the keys that interrupt the program must not end the door as well.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInterrupt {};
-  struct sigaction oldQuit {};
-  sigaction(SIGINT, &ignore, &oldInterrupt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  const bool share = keepLine && shareLine_;
-  if (share) shareLine_(true);
   pid_t child = 0;
   int code = -1;
-  if (posix_spawn(&child, program.c_str(), nullptr, &attributes, args.data(), environ) == 0) {
+  if (posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), environ) == 0) {
     int status = 0;
     pid_t waited = 0;
     do {
@@ -126,10 +180,7 @@ int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
       }
     }
   }
-  if (share) shareLine_(false);
-
-  sigaction(SIGINT, &oldInterrupt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return code;
 }

@@ -1,13 +1,13 @@
 // The real operating system: /proc/self/exe, the process environment, the real current
-// directory, stderr, and the termination signals.
+// directory, stderr, programs, and the termination signals.
 #pragma once
 
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/host_os.h"
+#include "platform/posix/program_line.h"
 
 namespace nimb {
 
@@ -18,17 +18,28 @@ class PosixOs final : public HostOs {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
   int PendingSignal() override;
+  // A line to stderr; held while HoldDiagnostics says so.
   void WriteDiagnostic(std::string_view utf8Line) override;
-  // posix_spawn with the argument vector and the door's environment; the door ignores SIGINT
-  // and SIGQUIT while it waits (so that Ctrl-C at the sysop's terminal reaches only the
-  // program), and the program starts with default signal dispositions and an empty mask.
+  // posix_spawn with the argument vector and the door's environment. A program without the line
+  // gets the program terminal on its standard streams (or /dev/null), one that keeps it the
+  // door's standard streams and the line's descriptor; either way every other descriptor from
+  // 3 up is closed in the program. The door ignores SIGINT and SIGQUIT while it waits (so that
+  // Ctrl-C at the sysop's terminal reaches only the program), and the program starts with
+  // default signal dispositions and an empty mask.
   int RunProgram(const std::vector<std::string>& argv, bool keepLine) override;
+  bool HasSysopTerminal() override { return programTerminal_ >= 0; }
 
-  // How the caller's line is handed to a program that keeps it (the line backend's
-  // ShareWithProgram); without it a kept line is simply not inherited.
-  void ShareLineWithPrograms(std::function<void(bool shared)> share) {
-    shareLine_ = std::move(share);
-  }
+  // How the caller's line is handed to a program that keeps it; without it a kept line is
+  // simply not inherited.
+  void ShareLineWithPrograms(ProgramLine* line) { line_ = line; }
+  // The sysop's terminal, which programs without the line get as their standard streams; -1
+  // (the start) when there is none. Not taken over.
+  void SetProgramTerminal(int fd) { programTerminal_ = fd; }
+  // While held, diagnostic lines are kept (up to kHeldDiagnostics of them) instead of written:
+  // stderr is then the sysop's terminal, which the local screen is drawn on. Letting go writes
+  // them out in order.
+  void HoldDiagnostics(bool hold);
+  static constexpr std::size_t kHeldDiagnostics = 200;
 
   // Installs the handlers of SIGHUP, SIGTERM and SIGINT, which only note the signal, and
   // ignores SIGPIPE so that a vanished caller is seen as a lost carrier, not a killed door.
@@ -39,8 +50,13 @@ class PosixOs final : public HostOs {
   bool SetHostCurrentDir(const std::string& hostPath) override;
 
  private:
+  int Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine);
+
   std::mt19937 random_;
-  std::function<void(bool)> shareLine_;
+  ProgramLine* line_ = nullptr;
+  int programTerminal_ = -1;
+  bool holdDiagnostics_ = false;
+  std::vector<std::string> heldDiagnostics_;
 };
 
 }  // namespace nimb

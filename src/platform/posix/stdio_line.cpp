@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/descriptor_io.h"
+
 namespace nimb {
 
 StdioLine::StdioLine(int in, int out, StopCheck stopped)
@@ -24,47 +26,33 @@ std::uint16_t StdioLine::Init(int) {
   if (fcntl(in_, F_GETFL) < 0 || fcntl(out_, F_GETFL) < 0) return 0;
   struct stat info {};
   outIsSocket_ = fstat(out_, &info) == 0 && S_ISSOCK(info.st_mode);
-  MakeRaw(inTerminal_, in_);
-  MakeRaw(outTerminal_, out_);
+  inMode_.Take(in_, RawKeepingLineSettings);
+  outMode_.Take(out_, RawKeepingLineSettings);
+  // Taken back after a release, the line goes on where it was: a caller who hung up meanwhile
+  // is still gone, and keys received before are still there.
   open_ = true;
-  lost_ = false;
-  received_.Clear();
   Refresh();
   return kFossilSignature;
-}
-
-void StdioLine::MakeRaw(Terminal& terminal, int fd) {
-  terminal = Terminal{};
-  if (!isatty(fd) || tcgetattr(fd, &terminal.original) != 0) return;
-  const termios raw = line_io::RawKeepingLineSettings(terminal.original);
-  terminal.fd = fd;
-  terminal.raw = tcsetattr(fd, TCSANOW, &raw) == 0;
-}
-
-void StdioLine::SetBack(Terminal& terminal) {
-  if (terminal.raw) tcsetattr(terminal.fd, TCSANOW, &terminal.original);
-  terminal.raw = false;
 }
 
 void StdioLine::Deinit() {
   if (!open_) return;
   // The output was made raw after the input: when both are the same terminal, setting the
   // input back last leaves the settings it was found with.
-  SetBack(outTerminal_);
-  SetBack(inTerminal_);
+  outMode_.GiveBack();
+  inMode_.GiveBack();
   open_ = false;
-  received_.Clear();
   Refresh();
 }
 
 void StdioLine::FillReceive() {
-  if (!open_ || lost_ || !received_.Empty()) return;
+  if (!open_ || inputEnded_ || !received_.Empty()) return;
   // No O_NONBLOCK on descriptors shared with the board and the shell: read only what poll()
   // says is there.
   pollfd input{in_, POLLIN, 0};
   if (poll(&input, 1, 0) <= 0) return;
   if (input.revents & POLLNVAL) {
-    lost_ = true;
+    EndInput();
     return;
   }
   std::array<std::uint8_t, 1024> chunk{};
@@ -72,27 +60,37 @@ void StdioLine::FillReceive() {
   if (n > 0) {
     received_.Append(chunk.data(), static_cast<std::size_t>(n));
   } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    lost_ = true;
+    EndInput();
   }
+}
+
+void StdioLine::EndInput() {
+  inputEnded_ = true;
+  lost_ = true;
+}
+
+bool StdioLine::Gone() {
+  if (!lost_ && line_io::OtherSideGone(in_, out_)) lost_ = true;
+  return lost_;
 }
 
 std::uint16_t StdioLine::LookAtLine() {
   FillReceive();
   std::uint16_t status = 0;
   if (!received_.Empty()) status |= kStatusDataWaiting;
-  if (open_ && !lost_) status |= kStatusCarrier;
+  if (open_ && !Gone()) status |= kStatusCarrier;
   if (!open_ || lost_ || line_io::OutputQueued(out_) == 0) status |= kStatusOutputEmpty;
   return status;
 }
 
 void StdioLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   if (!open_ || lost_ || n == 0) return;
-  const auto end = line_io::WriteAll(out_, bytes, n, outIsSocket_, [this] { return Stopped(); });
-  if (end == line_io::SendEnd::kHungUp) lost_ = true;
+  const posix_io::WritePatience patience{[this] { return Stopped(); }, -1, outIsSocket_};
+  if (posix_io::WriteAll(out_, bytes, n, patience) == posix_io::WriteEnd::kBroken) lost_ = true;
 }
 
 void StdioLine::WaitUntilSent() {
-  while (open_ && !lost_ && !Stopped()) {
+  while (open_ && !Gone() && !Stopped()) {
     if (line_io::OutputQueued(out_) == 0) return;
     const line_io::Nap nap = line_io::NapOnLine(out_, line_io::kDrainNapMs);
     if (nap == line_io::Nap::kHungUp) lost_ = true;
@@ -108,11 +106,11 @@ void StdioLine::SetDtr(bool raised) {
 
 void StdioLine::PurgeOutput() {
   DropQueued();
-  if (open_ && outTerminal_.raw) tcflush(out_, TCOFLUSH);
+  if (open_ && outMode_.Taken()) tcflush(out_, TCOFLUSH);
 }
 
 void StdioLine::Break(bool on) {
-  if (open_ && outTerminal_.raw) ioctl(out_, on ? TIOCSBRK : TIOCCBRK);
+  if (open_ && outMode_.Taken()) ioctl(out_, on ? TIOCSBRK : TIOCCBRK);
 }
 
 }  // namespace nimb

@@ -1,14 +1,15 @@
 // The caller on the door's standard input and output (a terminal, pipes or a socket that the
 // board started the door on). A terminal is put in raw mode, with speed and flow control as
-// found, and set back on Deinit. The carrier lasts until end of file or hang-up on the input,
-// or a broken pipe on the output.
+// found, and set back on Deinit. The carrier lasts until the input ends or hangs up, or the
+// output breaks (its reader gone): seen at the next look at the line, even while received keys
+// wait unread, and ending a wait for the output to drain. Keys that came before the end can
+// still be read.
 #pragma once
-
-#include <termios.h>
 
 #include <cstdint>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace nimb {
 
@@ -23,7 +24,8 @@ class StdioLine final : public PosixLine {
 
   // Answers 0 when the input or the output is not open.
   std::uint16_t Init(int port) override;
-  // Sets a terminal back as found; the descriptors stay open.
+  // Releases the line: a terminal is set back as found, nothing is read, the descriptors stay
+  // open; Init takes it again.
   void Deinit() override;
   // Lowering DTR ends the call as far as the door is concerned: no carrier from then on.
   void SetDtr(bool raised) override;
@@ -38,22 +40,19 @@ class StdioLine final : public PosixLine {
   void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:
-  struct Terminal {
-    int fd = -1;
-    bool raw = false;
-    termios original{};
-  };
-  static void MakeRaw(Terminal& terminal, int fd);
-  static void SetBack(Terminal& terminal);
   void FillReceive() override;
+  void EndInput();
+  // Looks for the other side's end without reading; true once there is no carrier.
+  bool Gone();
 
   int in_;
   int out_;
   bool open_ = false;
-  bool lost_ = false;
+  bool lost_ = false;        // no carrier
+  bool inputEnded_ = false;  // nothing more to read
   bool outIsSocket_ = false;
-  Terminal inTerminal_;
-  Terminal outTerminal_;
+  TerminalMode inMode_;
+  TerminalMode outMode_;
 };
 
 }  // namespace nimb

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/descriptor_io.h"
+
 namespace nimb {
 
 namespace {
@@ -41,6 +43,7 @@ TelnetLine::TelnetLine(int fd, Protocol protocol, StopCheck stopped)
 
 TelnetLine::~TelnetLine() {
   if (open_) Deinit();
+  if (telnet_ != nullptr) telnet_free(telnet_);
 }
 
 std::uint16_t TelnetLine::Init(int) {
@@ -48,39 +51,37 @@ std::uint16_t TelnetLine::Init(int) {
   if (fd_ < 0) return 0;
   const int statusFlags = fcntl(fd_, F_GETFL);
   if (statusFlags < 0 || !IsStreamSocket(fd_)) return 0;
-  foundNonBlocking_ = (statusFlags & O_NONBLOCK) != 0;
-  if (protocol_ == Protocol::kTelnet) {
-    telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
-    if (telnet_ == nullptr) return 0;
+  if (!started_) {
+    if (protocol_ == Protocol::kTelnet) {
+      telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
+      if (telnet_ == nullptr) return 0;
+    }
+    foundNonBlocking_ = (statusFlags & O_NONBLOCK) != 0;
   }
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, true);
-  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, true);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, true);
+  posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, true);
   open_ = true;
-  lost_ = false;
-  abandoned_ = false;
-  afterCr_ = false;
-  binaryOut_ = false;
-  received_.Clear();
-  if (telnet_ != nullptr) {
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  if (!started_) {
+    started_ = true;
+    Negotiate();
   }
   Refresh();
   return kFossilSignature;
 }
 
+// What the door wants, said once at the start of the call.
+void TelnetLine::Negotiate() {
+  if (telnet_ == nullptr) return;
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+}
+
 void TelnetLine::Deinit() {
   if (!open_) return;
-  if (telnet_ != nullptr) {
-    telnet_free(telnet_);
-    telnet_ = nullptr;
-  }
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
-  close(fd_);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
   open_ = false;
-  received_.Clear();
   Refresh();
 }
 
@@ -93,11 +94,11 @@ void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
     case TELNET_EV_SEND:
       line.SendToPeer(event->data.buffer, event->data.size);
       break;
+    case TELNET_EV_WILL:
+    case TELNET_EV_WONT:
     case TELNET_EV_DO:
-      if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = true;
-      break;
     case TELNET_EV_DONT:
-      if (event->neg.telopt == TELNET_TELOPT_BINARY) line.binaryOut_ = false;
+      line.Negotiated(*event);
       break;
     case TELNET_EV_ERROR:
       line.lost_ = true;
@@ -106,6 +107,33 @@ void TelnetLine::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
       // Commands (NOP, AYT, BRK ...), the caller's own options and subnegotiation: not data.
       break;
   }
+}
+
+// libtelnet reports an option once its negotiation has ended: DO/DONT for ours, WILL/WONT for
+// the caller's.
+void TelnetLine::Negotiated(const telnet_event_t& event) {
+  const std::uint8_t option = event.neg.telopt;
+  switch (event.type) {
+    case TELNET_EV_WILL:
+      theirs_.set(option);
+      break;
+    case TELNET_EV_WONT:
+      theirs_.reset(option);
+      break;
+    case TELNET_EV_DO:
+      ours_.set(option);
+      break;
+    case TELNET_EV_DONT:
+      ours_.reset(option);
+      break;
+    default:
+      return;
+  }
+  binaryOut_ = ours_.test(TELNET_TELOPT_BINARY);
+}
+
+bool TelnetLine::Enabled(std::uint8_t option) const {
+  return ours_.test(option) || theirs_.test(option);
 }
 
 void TelnetLine::Deliver(const char* bytes, std::size_t n) {
@@ -122,10 +150,18 @@ void TelnetLine::Deliver(const char* bytes, std::size_t n) {
 
 void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
   if (!open_ || lost_ || abandoned_ || n == 0) return;
-  const auto end = line_io::WriteAll(fd_, reinterpret_cast<const std::uint8_t*>(bytes), n, true,
-                                     [this] { return Stopped(); });
-  if (end == line_io::SendEnd::kHungUp) lost_ = true;
-  if (end == line_io::SendEnd::kInterrupted) abandoned_ = true;
+  const posix_io::WritePatience patience{[this] { return Stopped(); }, -1, true};
+  switch (posix_io::WriteAll(fd_, bytes, n, patience)) {
+    case posix_io::WriteEnd::kWritten:
+      break;
+    case posix_io::WriteEnd::kBroken:
+      lost_ = true;
+      break;
+    case posix_io::WriteEnd::kGaveUp:
+    case posix_io::WriteEnd::kInterrupted:
+      abandoned_ = true;
+      break;
+  }
 }
 
 void TelnetLine::FillReceive() {
@@ -137,7 +173,10 @@ void TelnetLine::FillReceive() {
     const ssize_t n = recv(fd_, chunk.data(), chunk.size(), 0);
     if (n > 0) {
       if (telnet_ != nullptr) {
-        telnet_recv(telnet_, chunk.data(), static_cast<std::size_t>(n));
+        filtered_.clear();
+        filter_.Filter(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                       static_cast<std::size_t>(n), filtered_);
+        if (!filtered_.empty()) telnet_recv(telnet_, filtered_.data(), filtered_.size());
       } else {
         received_.Append(reinterpret_cast<const std::uint8_t*>(chunk.data()),
                          static_cast<std::size_t>(n));
@@ -221,8 +260,8 @@ void TelnetLine::Break(bool on) {
 
 void TelnetLine::ShareWithProgram(bool shared) {
   if (!open_) return;
-  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, shared ? foundNonBlocking_ : true);
+  posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, shared ? foundNonBlocking_ : true);
 }
 
 }  // namespace nimb

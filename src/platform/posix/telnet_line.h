@@ -1,14 +1,20 @@
 // The caller on a connected stream socket that the board hands down as a descriptor: speaking
 // telnet through libtelnet (binary mode asked for both ways, 0xFF doubled on the wire, the
-// caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR), or
-// raw, the bytes as they are. The socket stays the board's: Deinit closes only our descriptor
-// and puts back the blocking mode it was found in.
+// caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR, the
+// subnegotiations of options not agreed and overlong ones dropped before libtelnet), or
+// raw, the bytes as they are. The socket stays the board's: the descriptor is never closed.
+// Deinit releases it (the blocking mode it was found in put back, nothing read from it) and a
+// later Init takes it back as it was: the telnet state (binary mode, the options agreed) lasts
+// for the whole run, so the caller is negotiated with once.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/subnegotiation_filter.h"
 
 struct telnet_t;
 union telnet_event_t;
@@ -24,11 +30,11 @@ class TelnetLine final : public PosixLine {
   TelnetLine(const TelnetLine&) = delete;
   TelnetLine& operator=(const TelnetLine&) = delete;
 
-  // Takes the descriptor over (non-blocking, close-on-exec) and, for telnet, sends IAC WILL
-  // BINARY, IAC DO BINARY, IAC WILL SGA and IAC WILL ECHO. Answers 0 when the descriptor is
-  // not an open, connected stream socket.
+  // Takes the descriptor over (non-blocking, close-on-exec) and, the first time, for telnet,
+  // sends IAC WILL BINARY, IAC DO BINARY, IAC WILL SGA and IAC WILL ECHO. Answers 0 when the
+  // descriptor is not an open, connected stream socket.
   std::uint16_t Init(int port) override;
-  // Closes our descriptor without shutting the connection down.
+  // Releases the descriptor without closing it or shutting the connection down.
   void Deinit() override;
   // Lowering DTR hangs up: the connection is shut down both ways.
   void SetDtr(bool raised) override;
@@ -41,6 +47,7 @@ class TelnetLine final : public PosixLine {
     return protocol_ == Protocol::kTelnet ? LineKind::kTelnet : LineKind::kRawSocket;
   }
   void ShareWithProgram(bool shared) override;
+  int ProgramDescriptor() const override { return open_ ? fd_ : -1; }
 
  protected:
   std::uint16_t LookAtLine() override;
@@ -50,13 +57,17 @@ class TelnetLine final : public PosixLine {
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void FillReceive() override;
+  void Negotiate();
   void Deliver(const char* bytes, std::size_t n);
+  void Negotiated(const telnet_event_t& event);
+  bool Enabled(std::uint8_t option) const;
   void SendToPeer(const char* bytes, std::size_t n);
   void SendTelnet(const std::uint8_t* bytes, std::size_t n);
 
   int fd_;
   Protocol protocol_;
-  bool open_ = false;
+  bool open_ = false;     // the door uses the descriptor
+  bool started_ = false;  // it did once: the telnet state and what was received are kept
   bool foundNonBlocking_ = false;
   telnet_t* telnet_ = nullptr;
   bool lost_ = false;
@@ -65,6 +76,11 @@ class TelnetLine final : public PosixLine {
   bool afterCr_ = false;
   // The caller agreed to take binary from us; until then a lone CR goes out as CR NUL.
   bool binaryOut_ = false;
+  // The options in effect on our side and on the caller's.
+  std::bitset<256> ours_;
+  std::bitset<256> theirs_;
+  SubnegotiationFilter filter_{[this](std::uint8_t option) { return Enabled(option); }};
+  std::string filtered_;
 };
 
 }  // namespace nimb

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -17,33 +16,6 @@ namespace {
 
 // Reads per look at the terminal, so a flood of input cannot hold the door.
 constexpr int kMaxReads = 16;
-
-bool SameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// The mode found with its input side raw: every byte as it comes, no echo.
-termios KeyMode(termios mode) {
-  mode.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  return mode;
-}
-
-// Sets the tty mode with SIGTTOU held back, so a door started in the background is not stopped.
-void SetMode(int fd, const termios& mode) {
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
 
 bool Watch(int set, int fd) {
   epoll_event event{};
@@ -68,10 +40,7 @@ TerminalKeyboard::TerminalKeyboard(int fd, bool scrollLock, std::chrono::millise
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
-  if (found_ && mine_ && fd_ >= 0) {
-    termios now{};
-    if (tcgetattr(fd_, &now) == 0 && SameMode(now, *mine_)) SetMode(fd_, *found_);
-  }
+  mode_.GiveBackUnlessChanged();
   if (savedFlags_ >= 0) fcntl(fd_, F_SETFL, savedFlags_);
   if (timer_ >= 0) close(timer_);
   if (wait_ >= 0) close(wait_);
@@ -131,21 +100,14 @@ void TerminalKeyboard::Pump() {
 }
 
 bool TerminalKeyboard::FollowMode() {
-  termios now{};
-  if (tcgetattr(fd_, &now) != 0) return true;
-  if ((now.c_lflag & ICANON) == 0) {
-    if (!mine_ || !SameMode(now, *mine_)) othersOwn_ = true;
+  const auto now = CurrentMode(fd_);
+  if (!now) return true;
+  if ((now->c_lflag & ICANON) == 0) {
+    if (!mode_.StillSet()) othersOwn_ = true;
     return true;
   }
   if (othersOwn_) return false;
-  found_ = now;
-  SetMode(fd_, KeyMode(now));
-  termios set{};
-  if (tcgetattr(fd_, &set) == 0) {
-    mine_ = set;
-  } else {
-    mine_ = KeyMode(now);
-  }
+  mode_.Take(fd_, RawInputKeepingOutput);
   return true;
 }
 

@@ -10,14 +10,12 @@
 // mode since the keyboard set it.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace nimb {
 
@@ -63,9 +61,8 @@ class TerminalKeyboard final : public Keyboard {
   int savedFlags_ = -1;
   bool scrollLock_;
   bool lost_ = false;
-  bool othersOwn_ = false;        // another owner has had the terminal in its own mode
-  std::optional<termios> found_;  // the mode before the keyboard took the terminal
-  std::optional<termios> mine_;   // the mode the keyboard set, as the terminal reports it
+  bool othersOwn_ = false;  // another owner has had the terminal in its own mode
+  TerminalMode mode_;
   KeyDecoder decoder_;
   bool secondPending_ = false;  // the scan code of an extended key is next
   std::uint8_t second_ = 0;

@@ -1,17 +1,14 @@
 #include "platform/posix/terminal_presenter.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <string>
 #include <utility>
 
+#include "platform/posix/descriptor_io.h"
 #include "platform/headless.h"
+#include "platform/posix/sysop_terminal.h"
 
 namespace nimb {
 
@@ -24,43 +21,6 @@ constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // How long a frame may wait for a terminal that takes no output before it is given up.
 constexpr int kStallMilliseconds = 1000;
-
-// Sets the tty mode. SIGTTOU is held back meanwhile, so a door started in the background still
-// sets the mode instead of being stopped.
-void SetMode(int fd, const termios& mode) {
-  sigset_t block;
-  sigset_t old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTTOU);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  while (tcsetattr(fd, TCSADRAIN, &mode) != 0 && errno == EINTR) {
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
-
-// A descriptor of its own for the terminal on `fd`, or -1 when `fd` is no terminal.
-int OpenTerminalOf(int fd) {
-  if (!isatty(fd)) return -1;
-  // A fresh open, so another part of the door setting O_NONBLOCK on stdin does not reach us.
-  if (const char* name = ttyname(fd)) {
-    const int opened = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (opened >= 0) return opened;
-  }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return -1;
-  return fcntl(fd, F_DUPFD_CLOEXEC, 3);
-}
-
-// Whether `fd` is this process's controlling terminal, the one /dev/tty opens.
-bool IsControllingTerminal(int fd) {
-  return isatty(fd) && tcgetsid(fd) != -1;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower;
-  for (unsigned char c : text) lower += static_cast<char>(std::tolower(c));
-  return lower;
-}
 
 }  // namespace
 
@@ -116,23 +76,18 @@ void TerminalPresenter::Resume() {
 
 void TerminalPresenter::TakeTerminal() {
   // Read again at every take: the program run in between may have changed the mode for good.
-  termios mode{};
-  if (tcgetattr(fd_, &mode) == 0) {
-    saved_ = mode;
-    cfmakeraw(&mode);
-    SetMode(fd_, mode);
-  } else {
-    saved_.reset();
-  }
+  mode_.Take(fd_, FullyRaw, TCSADRAIN);
   state_ = State::Drawing;
+  // The first frame is drawn in full on a cleared screen, whatever the terminal showed.
   renderer_.Invalidate();
   WriteAll(kEnterScreen);
+  if (drawing_) drawing_(true);
 }
 
 void TerminalPresenter::GiveBackTerminal() {
   WriteAll(kLeaveScreen);
-  if (saved_) SetMode(fd_, *saved_);
-  saved_.reset();
+  mode_.GiveBack();
+  if (drawing_) drawing_(false);
 }
 
 void TerminalPresenter::FollowTerminalSize() {
@@ -146,46 +101,26 @@ void TerminalPresenter::FollowTerminalSize() {
 
 bool TerminalPresenter::WriteAll(std::string_view bytes) {
   if (state_ == State::Lost) return false;
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd_, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{fd_, POLLOUT, 0};
-      const int polled = poll(&ready, 1, kStallMilliseconds);
-      if (polled > 0 && (ready.revents & POLLOUT)) continue;
-      if (polled == 0) {
-        // Part of a frame is missing on the terminal: the next one is drawn in full.
-        renderer_.Invalidate();
-        return false;
-      }
-      if (polled < 0 && errno == EINTR) continue;
-    }
-    // The terminal hung up or broke: the door goes on without it.
-    state_ = State::Lost;
-    return false;
+  switch (posix_io::WriteAll(fd_, bytes.data(), bytes.size(), {{}, kStallMilliseconds})) {
+    case posix_io::WriteEnd::kWritten:
+      return true;
+    case posix_io::WriteEnd::kGaveUp:
+    case posix_io::WriteEnd::kInterrupted:
+      // Part of a frame is missing on the terminal: the next one is drawn in full.
+      renderer_.Invalidate();
+      return false;
+    case posix_io::WriteEnd::kBroken:
+      break;
   }
-  return true;
+  // The terminal hung up or broke: the door goes on without it.
+  state_ = State::Lost;
+  return false;
 }
 
 std::unique_ptr<LocalScreen> MakeLocalScreen(std::string_view setting, bool callerOnStdio) {
-  const std::string choice = Lower(setting);
-  int fd = -1;
-  if (choice == "none") {
-    // nothing to draw on
-  } else if (choice == "tty") {
-    const bool ttyIsCallers = callerOnStdio && (IsControllingTerminal(STDIN_FILENO) ||
-                                                IsControllingTerminal(STDOUT_FILENO));
-    if (!ttyIsCallers) fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  } else if (!callerOnStdio) {
-    fd = OpenTerminalOf(STDOUT_FILENO);
-    if (fd < 0) fd = OpenTerminalOf(STDIN_FILENO);
-  }
-  if (fd < 0) return std::make_unique<HeadlessScreen>();
-  return std::make_unique<TerminalPresenter>(fd);
+  const SysopTerminal terminal = SysopTerminal::Choose(setting, callerOnStdio);
+  if (!terminal.Present()) return std::make_unique<HeadlessScreen>();
+  return std::make_unique<TerminalPresenter>(terminal.OpenAnother());
 }
 
 }  // namespace nimb

@@ -2,15 +2,13 @@
 // screen, the tty without echo or line editing while the door has it, all restored at the end.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 #include "platform/local_screen.h"
+#include "platform/posix/terminal_mode.h"
 #include "platform/screen_renderer.h"
 
 namespace nimb {
@@ -25,6 +23,11 @@ class TerminalPresenter final : public LocalScreen {
   ~TerminalPresenter() override;
   TerminalPresenter(const TerminalPresenter&) = delete;
   TerminalPresenter& operator=(const TerminalPresenter&) = delete;
+
+  // `drawing` is called with true when the presenter has taken the terminal and with false once
+  // it has given it back (to a program, or at the end): what else reaches the terminal must
+  // wait for the false, or it would garble the picture.
+  void TellWhenDrawing(std::function<void(bool drawing)> drawing) { drawing_ = std::move(drawing); }
 
   void Present(const VideoBuffer& buffer, bool urgent) override;
   void Bell() override;
@@ -51,17 +54,13 @@ class TerminalPresenter final : public LocalScreen {
   FramePacer pacer_;
   State state_ = State::Waiting;
   bool suspendedWhileDrawing_ = false;
-  std::optional<termios> saved_;
+  TerminalMode mode_;
+  std::function<void(bool)> drawing_;
 };
 
-// The local screen chosen by NIMB_CONSOLE (letter case ignored; empty means `auto`, and so does
-// a value it does not know):
-//   `tty`  the controlling terminal (/dev/tty);
-//   `none` nothing is drawn;
-//   `auto` the terminal on stdout (or stdin) when there is one and the caller is not on stdio.
-// `callerOnStdio` says the caller's line is stdin/stdout: then nothing is ever written there,
-// so `auto` draws nothing, and `tty` draws nothing when /dev/tty is that same terminal.
-// Without a terminal to draw on, the screen draws nothing.
+// The local screen on the sysop's terminal that NIMB_CONSOLE chooses (see SysopTerminal);
+// without one, a screen that draws nothing. `callerOnStdio` says the caller's line is
+// stdin/stdout: then nothing is ever written there.
 std::unique_ptr<LocalScreen> MakeLocalScreen(std::string_view setting, bool callerOnStdio);
 
 }  // namespace nimb

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/posix/descriptor_io.h"
+
 namespace nimb {
 
 namespace {
@@ -34,12 +36,7 @@ std::uint16_t TtyLine::Init(int) {
   const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return 0;
   // Not a terminal (tcgetattr answers ENOTTY): not a line.
-  if (tcgetattr(fd, &original_) != 0) {
-    close(fd);
-    return 0;
-  }
-  const termios raw = line_io::RawKeepingLineSettings(original_);
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+  if (!mode_.Take(fd, RawKeepingLineSettings)) {
     close(fd);
     return 0;
   }
@@ -62,7 +59,7 @@ void TtyLine::Deinit() {
 
 void TtyLine::CloseDevice() {
   if (fd_ < 0) return;
-  tcsetattr(fd_, TCSANOW, &original_);
+  mode_.GiveBack();
   close(fd_);
   fd_ = -1;
 }
@@ -123,7 +120,7 @@ void TtyLine::SetDtr(bool raised) {
   } else if (!raised) {
     // No DTR to drop: hang the device up (this needs the privilege to; without it, closing our
     // side is what the other side sees, once nobody else holds the device).
-    tcsetattr(fd_, TCSANOW, &original_);
+    mode_.GiveBack();
     ioctl(fd_, TIOCVHANGUP);
     close(fd_);
     fd_ = -1;
@@ -143,8 +140,8 @@ void TtyLine::Break(bool on) {
 
 void TtyLine::ShareWithProgram(bool shared) {
   if (fd_ < 0) return;
-  line_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
-  line_io::SetStatusFlag(fd_, O_NONBLOCK, !shared);
+  posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, !shared);
 }
 
 void TtyLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
@@ -152,9 +149,7 @@ void TtyLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   const auto giveUp = [this] {
     return Stopped() || (modemLines_ && !CarrierFromModemLines(false));
   };
-  if (line_io::WriteAll(fd_, bytes, n, false, giveUp) == line_io::SendEnd::kHungUp) {
-    hungUp_ = true;
-  }
+  if (posix_io::WriteAll(fd_, bytes, n, {giveUp}) == posix_io::WriteEnd::kBroken) hungUp_ = true;
 }
 
 void TtyLine::WaitUntilSent() {

@@ -4,12 +4,11 @@
 // the other side hung up.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 
 #include "platform/posix/posix_line.h"
+#include "platform/posix/terminal_mode.h"
 
 namespace nimb {
 
@@ -31,6 +30,7 @@ class TtyLine final : public PosixLine {
   int WaitDescriptor() const override { return fd_; }
   LineKind Kind() const override { return LineKind::kDevice; }
   void ShareWithProgram(bool shared) override;
+  int ProgramDescriptor() const override { return fd_; }
 
   // Whether the device answered for its modem lines (a pty does not).
   bool HasModemLines() const { return modemLines_; }
@@ -51,7 +51,7 @@ class TtyLine final : public PosixLine {
 
   std::string path_;
   int fd_ = -1;
-  termios original_{};
+  TerminalMode mode_;
   bool modemLines_ = false;
   bool hungUp_ = false;
   bool cachedCarrier_ = false;

@@ -15,18 +15,32 @@ std::uint16_t SimLine::Init(int port) {
   return initAnswer;
 }
 
-std::uint16_t SimLine::ReadStatus() {
-  std::uint16_t status = kStatusOutputEmpty;
-  if (carrier) status |= kStatusCarrier;
-  if (!input.empty()) status |= kStatusDataWaiting;
-  return status;
+void SimLine::TakeIn() {
+  takenIn_.insert(takenIn_.end(), input.begin(), input.end());
+  input.clear();
 }
 
+std::uint16_t SimLine::ReadStatus() {
+  TakeIn();
+  seen_ = kStatusOutputEmpty;
+  if (carrier) seen_ |= kStatusCarrier;
+  if (!takenIn_.empty()) seen_ |= kStatusDataWaiting;
+  return seen_;
+}
+
+// As a real line does, an empty queue is filled from what has arrived, and data-waiting follows
+// the queue at once; the carrier stays as last seen.
 std::uint8_t SimLine::Receive() {
-  if (input.empty()) return 0;
-  const std::uint8_t byte = input.front();
-  input.pop_front();
-  Refresh();
+  if (takenIn_.empty()) TakeIn();
+  std::uint8_t byte = 0;
+  if (!takenIn_.empty()) {
+    byte = takenIn_.front();
+    takenIn_.pop_front();
+  }
+  if (takenIn_.empty()) TakeIn();
+  seen_ = static_cast<std::uint16_t>(takenIn_.empty() ? seen_ & ~kStatusDataWaiting
+                                                      : seen_ | kStatusDataWaiting);
+  KeepStatus(seen_);
   return byte;
 }
 

@@ -1,5 +1,8 @@
 // The caller's line in tests: what the door sent, what the caller types, a carrier that can
-// drop at any moment, and a log of the driver calls.
+// drop at any moment, and a log of the driver calls. Like the real lines it answers the status
+// from what it saw at its last look: bytes the caller types and a hang-up arrive at once but
+// show only once the line is looked at again (Refresh, and every so many status requests), or
+// when a Receive empties what the line had taken in.
 #pragma once
 
 #include <deque>
@@ -25,8 +28,9 @@ class SimLine final : public SerialDriver {
 
   // What reached the caller, in order.
   std::string sent;
-  // Bytes the caller has typed and the door has not read yet.
+  // Bytes the caller has typed that the line has not taken in yet.
   std::deque<std::uint8_t> input;
+  // The caller is there; what the line saw at its last look may differ.
   bool carrier = true;
   // What Init answers.
   std::uint16_t initAnswer = kFossilSignature;
@@ -35,15 +39,12 @@ class SimLine final : public SerialDriver {
   // given: "purge", "break on@1000", "break off@1250", "dtr 0", "init 1", "deinit".
   std::vector<std::string> calls;
 
-  void Type(std::string_view bytes) {
-    input.insert(input.end(), bytes.begin(), bytes.end());
-    Refresh();
-  }
-  // The caller hangs up now; the door sees it at its next status request.
-  void DropCarrier() {
-    carrier = false;
-    Refresh();
-  }
+  // The caller types; the door sees the bytes from the line's next look on.
+  void Type(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
+  // The caller hangs up now; the door sees it from the line's next look on.
+  void DropCarrier() { carrier = false; }
+  // Bytes typed and not read by the door yet, taken in by the line or not.
+  std::size_t Unread() const { return takenIn_.size() + input.size(); }
 
  protected:
   std::uint16_t ReadStatus() override;
@@ -54,7 +55,11 @@ class SimLine final : public SerialDriver {
 
  private:
   std::string At() const;
+  void TakeIn();
+
   SimClock* clock_;
+  std::deque<std::uint8_t> takenIn_;
+  std::uint16_t seen_ = 0;
 };
 
 }  // namespace nimb

@@ -35,6 +35,7 @@ class SimOs final : public HostOs {
   // may change files, EXITINFO.BBS say, as a real program would); a program whose file is
   // listed in missingPrograms, or an empty argument vector, cannot be started (-1).
   int RunProgram(const std::vector<std::string>& argv, bool keepLine) override;
+  bool HasSysopTerminal() override { return sysopTerminal; }
 
   void SetProgramPath(std::string dosPath) { programPath_ = std::move(dosPath); }
   void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
@@ -60,6 +61,8 @@ class SimOs final : public HostOs {
   std::function<void(const ProgramRun&)> onProgram;
   int programExitCode = 0;
   std::vector<std::string> missingPrograms;
+  // The simulated sysop sits at a terminal unless a test says otherwise.
+  bool sysopTerminal = true;
 
   // Writes and reads whole files under the root, for fixtures (host paths relative to Root).
   void WriteFile(const std::string& relative, std::string_view bytes) const;

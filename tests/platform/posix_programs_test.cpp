@@ -1,0 +1,171 @@
+// What a program the door starts finds open: the real runner, a real `sleep` looked at through
+// /proc while it runs, then ended.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_os.h"
+
+namespace nimb {
+namespace {
+
+namespace fs = std::filesystem;
+using Descriptors = std::map<int, std::string>;
+
+// Where each descriptor of a process leads (/proc/PID/fd).
+Descriptors DescriptorsOf(const std::string& pid) {
+  Descriptors found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd", error)) {
+    found[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), error);
+  }
+  return found;
+}
+
+// The child of this process that runs `program` once it has started it (a few seconds at most).
+std::string RunningChild(const std::string& program) {
+  const std::string self = std::to_string(getpid());
+  for (int tries = 0; tries < 500; ++tries) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+      const std::string pid = entry.path().filename().string();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      // pid (comm) state ppid ...
+      std::istringstream fields(line.substr(line.rfind(')') + 1));
+      std::string state, parent;
+      fields >> state >> parent;
+      if (parent != self) continue;
+      std::ifstream cmdline(entry.path() / "cmdline");
+      std::string argv0;
+      std::getline(cmdline, argv0, '\0');
+      if (argv0 == program) return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+// Runs `sleep` as the door would and answers what it had open.
+Descriptors DescriptorsOfAProgram(PosixOs& os, bool keepLine) {
+  const std::string program = "/bin/sleep";
+  auto run = std::async(std::launch::async, [&] {
+    return os.RunProgram({program, "60"}, keepLine);
+  });
+  const std::string pid = RunningChild(program);
+  Descriptors seen = pid.empty() ? Descriptors{} : DescriptorsOf(pid);
+  if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+  EXPECT_EQ(run.get(), 128 + SIGTERM);
+  return seen;
+}
+
+std::string Target(int fd) {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+}
+
+// A descriptor the board left open: inherited by the door, so not close-on-exec.
+struct Leftover {
+  Leftover() {
+    int ends[2];
+    if (pipe(ends) == 0) {
+      fd = ends[0];
+      close(ends[1]);
+    }
+  }
+  ~Leftover() { close(fd); }
+  int fd = -1;
+};
+
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::array<char, 128> name{};
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name.data(), name.size()) != 0) {
+      return;
+    }
+    path = name.data();
+    slave = open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+  int master = -1;
+  int slave = -1;
+  std::string path;
+};
+
+class KeptLine final : public ProgramLine {
+ public:
+  explicit KeptLine(int fd) : fd_(fd) {}
+  void ShareWithProgram(bool shared) override {
+    fcntl(fd_, F_SETFD, shared ? 0 : FD_CLOEXEC);
+    shares += shared ? "+" : "-";
+  }
+  int ProgramDescriptor() const override { return fd_; }
+  std::string shares;
+
+ private:
+  int fd_;
+};
+
+TEST(PosixPrograms, WithoutTheLineTheStandardStreamsAreTheSysopsTerminal) {
+  Pty terminal;
+  ASSERT_GE(terminal.slave, 0);
+  Leftover board;
+  PosixOs os;
+  os.SetProgramTerminal(terminal.slave);
+  EXPECT_TRUE(os.HasSysopTerminal());
+  EXPECT_EQ(DescriptorsOfAProgram(os, false),
+            (Descriptors{{0, terminal.path}, {1, terminal.path}, {2, terminal.path}}));
+}
+
+TEST(PosixPrograms, WithoutTheLineOrATerminalTheStandardStreamsAreNothing) {
+  Leftover board;
+  PosixOs os;
+  EXPECT_FALSE(os.HasSysopTerminal());
+  EXPECT_EQ(DescriptorsOfAProgram(os, false),
+            (Descriptors{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
+}
+
+TEST(PosixPrograms, AKeptLineStaysOpenAndNothingElseTheDoorHad) {
+  Leftover below;
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Leftover above;
+  ASSERT_LT(below.fd, pair[0]);
+  ASSERT_GT(above.fd, pair[0]);
+  KeptLine line(pair[0]);
+  PosixOs os;
+  os.ShareLineWithPrograms(&line);
+  Pty terminal;
+  os.SetProgramTerminal(terminal.slave);
+  // The door's own standard streams, as the board gave them, and the line.
+  const Descriptors expected = {
+      {0, Target(0)}, {1, Target(1)}, {2, Target(2)}, {pair[0], Target(pair[0])}};
+  EXPECT_EQ(DescriptorsOfAProgram(os, true), expected);
+  EXPECT_EQ(line.shares, "+-");
+  EXPECT_TRUE(fcntl(pair[0], F_GETFD) & FD_CLOEXEC) << "taken back for the door";
+  close(pair[0]);
+  close(pair[1]);
+}
+
+}  // namespace
+}  // namespace nimb
