@@ -3,8 +3,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/local_screen.h"
-#include "platform/silent_speaker.h"
 #include "platform/serial_driver.h"
+#include "platform/silent_speaker.h"
 
 namespace nimb {
 

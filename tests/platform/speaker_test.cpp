@@ -20,9 +20,9 @@
 #include "platform/posix/alsa_speaker.h"
 #include "platform/posix/bell_speaker.h"
 #include "platform/posix/console_speaker.h"
-#include "platform/silent_speaker.h"
 #include "platform/posix/speaker_choice.h"
 #include "platform/posix/wav_speaker.h"
+#include "platform/silent_speaker.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/wav_writer.h"
 

@@ -8,8 +8,8 @@
 #include "platform/posix/bell_speaker.h"
 #include "platform/posix/console_speaker.h"
 #include "platform/posix/descriptor_io.h"
-#include "platform/silent_speaker.h"
 #include "platform/posix/wav_speaker.h"
+#include "platform/silent_speaker.h"
 #include "support/text.h"
 
 namespace nimb {

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/posix/descriptor_io.h"
 #include "platform/headless.h"
+#include "platform/posix/descriptor_io.h"
 #include "platform/posix/sysop_terminal.h"
 
 namespace nimb {
