@@ -1,11 +1,15 @@
 #include "console/external_command.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "board/board_config.h"
 #include "board/caller_record.h"
+#include "board/door_log.h"
 #include "board/door_state.h"
 #include "board/language_texts.h"
+#include "console/shell_script.h"
 #include "console/status_line.h"
 #include "console/time_keeping.h"
 #include "platform/local_screen.h"
@@ -22,25 +26,21 @@ namespace nimb {
 
 namespace {
 
-// One character of the expanded command and whether a metacharacter inserted it. Only the
-// blanks the command itself holds separate arguments, so the line is in effect split into
-// program and arguments before anything is inserted: an inserted value can never add an
+// Only the blanks the command itself holds separate arguments, so the line is in effect split
+// into program and arguments before anything is inserted: an inserted value can never add an
 // argument, and it never meets a shell unless the command itself names one.
-struct Piece {
-  char c;
-  bool inserted;
-};
+using Piece = CommandPiece;
 
 struct Word {
   std::string text;
   std::vector<bool> inserted;
+  std::size_t start = 0;  // where the word begins in the expanded line
 
-  bool Literally(std::string_view s) const {
-    for (bool fromValue : inserted) {
-      if (fromValue) return false;
-    }
-    return EqualIgnoringCase(text, s);
-  }
+  // The command wrote it (no metacharacter inserted any of it).
+  bool Written() const { return std::none_of(inserted.begin(), inserted.end(), std::identity()); }
+  // Written as `s`, letter case aside / exactly.
+  bool Literally(std::string_view s) const { return Written() && EqualIgnoringCase(text, s); }
+  bool WrittenAs(std::string_view s) const { return Written() && text == s; }
 };
 
 std::string FileNameOf(std::string_view path) {
@@ -64,24 +64,6 @@ bool IsPosixShell(std::string_view program, std::string_view processor) {
     if (name == shell) return true;
   }
   return false;
-}
-
-// A word of the command as shell text: what the command wrote stays shell syntax, every
-// inserted run is single-quoted, so the shell takes it as one literal piece.
-void AppendForShell(std::string& script, const Word& word) {
-  bool quoting = false;
-  for (std::size_t i = 0; i < word.text.size(); ++i) {
-    if (word.inserted[i] != quoting) {
-      script += '\'';
-      quoting = word.inserted[i];
-    }
-    if (quoting && word.text[i] == '\'') {
-      script += "'\\''";
-    } else {
-      script += word.text[i];
-    }
-  }
-  if (quoting) script += '\'';
 }
 
 std::string Decimal(std::int32_t n) {
@@ -177,11 +159,13 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
   // Words at the command's own blanks; a word that came out empty (a lone *H) is no argument.
   std::vector<Word> words;
   Word word;
-  for (const Piece& piece : line) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const Piece& piece = line[at];
     if (piece.c == ' ' && !piece.inserted) {
       if (!word.text.empty()) words.push_back(std::exchange(word, Word{}));
       continue;
     }
+    if (word.text.empty()) word.start = at;
     word.text += piece.c;
     word.inserted.push_back(piece.inserted);
   }
@@ -189,16 +173,20 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
   if (words.empty()) return result;
 
   // "/C" asks COMMAND.COM to run the rest as one command line and end. A POSIX shell takes
-  // that as "-c" and a single script argument: the words the command wrote keep their shell
-  // meaning (redirections, ";" of the sysop's own), while each inserted value is quoted, so a
-  // caller's name is still only ever a literal piece of its argument.
-  if (words.size() >= 2 && words[1].Literally("/C") && IsPosixShell(words[0].text, processor)) {
-    std::string script;
-    for (std::size_t w = 2; w < words.size(); ++w) {
-      if (w > 2) script += ' ';
-      AppendForShell(script, words[w]);
+  // that (or its own "-c") with the rest of the line as a single script: what the command wrote
+  // keeps its shell meaning (quotes, redirections, ";" of the sysop's own), while each inserted
+  // value reaches the shell only as a variable of the program's environment.
+  const bool scriptSwitch =
+      words.size() >= 2 && (words[1].Literally("/C") || words[1].WrittenAs("-c"));
+  if (scriptSwitch && IsPosixShell(words[0].text, processor)) {
+    const std::size_t from = words.size() > 2 ? words[2].start : line.size();
+    ShellScript script = MakeShellScript(std::span<const Piece>(line).subspan(from));
+    if (!script.refusal.empty()) {
+      result.refusal = std::move(script.refusal);
+      return result;
     }
-    result.argv = {words[0].text, "-c", std::move(script)};
+    result.argv = {words[0].text, "-c", std::move(script.text)};
+    result.environment = std::move(script.environment);
     return result;
   }
   for (Word& each : words) result.argv.push_back(std::move(each.text));
@@ -209,6 +197,10 @@ void ExternalCommands::RunCommand(std::string_view command) {
   Os& os = parts_.os;
   CommPort& port = parts_.port;
   const ExpandedCommand expanded = ExpandCommand(command);
+  if (!expanded.refusal.empty()) {
+    parts_.log.WriteDoorLog("Command not run: " + expanded.refusal + ".");
+    return;
+  }
 
   const bool savedFrozen = parts_.state.TimeFrozen;
   parts_.state.TimeFrozen = true;
@@ -223,7 +215,7 @@ void ExternalCommands::RunCommand(std::string_view command) {
   if (!expanded.KeepPort) port.DeinitPort();
   parts_.display.Present(parts_.console.Video(), true);
   parts_.display.Suspend();
-  if (!expanded.argv.empty()) os.RunProgram(expanded.argv, expanded.KeepPort);
+  if (!expanded.argv.empty()) os.RunProgram(expanded.argv, expanded.KeepPort, expanded.environment);
   parts_.display.Resume();
 
   // The port's start-up again: a line that no longer opens ends the door as at start-up.

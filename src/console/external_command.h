@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "markup/command_runner.h"
+#include "platform/os.h"
 
 namespace nimb {
 
@@ -18,6 +19,7 @@ class CallerRecord;
 class Clock;
 class CommPort;
 class ConsoleEmulator;
+class DoorLog;
 class LanguageTexts;
 class LocalScreen;
 class Os;
@@ -38,6 +40,11 @@ struct ExpandedCommand {
   std::vector<std::string> argv;  // argv[0]: the program's file; empty when there is none
   bool KeepPort = false;          // *H: the caller's line stays open for the program
   bool KeepWantsChat = true;      // cleared by *#: WantsChat is cleared afterwards
+  // The inserted values a shell script refers to, for the program's environment.
+  ProgramEnvironment environment;
+  // Why the command is not run (an inserted value the shell would run as code); empty when it
+  // may run.
+  std::string refusal;
 };
 
 class ExternalCommands final : public CommandRunner {
@@ -58,6 +65,7 @@ class ExternalCommands final : public CommandRunner {
     ConsoleEmulator& console;
     TimeKeeping& time;
     const LanguageTexts& language;
+    DoorLog& log;
   };
   explicit ExternalCommands(const Parts& parts) : parts_(parts) {}
 

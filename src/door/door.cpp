@@ -25,7 +25,7 @@ Door::Door(Platform& p)
             Wait, Board}),
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys}),
       Commands({p.os, p.screen, p.clock, State, Caller, Bbs, Status, Port, Out, Screen, Console,
-                Time, Language}),
+                Time, Language, Log}),
       Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait}),
       Markup({Options, Caller, Language, Dates, Bbs, p.os, p.clock, Console, Terminal, Screen, Port,
               Out, Keys, Display, Commands}),

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nimb {
@@ -53,6 +54,9 @@ struct OpenResult {
   explicit operator bool() const { return file != nullptr; }
 };
 
+// Variables a program gets in its environment beside the door's own: name and value.
+using ProgramEnvironment = std::vector<std::pair<std::string, std::string>>;
+
 class Os {
  public:
   virtual ~Os() = default;
@@ -83,9 +87,11 @@ class Os {
   // passed to it as they are, one argument each, with no command processor in between. With
   // keepLine the caller's line is handed to the program open; otherwise its standard streams
   // are the sysop's terminal (or nothing when there is none) and it sees none of the door's
-  // descriptors, nor the caller's. Returns the program's exit code, 128 + the signal that ended
-  // it, or -1 when it could not be started.
-  virtual int RunProgram(const std::vector<std::string>& argv, bool keepLine) = 0;
+  // descriptors, nor the caller's. `environment` is added to the door's own environment for
+  // it. Returns the program's exit code, 128 + the signal that ended it, or -1 when it could not
+  // be started.
+  virtual int RunProgram(const std::vector<std::string>& argv, bool keepLine,
+                         const ProgramEnvironment& environment) = 0;
   // Whether the sysop sits at a terminal: the one a program without the line is started on.
   virtual bool HasSysopTerminal() = 0;
 };

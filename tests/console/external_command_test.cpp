@@ -142,10 +142,10 @@ TEST_F(ExternalCommandTest, CommandProcessorWithSlashCOnNodeTwo) {
   const std::vector<ProcessorCase> cases = {
       // A DOS command processor takes "/C" and the rest as they are.
       {"COMSPEC", "C:\\COMMAND.COM", "/bin/bash", {"C:\\COMMAND.COM", "/C", "DIR", "2"}},
-      // A POSIX shell gets "-c" and one script, the inserted value quoted in it.
-      {"SHELL", std::nullopt, "/bin/bash", {"/bin/bash", "-c", "DIR '2'"}},
-      {"neither", std::nullopt, std::nullopt, {"/bin/sh", "-c", "DIR '2'"}},
-      {"empty COMSPEC", "", "/bin/dash", {"/bin/dash", "-c", "DIR '2'"}},
+      // A POSIX shell gets "-c" and one script, the inserted value as a variable in it.
+      {"SHELL", std::nullopt, "/bin/bash", {"/bin/bash", "-c", "DIR \"${NIMB_ARG1}\""}},
+      {"neither", std::nullopt, std::nullopt, {"/bin/sh", "-c", "DIR \"${NIMB_ARG1}\""}},
+      {"empty COMSPEC", "", "/bin/dash", {"/bin/dash", "-c", "DIR \"${NIMB_ARG1}\""}},
   };
   RunDoor([&](Door& d) {
     for (const auto& c : cases) {
@@ -161,6 +161,9 @@ TEST_F(ExternalCommandTest, CommandProcessorWithSlashCOnNodeTwo) {
       d.Commands.RunCommand("*C /C DIR *N");
       ASSERT_EQ(Runs().size(), before + 1) << c.name;
       EXPECT_EQ(Runs().back().argv, c.argv) << c.name;
+      const ProgramEnvironment values =
+          c.argv[1] == "/C" ? ProgramEnvironment{} : ProgramEnvironment{{"NIMB_ARG1", "2"}};
+      EXPECT_EQ(Runs().back().environment, values) << c.name;
     }
   });
 }
@@ -170,8 +173,11 @@ TEST_F(ExternalCommandTest, ShellScriptKeepsTheCommandsSyntaxAndQuotesInsertedVa
   board.userOn[1] = TestBoard::UserOnEntry("Bob O'Brien;ls", 3);
   sim.os.UnsetEnv("COMSPEC");
   RunDoor([&](Door& d) {
-    EXPECT_EQ(d.Commands.ExpandCommand("*C /c echo *L>*N.txt; echo ok").argv,
-              (Argv{"/bin/sh", "-c", "echo 'O'\\''Brien;ls'>'3'.txt; echo ok"}));
+    const ExpandedCommand expanded = d.Commands.ExpandCommand("*C /c echo *L>*N.txt; echo ok");
+    EXPECT_EQ(expanded.argv,
+              (Argv{"/bin/sh", "-c", "echo \"${NIMB_ARG1}\">\"${NIMB_ARG2}\".txt; echo ok"}));
+    EXPECT_EQ(expanded.environment,
+              (ProgramEnvironment{{"NIMB_ARG1", "O'Brien;ls"}, {"NIMB_ARG2", "3"}}));
     // "/C" that an inserted value wrote is no switch.
     d.Record().UserName = "/C rm";
     EXPECT_EQ(d.Commands.ExpandCommand("*C *F DIR").argv, (Argv{"/bin/sh", "/C", "DIR"}));
@@ -392,7 +398,8 @@ TEST_F(RunProgramTest, ArgumentsArriveAsTheyWereWithoutAShell) {
   const std::string script = WriteArgumentLister();
   const std::string out = dir_ + "/out.txt";
   const int code = os_.RunProgram(
-      {script, out, "two words", "\"quoted\" 'single'", "; rm -rf x | & $HOME `id`", ""}, false);
+      {script, out, "two words", "\"quoted\" 'single'", "; rm -rf x | & $HOME `id`", ""}, false,
+      {});
   EXPECT_EQ(code, 7);
   EXPECT_EQ(Read(out), "[two words]\n[\"quoted\" 'single']\n[; rm -rf x | & $HOME `id`]\n[]\n");
 }
@@ -412,9 +419,86 @@ TEST_F(RunProgramTest, ShellScriptOfACommandPrintsTheInsertedNameLiterally) {
     const auto expanded =
         door.Commands.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
     ASSERT_EQ(expanded.argv.size(), 3u);
-    EXPECT_EQ(os_.RunProgram(expanded.argv, false), 0);
+    EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
   });
   EXPECT_EQ(Read(dir_ + "/name.txt"), "\"Q\" O'Hara; $(id)");
+}
+
+// Every quoting form a sysop may write around an inserted value, run by a real shell for callers
+// whose names are shell syntax: the name arrives as written, and nothing of it runs.
+TEST_F(RunProgramTest, InsertedValuesStayLiteralWhateverQuotesSurroundThem) {
+  ASSERT_FALSE(dir_.empty());
+  struct Form {
+    const char* command;  // OUT stands for the output file
+    const char* before;   // what the form writes around the value
+    const char* after;
+  };
+  const Form forms[] = {
+      {"*C /C printf %s *L > OUT", "", ""},
+      {"*C /C printf %s \"*L\" > OUT", "", ""},
+      {"*C /C printf %s '*L' > OUT", "", ""},
+      {"*C /C printf %s \"[*L]\" > OUT", "[", "]"},
+      {"*C -c printf %s [*L] > OUT", "[", "]"},
+      {"*C /C printf %s pre'*L'post > OUT", "pre", "post"},
+      {"*C /C printf %s \"'*L'\" > OUT", "'", "'"},
+      {"*C /C printf %s '\"*L\"' > OUT", "\"", "\""},
+  };
+  const char* names[] = {"X $(touch P)", "X \"; touch P; \"", "X ' ; touch P ; '",
+                         "X $HOME",      "X `touch P`",       "X \\\"$(touch P)"};
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  for (const char* name : names) {
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(name) + " in " + form.command);
+      SimPlatform sim;
+      TestBoard board;
+      board.exitInfo.UserName = name;
+      board.writeLanguage = false;
+      board.WriteTo(sim.os);
+      sim.os.SetEnv("SHELL", "/bin/sh");
+      Door door(sim.platform);
+      std::string command = form.command;
+      command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
+      std::filesystem::remove(dir_ + "/out.txt");
+      door.Run([&] {
+        door.DoorStart();
+        const auto expanded = door.Commands.ExpandCommand(command);
+        ASSERT_EQ(expanded.refusal, "");
+        ASSERT_EQ(expanded.argv.size(), 3u);
+        EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
+      });
+      const std::string value = std::string(name).substr(2);
+      EXPECT_EQ(Read(dir_ + "/out.txt"), form.before + value + form.after);
+      EXPECT_FALSE(std::filesystem::exists(dir_ + "/P"));
+    }
+  }
+  std::filesystem::current_path(here);
+}
+
+// Where the sysop's own text runs a value as code (a command substitution, backquotes, a
+// here-document, eval), the command is not run, and the door log says so.
+TEST_F(ExternalCommandTest, ACommandThatWouldRunAnInsertedValueIsRefused) {
+  const char* refused[] = {
+      "*C /C printf %s $(printf %s *L)",
+      "*C /C printf %s \"$(echo *L)\"",
+      "*C /C printf %s `echo *L`",
+      "*C /C eval printf %s *L",
+      "*C /C cat <<END *L",
+      "*C -c x=$((1 + *N))",
+  };
+  sim.os.UnsetEnv("COMSPEC");
+  RunDoor([&](Door& d) {
+    for (const char* command : refused) {
+      EXPECT_NE(d.Commands.ExpandCommand(command).refusal, "") << command;
+      d.Commands.RunCommand(command);
+    }
+    // A substitution the sysop closed before the value is no danger.
+    EXPECT_EQ(d.Commands.ExpandCommand("*C /C echo $(date) *L").refusal, "");
+  });
+  EXPECT_TRUE(Runs().empty());
+  const std::string log = sim.os.ReadFile("RA/RA.LOG");
+  EXPECT_NE(log.find("Command not run: an inserted value inside $(...)."), std::string::npos);
+  EXPECT_NE(log.find("Command not run: an inserted value after eval."), std::string::npos);
 }
 
 struct ExitCase {
@@ -430,7 +514,7 @@ TEST_F(RunProgramTest, ExitCodes) {
       {"missing program", {"/nonexistent/program"}, -1},
       {"no program", {}, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(os_.RunProgram(c.argv, false), c.code) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(os_.RunProgram(c.argv, false, {}), c.code) << c.name;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::string RunningChild(const std::string& program) {
 Descriptors DescriptorsOfAProgram(PosixOs& os, bool keepLine) {
   const std::string program = "/bin/sleep";
   auto run = std::async(std::launch::async, [&] {
-    return os.RunProgram({program, "60"}, keepLine);
+    return os.RunProgram({program, "60"}, keepLine, {});
   });
   const std::string pid = RunningChild(program);
   Descriptors seen = pid.empty() ? Descriptors{} : DescriptorsOf(pid);

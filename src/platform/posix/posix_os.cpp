@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -117,7 +118,8 @@ void PosixOs::HoldDiagnostics(bool hold) {
   for (const std::string& line : std::exchange(heldDiagnostics_, {})) WriteDiagnostic(line);
 }
 
-int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
+int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine,
+                        const ProgramEnvironment& environment) {
   if (argv.empty() || argv.front().empty()) return -1;
   // As system() does: the keys that interrupt the program must not end the door as well.
   struct sigaction ignore {};
@@ -130,7 +132,7 @@ int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
 
   const bool share = keepLine && line_ != nullptr;
   if (share) line_->ShareWithProgram(true);
-  const int code = Spawn(HostPath(argv.front()), argv, keepLine);
+  const int code = Spawn(HostPath(argv.front()), argv, keepLine, environment);
   if (share) line_->ShareWithProgram(false);
 
   sigaction(SIGINT, &oldInterrupt, nullptr);
@@ -138,12 +140,25 @@ int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
   return code;
 }
 
-int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& argv,
-                   bool keepLine) {
+int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine,
+                   const ProgramEnvironment& environment) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  // The door's environment with the program's own variables, which replace any of their names.
+  std::vector<std::string> added;
+  for (const auto& [name, value] : environment) added.push_back(name + "=" + value);
+  std::vector<char*> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                      [&](const auto& variable) { return variable.first == name; });
+    if (!replaced) variables.push_back(*entry);
+  }
+  for (std::string& variable : added) variables.push_back(variable.data());
+  variables.push_back(nullptr);
 
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return -1;
@@ -166,7 +181,8 @@ int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& a
 
   pid_t child = 0;
   int code = -1;
-  if (posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), environ) == 0) {
+  if (posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), variables.data()) ==
+      0) {
     int status = 0;
     pid_t waited = 0;
     do {

@@ -26,7 +26,8 @@ class PosixOs final : public HostOs {
   // 3 up is closed in the program. The door ignores SIGINT and SIGQUIT while it waits (so that
   // Ctrl-C at the sysop's terminal reaches only the program), and the program starts with
   // default signal dispositions and an empty mask.
-  int RunProgram(const std::vector<std::string>& argv, bool keepLine) override;
+  int RunProgram(const std::vector<std::string>& argv, bool keepLine,
+                 const ProgramEnvironment& environment) override;
   bool HasSysopTerminal() override { return programTerminal_ >= 0; }
 
   // How the caller's line is handed to a program that keeps it; without it a kept line is
@@ -50,7 +51,8 @@ class PosixOs final : public HostOs {
   bool SetHostCurrentDir(const std::string& hostPath) override;
 
  private:
-  int Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine);
+  int Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine,
+            const ProgramEnvironment& environment);
 
   std::mt19937 random_;
   ProgramLine* line_ = nullptr;

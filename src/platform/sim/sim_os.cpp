@@ -82,12 +82,13 @@ int SimOs::Delete(std::string_view dosPath) {
   return HostOs::Delete(dosPath);
 }
 
-int SimOs::RunProgram(const std::vector<std::string>& argv, bool keepLine) {
+int SimOs::RunProgram(const std::vector<std::string>& argv, bool keepLine,
+                      const ProgramEnvironment& environment) {
   if (argv.empty() || argv.front().empty()) return -1;
   for (const std::string& missing : missingPrograms) {
     if (missing == argv.front()) return -1;
   }
-  const ProgramRun run{argv, keepLine, CurrentDir()};
+  const ProgramRun run{argv, keepLine, CurrentDir(), environment};
   programRuns_.push_back(run);
   if (onProgram) onProgram(run);
   return programExitCode;

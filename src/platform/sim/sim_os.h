@@ -34,7 +34,8 @@ class SimOs final : public HostOs {
   // Records the program run and answers with programExitCode after running onProgram (which
   // may change files, EXITINFO.BBS say, as a real program would); a program whose file is
   // listed in missingPrograms, or an empty argument vector, cannot be started (-1).
-  int RunProgram(const std::vector<std::string>& argv, bool keepLine) override;
+  int RunProgram(const std::vector<std::string>& argv, bool keepLine,
+                 const ProgramEnvironment& environment) override;
   bool HasSysopTerminal() override { return sysopTerminal; }
 
   void SetProgramPath(std::string dosPath) { programPath_ = std::move(dosPath); }
@@ -56,6 +57,7 @@ class SimOs final : public HostOs {
     std::vector<std::string> argv;
     bool keepLine = false;
     std::string currentDir;  // DOS form, as the program started in it
+    ProgramEnvironment environment;
   };
   const std::vector<ProgramRun>& ProgramRuns() const { return programRuns_; }
   std::function<void(const ProgramRun&)> onProgram;
