@@ -42,9 +42,11 @@ class ChatTmux : public ::testing::Test {
 
   // Makes the board for a caller with these ExitInfo attributes and starts the door at the tmux
   // pane, the caller on a pty; returns once the reason prompt has reached the caller.
-  void Start(int attribute1) {
+  void Start(int attribute1, const std::string& externalChat = "") {
     std::ofstream(root / "board.json") << R"({
-      "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat"},
+      "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat",
+                 "ExternalChatCommand": ")"
+                                       << externalChat << R"("},
       "exitinfo": {"UserName": "Jane Caller", "BaudRate": 19200, "Attribute1": )"
                                        << attribute1 << R"(},
       "dorinfo": {"ComPort": 1}
@@ -145,17 +147,16 @@ class ChatTmux : public ::testing::Test {
   bool SysopShows(int row, const std::string& text) {
     return Eventually([&] { return TrimRight(SysopRow(row)) == text; });
   }
-  bool CallerSees(const std::string& row) {
-    return Eventually([&] {
-      const auto rows = CallerRows();
-      return std::find(rows.begin(), rows.end(), row) != rows.end();
-    });
+  // A row starts with the text (the line chat writes over what the screen showed).
+  static bool AnyRowStartsWith(const std::vector<std::string>& rows, const std::string& text) {
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.starts_with(text); });
   }
-  bool SysopSees(const std::string& row) {
-    return Eventually([&] {
-      const auto rows = SysopRows();
-      return std::find(rows.begin(), rows.end(), row) != rows.end();
-    });
+  bool CallerSees(const std::string& text) {
+    return Eventually([&] { return AnyRowStartsWith(CallerRows(), text); });
+  }
+  bool SysopSees(const std::string& text) {
+    return Eventually([&] { return AnyRowStartsWith(SysopRows(), text); });
   }
   // The caller answers the reason prompt with Enter: no page, the door ends.
   void EndDoor() {
@@ -272,6 +273,44 @@ TEST_F(ChatTmux, LineChatWithAPlainCallerAndACaptureFile) {
                      "\r\nHello caller\r\nHello sysop\r\nbye\r\n"),
             std::string::npos)
       << log;
+}
+
+TEST_F(ChatTmux, AnExternalChatProgramRunsUnlessShiftIsHeld) {
+  // The board's chat program: a script that notes its node number and ends.
+  const fs::path marker = root / "chat-program-ran";
+  {
+    std::ofstream script(root / "CHAT.SH");
+    script << "#!/bin/sh\necho \"node $1\" >> " << marker.string() << "\n";
+  }
+  fs::permissions(root / "CHAT.SH", fs::perms::owner_all);
+  fs::create_directories(root / "board");
+  fs::rename(root / "CHAT.SH", root / "board" / "CHAT.SH");
+  Start(8, "C:\\\\CHAT.SH *N");
+  const auto sysopBefore = SysopRows();
+  const auto callerBefore = CallerRows();
+  auto bothAsBefore = [&] {
+    const auto rows = CallerRows();
+    return SysopRows() == sysopBefore &&
+           std::equal(rows.begin(), rows.begin() + 23, callerBefore.begin());
+  };
+
+  tmux.Keys({"M-c"});
+  ASSERT_TRUE(Eventually([&] { return fs::exists(marker); }));
+  EXPECT_TRUE(Eventually(bothAsBefore));
+  EXPECT_EQ(Received().find("Sysop breaking in"), std::string::npos);
+
+  // Alt with a capital C is Shift held: the built-in line chat instead.
+  tmux.Keys({"M-C"});
+  ASSERT_TRUE(CallerSees("Sysop breaking in for a chat:"));
+  tmux.Keys({"Escape"});
+  EXPECT_TRUE(
+      Eventually([&] { return Received().find("Sysop chat mode ended") != std::string::npos; }));
+  EXPECT_TRUE(Eventually(bothAsBefore));
+  EndDoor();
+  std::ifstream in(marker);
+  std::stringstream ran;
+  ran << in.rdbuf();
+  EXPECT_EQ(ran.str(), "node 1\n");
 }
 
 }  // namespace
