@@ -23,8 +23,8 @@ struct ChatKey {
   // The character, or an extended key's scan code.
   std::uint8_t code = 0;
 
-  // The sysop's ^S or ESC, the keys that end a form: the code is compared for an extended key
-  // too, as the forms have always done.
+  // The sysop's ^S or ESC, the keys that end a form. The code alone is compared, so an
+  // extended key with scan code 19 or 27 (Alt-R, Alt-]) counts as well.
   bool EndsForm() const { return local && (code == kKeyCtrlS || code == kKeyEscape); }
 };
 

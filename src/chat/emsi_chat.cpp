@@ -97,15 +97,15 @@ void EmsiChat::TakeKey(Side& side, const ChatKey& key) {
       side.row = CursorRow();
       return;
     default:
-      if (key.code < ' ' || key.code == kKeyGrave) return;
-      if (side.line.size() >= kEmsiLineWidth) Wrap(side);
-      {
-        const char c = static_cast<char>(key.code);
-        Echo(side, std::string_view(&c, 1));
-        side.line.push_back(c);
-      }
+      if (key.code >= ' ' && key.code != kKeyGrave) Type(side, static_cast<char>(key.code));
       return;
   }
+}
+
+void EmsiChat::Type(Side& side, char c) {
+  if (side.line.size() >= kEmsiLineWidth) Wrap(side);
+  Echo(side, std::string_view(&c, 1));
+  side.line.push_back(c);
 }
 
 void EmsiChat::Echo(const Side& side, std::string_view text) {

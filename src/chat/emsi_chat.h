@@ -52,6 +52,7 @@ class EmsiChat {
   // Selects the side's local window and puts the cursor behind its line.
   void Select(const Side& side);
   void TakeKey(Side& side, const ChatKey& key);
+  void Type(Side& side, char c);
   // Shown on both screens for the sysop, on the local one alone for the caller.
   void Echo(const Side& side, std::string_view text);
   // The line is full: its last word moves to a new local line.
