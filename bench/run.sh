@@ -4,11 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target output_chain_bench >/dev/null
+cmake --build build -j "$(nproc)" --target output_chain_bench chat_typing >/dev/null
 bench=build/bench/output_chain_bench
 [ -x "$bench" ] || bench=build/output_chain_bench
+typing=build/bench/chat_typing
+[ -x "$typing" ] || typing=build/chat_typing
 
 "$bench" --benchmark_min_time=0.5
+echo
+"$typing"
 
 instructions() {
   local out
