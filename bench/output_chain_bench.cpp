@@ -40,7 +40,7 @@ class DiscardingLine final : public SerialDriver {
 
  protected:
   std::uint16_t ReadStatus() override { return kStatusCarrier | kStatusOutputEmpty; }
-  void WaitUntilSent() override {}
+  bool WaitUntilSent() override { return true; }
   void WriteOut(const std::uint8_t*, std::size_t n) override { written += n; }
 };
 

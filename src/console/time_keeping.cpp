@@ -53,6 +53,11 @@ void TimeKeeping::ChargeMinutes() {
   }
 }
 
+bool TimeKeeping::TimeUsedUp() const {
+  const std::uint16_t left = parts_.caller.Record.TimeLeftMinutes;
+  return left == 0 || left > kTimeGoneBelowZero;
+}
+
 void TimeKeeping::AdjustTime(std::int16_t n) {
   ExitInfoRecord& record = parts_.caller.Record;
   for (; n > 0; --n) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/clock.h"
+
 namespace nimb {
 
 class CallerRecord;
@@ -33,6 +35,14 @@ class TimeKeeping {
   void AccumulateTicks();
   // n more minutes (n > 0) or n fewer (n < 0), one at a time.
   void AdjustTime(std::int16_t n);
+  // A minute of the caller's time is due to be charged.
+  bool MinuteDue() const { return MinuteTicks >= kTicksPerMinute; }
+  // The inactivity check of the heartbeat is due (a minute since it last looked).
+  bool InactivityCheckDue() const {
+    return static_cast<std::uint16_t>(IdleTicks - IdleTicksChecked) > kTicksPerMinute;
+  }
+  // The caller's time is used up.
+  bool TimeUsedUp() const;
   // The idle count starts again (a key came, or an external program ended).
   void ResetIdle() {
     IdleTicks = 0;

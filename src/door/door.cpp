@@ -32,9 +32,12 @@ Door::Door(Platform& p)
       Device({Console, Terminal, Port, Markup, Keys, Screen, p.screen}),
       Editor({Out, Screen, Console, Keys, Options}),
       Hotkeys({SysopKeyTable, p.os, p.keyboard, p.speaker, Wait, Out, Port, Caller, Bbs, Device,
-               Screen, Display, Language, Log, Time, Status, Board, Commands}) {
+               Screen, Display, Language, Log, Time, Status, Board, Commands}),
+      Sending({Signals, Time, Keys}) {
   // A restored whole screen brings its status line back.
   Screen.AttachStatusLine(Status);
+  // A send to a caller who reads nothing waits like every other wait.
+  platform.serial.SetBlockedSendCheck(&Sending);
   ModuleInitialisation();
 }
 
@@ -83,6 +86,7 @@ int Door::Run(const std::function<void()>& program) {
     CheckSignal();
   } catch (const DoorExit&) {
   }
+  Sending.Ending();
   const int shutDownFailure = ShutDown(failure);
   // A failure of the shut-down itself (the record not written back) is what the board hears,
   // unless the program had failed before it.

@@ -25,6 +25,7 @@
 #include "console/time_keeping.h"
 #include "door/idle_point.h"
 #include "door/input.h"
+#include "door/send_guard.h"
 #include "markup/filter_char.h"
 #include "markup/screen_display.h"
 #include "platform/platform.h"
@@ -90,6 +91,7 @@ class Door {
   OutputDevice Device;
   LineEditor Editor;
   SysopKeys Hotkeys;
+  SendGuard Sending;
 
   // The shortcuts door programs use.
   bool LocalMode() const { return Port.LocalMode; }

@@ -97,14 +97,41 @@ bool Input::InputPoll() {
 }
 
 void Input::PollKeyboard() {
-  Keyboard& keyboard = parts_.keyboard;
-  if (!keyboard.KeyWaiting() || LocalKeys.size() >= kTypeAheadLimit) return;
-  const std::uint8_t key = keyboard.ReadKey();
+  if (!LocalKeyWaiting() || LocalKeys.size() >= kTypeAheadLimit) return;
+  const std::uint8_t key = NextLocalKey();
   if (key != 0) {
     LocalKeys.push_back(static_cast<char>(key));
     return;
   }
-  HandleExtendedLocalKey(keyboard.ReadKey());
+  HandleExtendedLocalKey(NextLocalKey());
+}
+
+bool Input::LocalKeyWaiting() {
+  return !heldLocal_.empty() || parts_.keyboard.KeyWaiting();
+}
+
+std::uint8_t Input::NextLocalKey() {
+  if (heldLocal_.empty()) return parts_.keyboard.ReadKey();
+  const std::uint8_t key = heldLocal_.front();
+  heldLocal_.pop_front();
+  return key;
+}
+
+bool Input::HoldKeysDuringSend() {
+  Keyboard& keyboard = parts_.keyboard;
+  while (heldLocal_.size() + 1 < kTypeAheadLimit && keyboard.KeyWaiting()) {
+    const std::uint8_t key = keyboard.ReadKey();
+    heldLocal_.push_back(key);
+    if (key == 0) heldLocal_.push_back(keyboard.ReadKey());
+  }
+  // The hang-up key acts even now: the send is given up, and the key runs at the next poll.
+  if (!parts_.state.HotkeysEnabled || !parts_.hotkeys[kScanAltH]) return false;
+  for (std::size_t i = 0; i < heldLocal_.size(); i += heldLocal_[i] == 0 ? 2 : 1) {
+    if (heldLocal_[i] == 0 && i + 1 < heldLocal_.size() && heldLocal_[i + 1] == kScanAltH) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void Input::HandleExtendedLocalKey(std::uint8_t scan) {

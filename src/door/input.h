@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string_view>
 
@@ -56,6 +57,10 @@ class Input final : public KeyInput {
   std::uint8_t WaitStop() override;
   void PollStopKey() override;
   void Pause(std::uint16_t milliseconds) override;
+  // While a send to the caller is blocked: the sysop's keys are taken from the keyboard and
+  // held for the next poll (the type-ahead they go to), and true when the hang-up key is among
+  // them.
+  bool HoldKeysDuringSend();
   // The speaker, while the sysop may be paged.
   void ToneOn(std::uint16_t hertz);
   void ToneOff();
@@ -69,6 +74,9 @@ class Input final : public KeyInput {
 
  private:
   void PollKeyboard();
+  // The sysop's keys, those held during a blocked send first.
+  bool LocalKeyWaiting();
+  std::uint8_t NextLocalKey();
   void PollLine();
   void HandleExtendedLocalKey(std::uint8_t scan);
   void TranslateEscape();
@@ -77,6 +85,7 @@ class Input final : public KeyInput {
   void PutBack(std::uint8_t key);
 
   Parts parts_;
+  std::deque<std::uint8_t> heldLocal_;
 };
 
 }  // namespace nimb

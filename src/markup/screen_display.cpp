@@ -244,10 +244,16 @@ DisplayResult ScreenDisplay::FinishOutermost(std::string_view stopKeys) {
   CommPort& port = parts_.port;
   DisplayResult result = kDisplayShown;
   if (!stopKeys.empty() && keys.StopRequested()) result = keys.WaitStop();
-  // Let the caller's output drain; a stop key ends the wait.
-  while (port.CarrierPresent() && (port.PortStatus() & kStatusOutputEmpty) == 0) {
-    if (!stopKeys.empty() && keys.StopRequested()) break;
-    parts_.waits.Idle(10);
+  // Let the caller's output drain; a stop key ends the wait. Without stop keys the line's own
+  // wait does it (keys left unread would wake an idle wait at once, over and over).
+  if (stopKeys.empty()) {
+    parts_.waits.Idle(0);  // both sides up to date first
+    if (port.CarrierPresent()) port.WaitOutputDrained();
+  } else {
+    while (port.CarrierPresent() && (port.PortStatus() & kStatusOutputEmpty) == 0) {
+      if (keys.StopRequested()) break;
+      parts_.waits.Idle(10);
+    }
   }
   if (keys.StopRequested()) result = keys.WaitStop();
   keys.SetStopKeys("");

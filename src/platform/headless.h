@@ -37,7 +37,7 @@ class NoLine final : public SerialDriver {
 
  protected:
   std::uint16_t ReadStatus() override { return 0; }
-  void WaitUntilSent() override {}
+  bool WaitUntilSent() override { return true; }
   void WriteOut(const std::uint8_t*, std::size_t) override {}
 };
 

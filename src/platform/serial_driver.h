@@ -18,6 +18,17 @@ inline constexpr std::uint16_t kStatusCarrier = 0x0080;
 inline constexpr std::uint16_t kStatusDataWaiting = 0x0100;
 inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
 
+// What may act while a send to the caller cannot go on (a caller who reads nothing): the line
+// asks it now and then with how long the line has taken nothing; true gives the send up, and
+// what was not sent is dropped.
+class BlockedSendCheck {
+ public:
+  virtual bool GiveUpSending(int stalledMilliseconds) = 0;
+
+ protected:
+  ~BlockedSendCheck() = default;
+};
+
 class SerialDriver {
  public:
   virtual ~SerialDriver() = default;
@@ -70,12 +81,17 @@ class SerialDriver {
   }
 
   // Blocks until the line has sent everything or the carrier is gone (or a signal came);
-  // then looks at the line again. No busy waiting.
-  void WaitDrained() {
+  // then looks at the line again. No busy waiting. False when the blocked-send check gave the
+  // wait up first.
+  bool WaitDrained() {
     Flush();
-    WaitUntilSent();
+    const bool drained = WaitUntilSent();
     Refresh();
+    return drained;
   }
+
+  // The check a blocked send asks (the door's); null for none.
+  virtual void SetBlockedSendCheck(BlockedSendCheck* check) { blockedSendCheck_ = check; }
 
   // Descriptor that becomes readable when the caller sends, for idle waits; -1 when none.
   virtual int WaitDescriptor() const { return -1; }
@@ -91,7 +107,9 @@ class SerialDriver {
 
   // The status word as the line is now (output-empty from the device's own output queue).
   virtual std::uint16_t ReadStatus() = 0;
-  virtual void WaitUntilSent() = 0;
+  // Waits until the line has sent everything, the carrier is gone or a signal came (true), or
+  // the blocked-send check gave the wait up (false).
+  virtual bool WaitUntilSent() = 0;
   // Writes n bytes to the line (n > 0).
   virtual void WriteOut(const std::uint8_t* bytes, std::size_t n) = 0;
   void Queue(const std::uint8_t* bytes, std::size_t n) {
@@ -105,6 +123,12 @@ class SerialDriver {
     }
   }
 
+  // Asked while a send or a drain is blocked: true gives it up.
+  bool GiveUpBlockedSend(int stalledMilliseconds) {
+    return blockedSendCheck_ != nullptr && blockedSendCheck_->GiveUpSending(stalledMilliseconds);
+  }
+  BlockedSendCheck* blockedSendCheck() const { return blockedSendCheck_; }
+
   // Drops what is queued here (for PurgeOutput).
   void DropQueued() { pending_ = 0; }
   // Sets the kept status word at once (after a receive emptied the input, say).
@@ -115,6 +139,7 @@ class SerialDriver {
   std::size_t pending_ = 0;
   std::uint16_t status_ = 0;
   int callsUntilRefresh_ = 0;
+  BlockedSendCheck* blockedSendCheck_ = nullptr;
 };
 
 }  // namespace nimb

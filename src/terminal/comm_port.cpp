@@ -54,7 +54,8 @@ void CommPort::WaitOutputDrained() {
   for (;;) {
     const std::uint16_t status = PortStatus();
     if (!(status & kStatusCarrier) || (status & kStatusOutputEmpty)) return;
-    driver_.WaitDrained();
+    // A caller who reads nothing: the door's own checks gave the wait up.
+    if (!driver_.WaitDrained()) return;
   }
 }
 

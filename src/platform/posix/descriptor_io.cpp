@@ -34,6 +34,11 @@ Room WaitForRoom(int fd, const WritePatience& patience) {
     if (ready < 0) return errno == EINTR ? Room::kInterrupted : Room::kBroken;
     if (ready == 0) {
       if (patience.giveUp && patience.giveUp()) return Room::kGaveUp;
+      const auto stalled =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      if (patience.whileStalled && patience.whileStalled(static_cast<int>(stalled))) {
+        return Room::kGaveUp;
+      }
       continue;
     }
     if (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) return Room::kBroken;

@@ -24,6 +24,9 @@ struct WritePatience {
   // The descriptor is a socket: written with send(MSG_NOSIGNAL), so a vanished peer is an
   // error and never a SIGPIPE.
   bool socket = false;
+  // Asked every kWriteSliceMs while the descriptor takes nothing, with how long it has taken
+  // nothing in milliseconds; true ends the write.
+  std::function<bool(int stalledMs)> whileStalled = {};
 };
 
 inline constexpr int kWriteSliceMs = 500;

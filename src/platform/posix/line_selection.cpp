@@ -87,6 +87,7 @@ std::uint16_t PosixSerialDriver::Init(int port) {
     port_ = -1;
     const auto setting = LineSettingForPort(port, env_);
     auto line = setting ? MakeLine(*setting, stopped_) : nullptr;
+    if (line) line->SetBlockedSendCheck(blockedSendCheck());
     if (line && line->Init(port) == kFossilSignature) {
       line_ = std::move(line);
       port_ = port;
@@ -95,6 +96,11 @@ std::uint16_t PosixSerialDriver::Init(int port) {
   }
   Refresh();
   return inUse_ ? kFossilSignature : 0;
+}
+
+void PosixSerialDriver::SetBlockedSendCheck(BlockedSendCheck* check) {
+  SerialDriver::SetBlockedSendCheck(check);
+  if (line_) line_->SetBlockedSendCheck(check);
 }
 
 void PosixSerialDriver::Deinit() {
@@ -142,8 +148,8 @@ std::uint16_t PosixSerialDriver::ReadStatus() {
   return line_ ? line_->ReadStatus() : 0;
 }
 
-void PosixSerialDriver::WaitUntilSent() {
-  if (line_) line_->WaitUntilSent();
+bool PosixSerialDriver::WaitUntilSent() {
+  return !line_ || line_->WaitUntilSent();
 }
 
 void PosixSerialDriver::WriteOut(const std::uint8_t* bytes, std::size_t n) {

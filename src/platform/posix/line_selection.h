@@ -77,7 +77,8 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
 
  protected:
   std::uint16_t ReadStatus() override;
-  void WaitUntilSent() override;
+  bool WaitUntilSent() override;
+  void SetBlockedSendCheck(BlockedSendCheck* check) override;
   void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace nimb {
 
@@ -26,6 +27,14 @@ std::uint8_t PosixLine::Receive() {
   FillReceive();
   KeepDataWaiting(!received_.Empty());
   return byte;
+}
+
+posix_io::WritePatience PosixLine::SendPatience(bool socket) {
+  posix_io::WritePatience patience;
+  patience.giveUp = [this] { return Stopped(); };
+  patience.whileStalled = [this](int stalledMs) { return GiveUpBlockedSend(stalledMs); };
+  patience.socket = socket;
+  return patience;
 }
 
 void PosixLine::KeepDataWaiting(bool waiting) {
@@ -64,6 +73,15 @@ bool OtherSideGone(int in, int out) {
   pollfd ends[2] = {{in, POLLIN | POLLRDHUP, 0}, {out == in ? -1 : out, 0, 0}};
   if (poll(ends, 2, 0) <= 0) return false;
   return (ends[0].revents & kGone) != 0 || (ends[1].revents & kGone) != 0;
+}
+
+int DrainStall::Stalled(int queued) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (last_ < 0 || queued < last_) since_ = now;
+  last_ = queued;
+  return static_cast<int>(now - since_);
 }
 
 int OutputQueued(int fd) {

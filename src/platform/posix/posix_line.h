@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/descriptor_io.h"
 #include "platform/serial_driver.h"
 
 namespace nimb {
@@ -71,6 +72,8 @@ class PosixLine : public SerialDriver {
   void KeepDataWaiting(bool waiting);
   // Reads what the line holds into `received_` when it is empty.
   virtual void FillReceive() = 0;
+  // A send's patience: it gives up for a signal or the door's blocked-send check.
+  posix_io::WritePatience SendPatience(bool socket);
 
   line_io::ReceiveQueue received_;
 
@@ -93,6 +96,18 @@ bool OtherSideGone(int in, int out);
 
 // How long WaitUntilSent naps between looks at the device's output queue.
 inline constexpr int kDrainNapMs = 8;
+
+// How long a drain has made no progress: the time since the device's output queue last
+// shrank.
+class DrainStall {
+ public:
+  // The milliseconds since the queue last shrank, given its size now.
+  int Stalled(int queued);
+
+ private:
+  int last_ = -1;
+  std::int64_t since_ = 0;
+};
 
 // Bytes the device (tty, socket or pipe) still holds for sending; 0 when it cannot tell.
 int OutputQueued(int fd);

@@ -85,17 +85,23 @@ std::uint16_t StdioLine::LookAtLine() {
 
 void StdioLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   if (!open_ || lost_ || n == 0) return;
-  const posix_io::WritePatience patience{[this] { return Stopped(); }, -1, outIsSocket_};
-  if (posix_io::WriteAll(out_, bytes, n, patience) == posix_io::WriteEnd::kBroken) lost_ = true;
+  if (posix_io::WriteAll(out_, bytes, n, SendPatience(outIsSocket_)) ==
+      posix_io::WriteEnd::kBroken) {
+    lost_ = true;
+  }
 }
 
-void StdioLine::WaitUntilSent() {
+bool StdioLine::WaitUntilSent() {
+  line_io::DrainStall stall;
   while (open_ && !Gone() && !Stopped()) {
-    if (line_io::OutputQueued(out_) == 0) return;
+    const int queued = line_io::OutputQueued(out_);
+    if (queued == 0) return true;
+    if (GiveUpBlockedSend(stall.Stalled(queued))) return false;
     const line_io::Nap nap = line_io::NapOnLine(out_, line_io::kDrainNapMs);
     if (nap == line_io::Nap::kHungUp) lost_ = true;
-    if (nap != line_io::Nap::kElapsed) return;
+    if (nap != line_io::Nap::kElapsed) return true;
   }
+  return true;
 }
 
 void StdioLine::SetDtr(bool raised) {

@@ -150,8 +150,7 @@ void TelnetLine::Deliver(const char* bytes, std::size_t n) {
 
 void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
   if (!open_ || lost_ || abandoned_ || n == 0) return;
-  const posix_io::WritePatience patience{[this] { return Stopped(); }, -1, true};
-  switch (posix_io::WriteAll(fd_, bytes, n, patience)) {
+  switch (posix_io::WriteAll(fd_, bytes, n, SendPatience(true))) {
     case posix_io::WriteEnd::kWritten:
       break;
     case posix_io::WriteEnd::kBroken:
@@ -159,7 +158,9 @@ void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
       break;
     case posix_io::WriteEnd::kGaveUp:
     case posix_io::WriteEnd::kInterrupted:
-      abandoned_ = true;
+      // The door is ending; a send the door's checks gave up (a caller who reads nothing)
+      // only drops its own rest.
+      if (Stopped()) abandoned_ = true;
       break;
   }
 }
@@ -232,13 +233,17 @@ void TelnetLine::SendTelnet(const std::uint8_t* bytes, std::size_t n) {
   send(bytes + start, n - start);
 }
 
-void TelnetLine::WaitUntilSent() {
+bool TelnetLine::WaitUntilSent() {
+  line_io::DrainStall stall;
   while (open_ && !lost_ && !Stopped()) {
-    if (line_io::OutputQueued(fd_) == 0) return;
+    const int queued = line_io::OutputQueued(fd_);
+    if (queued == 0) return true;
+    if (GiveUpBlockedSend(stall.Stalled(queued))) return false;
     const line_io::Nap nap = line_io::NapOnLine(fd_, line_io::kDrainNapMs);
     if (nap == line_io::Nap::kHungUp) lost_ = true;
-    if (nap != line_io::Nap::kElapsed) return;
+    if (nap != line_io::Nap::kElapsed) return true;
   }
+  return true;
 }
 
 void TelnetLine::SetDtr(bool raised) {

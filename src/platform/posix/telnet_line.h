@@ -51,7 +51,7 @@ class TelnetLine final : public PosixLine {
 
  protected:
   std::uint16_t LookAtLine() override;
-  void WaitUntilSent() override;
+  bool WaitUntilSent() override;
   void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:

@@ -101,7 +101,9 @@ void TerminalPresenter::FollowTerminalSize() {
 
 bool TerminalPresenter::WriteAll(std::string_view bytes) {
   if (state_ == State::Lost) return false;
-  switch (posix_io::WriteAll(fd_, bytes.data(), bytes.size(), {{}, kStallMilliseconds})) {
+  posix_io::WritePatience patience;
+  patience.stallMs = kStallMilliseconds;
+  switch (posix_io::WriteAll(fd_, bytes.data(), bytes.size(), patience)) {
     case posix_io::WriteEnd::kWritten:
       return true;
     case posix_io::WriteEnd::kGaveUp:

@@ -146,19 +146,22 @@ void TtyLine::ShareWithProgram(bool shared) {
 
 void TtyLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   if (fd_ < 0 || hungUp_ || n == 0) return;
-  const auto giveUp = [this] {
-    return Stopped() || (modemLines_ && !CarrierFromModemLines(false));
-  };
-  if (posix_io::WriteAll(fd_, bytes, n, {giveUp}) == posix_io::WriteEnd::kBroken) hungUp_ = true;
+  posix_io::WritePatience patience = SendPatience(false);
+  patience.giveUp = [this] { return Stopped() || (modemLines_ && !CarrierFromModemLines(false)); };
+  if (posix_io::WriteAll(fd_, bytes, n, patience) == posix_io::WriteEnd::kBroken) hungUp_ = true;
 }
 
-void TtyLine::WaitUntilSent() {
+bool TtyLine::WaitUntilSent() {
+  line_io::DrainStall stall;
   while (fd_ >= 0 && !hungUp_ && !Stopped()) {
-    if (line_io::OutputQueued(fd_) == 0 || !Carrier()) return;
+    const int queued = line_io::OutputQueued(fd_);
+    if (queued == 0 || !Carrier()) return true;
+    if (GiveUpBlockedSend(stall.Stalled(queued))) return false;
     const line_io::Nap nap = line_io::NapOnLine(fd_, line_io::kDrainNapMs);
     if (nap == line_io::Nap::kHungUp) hungUp_ = true;
-    if (nap != line_io::Nap::kElapsed) return;
+    if (nap != line_io::Nap::kElapsed) return true;
   }
+  return true;
 }
 
 }  // namespace nimb

@@ -44,6 +44,32 @@ std::uint8_t SimLine::Receive() {
   return byte;
 }
 
+namespace {
+
+constexpr std::uint32_t kBlockedStepMs = 500;
+
+}  // namespace
+
+bool SimLine::WaitForReader() {
+  int stalled = 0;
+  while (readerStopped && carrier) {
+    if (GiveUpBlockedSend(stalled)) return false;
+    if (clock_ == nullptr) return false;
+    clock_->Delay(kBlockedStepMs);
+    stalled += static_cast<int>(kBlockedStepMs);
+  }
+  return true;
+}
+
+void SimLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
+  if (!WaitForReader()) return;
+  if (carrier) sent.append(reinterpret_cast<const char*>(bytes), n);
+}
+
+bool SimLine::WaitUntilSent() {
+  return WaitForReader();
+}
+
 void SimLine::SetDtr(bool raised) {
   calls.push_back(std::string("dtr ") + (raised ? "1" : "0") + At());
   if (!raised) carrier = false;

@@ -32,6 +32,9 @@ class SimLine final : public SerialDriver {
   std::deque<std::uint8_t> input;
   // The caller is there; what the line saw at its last look may differ.
   bool carrier = true;
+  // The caller reads nothing: a send blocks, in steps of half a second of virtual time, until
+  // the caller reads again (the test clears this) or the door's blocked-send check gives up.
+  bool readerStopped = false;
   // What Init answers.
   std::uint16_t initAnswer = kFossilSignature;
   int initPort = -1;
@@ -48,13 +51,13 @@ class SimLine final : public SerialDriver {
 
  protected:
   std::uint16_t ReadStatus() override;
-  void WaitUntilSent() override {}
-  void WriteOut(const std::uint8_t* bytes, std::size_t n) override {
-    if (carrier) sent.append(reinterpret_cast<const char*>(bytes), n);
-  }
+  bool WaitUntilSent() override;
+  void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:
   std::string At() const;
+  // Blocks while the caller reads nothing; false when the blocked-send check gave up.
+  bool WaitForReader();
   void TakeIn();
 
   SimClock* clock_;
