@@ -18,7 +18,8 @@ bool InNoPageList(const NoPageList& list, std::string_view userName, std::string
   bool found = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const ShortStr entry = nimb::UpperCase(list[i].view());
-    if (entry == name || entry == alias) found = true;
+    // An empty entry is no name: it never matches a caller without a handle.
+    if (!entry.empty() && (entry == name || entry == alias)) found = true;
     if (list[i].empty() || i + 1 >= list.size() || list[i + 1].empty()) break;
   }
   return found;

@@ -9,8 +9,8 @@
 namespace zombrel {
 
 // True when the caller's name or handle is on the list (whole texts, CP437 upper-cased).
-// Entry 1 is always compared; the comparison stops at the first empty entry (an empty entry 1
-// hides the names below it).
+// The comparison stops at the first empty entry (an empty entry 1 hides the names below it);
+// an empty entry matches nobody, not even a caller without a handle.
 bool InNoPageList(const NoPageList& list, std::string_view userName, std::string_view handle);
 
 enum class PagePath { NormalPage, NotNow };

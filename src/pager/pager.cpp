@@ -12,6 +12,12 @@ using namespace nimb;
 static_assert(kStatusBanner1.size() == 80);
 static_assert(kStatusBanner2.size() == 71);
 
+namespace {
+
+constexpr StatusPage kHelpStatusPage = 9;
+
+}  // namespace
+
 bool Pager::FileExists(std::string_view path) {
   return static_cast<bool>(door_.platform.os.Open(path, FileAccess::Read, ShareMode::Compatibility,
                                                   Disposition::OpenExisting));
@@ -50,7 +56,9 @@ void Pager::PagerMain() {
   door_.DoorStart();
   door_.Options.StatusHelpLine1 = kStatusBanner1;
   door_.Options.StatusHelpLine2 = kStatusBanner2;
-  door_.Status.SetStatusLine(9);
+  // Drawn again even when the record already holds page 9, as after every earlier run: the
+  // start-up drew it with the framework's help lines.
+  door_.Status.SetStatusLine(kHelpStatusPage, StatusRedraw::Forced);
   door_.WriteDoorLog(kLogBanner);
   door_.State.HotkeysEnabled = true;
   WriteRunHeader();

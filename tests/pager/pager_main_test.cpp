@@ -138,6 +138,41 @@ TEST_F(PagerMainTest, ReadsTheConfigurationAndTheNoPageList) {
   EXPECT_FALSE(pager->InNoPage);
 }
 
+// The banner shows on status page 9 also when the record already holds page 9, as it does
+// after every earlier run of the pager on the node: start-up drew page 9 with the framework's
+// help lines, and the pager's switch draws it again.
+struct BannerPageCase {
+  const char* name;
+  std::uint8_t pageInRecord;
+};
+
+class PagerMainBannerPage : public ::testing::TestWithParam<BannerPageCase>,
+                            protected PagerFixture {};
+
+TEST_P(PagerMainBannerPage, ShowsThePagersBanner) {
+  board.exitInfo.StatusLineMode = GetParam().pageInRecord;
+  Prepare();
+  sim.keyboard.keys.clear();
+  std::string top;
+  std::string bottom;
+  // At the reason prompt: the rows as they are, then the empty reason.
+  sim.clock.When([] { return true; },
+                 [&] {
+                   top = RowText(door->Video, 23, 80);
+                   bottom = RowText(door->Video, 24, 80);
+                   sim.keyboard.Type("\r");
+                 });
+  EXPECT_EQ(RunPrepared(), 0);
+  EXPECT_EQ(top, std::string(zombrel::kStatusBanner1));
+  EXPECT_EQ(bottom, std::string(zombrel::kStatusBanner2) + std::string(9, ' '));
+  EXPECT_EQ(FromBytes<ExitInfoRecord>(ExitInfoBytes()).StatusLineMode, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerMainBannerPage,
+                         ::testing::Values(BannerPageCase{"FirstCallOfTheNode", 1},
+                                           BannerPageCase{"PageNineFromTheLastRun", 9}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 struct ScrollLockCase {
   const char* name;
   std::uint8_t shiftFlags;
