@@ -33,11 +33,16 @@ PageDecision DecidePage(bool sysopAvailable, char pageMode, bool inNoPageList,
   return {PagePath::NotNow, pageMode, !inNoPageList && Upper(emergencyEnabled) == 'Y'};
 }
 
-bool PageHasTone(char pageMode, bool scrollLockQuiet, bool sysopAvailable) {
-  if (pageMode == 'V') return true;
-  if (scrollLockQuiet) return false;
+FrameTone FrameToneOf(char pageMode, bool scrollLockQuiet) {
+  if (pageMode == 'V') return FrameTone::Speaker;
+  if (scrollLockQuiet) return FrameTone::None;
   const char mode = Upper(pageMode);
-  return (mode == 'N' || mode == 'O') && sysopAvailable;
+  return mode == 'N' || mode == 'O' ? FrameTone::WhenPageable : FrameTone::None;
+}
+
+bool PageHasTone(char pageMode, bool scrollLockQuiet, bool sysopAvailable) {
+  const FrameTone tone = FrameToneOf(pageMode, scrollLockQuiet);
+  return tone == FrameTone::Speaker || (tone == FrameTone::WhenPageable && sysopAvailable);
 }
 
 }  // namespace zombrel

@@ -126,16 +126,16 @@ TEST_F(PagerMainTest, ReadsTheConfigurationAndTheNoPageList) {
   board.dieZombCfg = "11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n18\r\n_\r\no\r\nN\r\n";
   sim.os.WriteFile("DOOR/NOPAGE.DAT", "Alice\r\nBob\r\n");
   Prepare();
-  pager->InNoPage = true;  // the sequence starts from a clean state
+  pager->State.InNoPage = true;  // the sequence starts from a clean state
   EXPECT_EQ(RunPrepared(), 0);
-  EXPECT_EQ(pager->Config.ReasonColumn, 11);
-  EXPECT_EQ(pager->Config.InputLength, 18);
-  EXPECT_EQ(pager->Config.InputFillChar, '_');
-  EXPECT_EQ(pager->PageMode, 'o');
-  EXPECT_EQ(pager->NoPage[0].view(), "Alice");
-  EXPECT_EQ(pager->NoPage[1].view(), "Bob");
-  EXPECT_TRUE(pager->NoPage[2].empty());
-  EXPECT_FALSE(pager->InNoPage);
+  EXPECT_EQ(pager->State.Config.ReasonColumn, 11);
+  EXPECT_EQ(pager->State.Config.InputLength, 18);
+  EXPECT_EQ(pager->State.Config.InputFillChar, '_');
+  EXPECT_EQ(pager->State.PageMode, 'o');
+  EXPECT_EQ(pager->State.NoPage[0].view(), "Alice");
+  EXPECT_EQ(pager->State.NoPage[1].view(), "Bob");
+  EXPECT_TRUE(pager->State.NoPage[2].empty());
+  EXPECT_FALSE(pager->State.InNoPage);
 }
 
 // The banner shows on status page 9 also when the record already holds page 9, as it does
@@ -185,7 +185,7 @@ class PagerMainScrollLock : public ::testing::TestWithParam<ScrollLockCase>,
 TEST_P(PagerMainScrollLock, IsNotedAtTheStart) {
   sim.keyboard.shiftFlags = GetParam().shiftFlags;
   EXPECT_EQ(RunPagerMain(), 0);
-  EXPECT_EQ(pager->ScrollLockQuiet, GetParam().quiet);
+  EXPECT_EQ(pager->State.ScrollLockQuiet, GetParam().quiet);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,7 +266,7 @@ TEST_P(PagerMainMalformed, EndsWithRuntimeFailure106) {
 
   // The header came before the configuration; the no-page list was never reached.
   EXPECT_EQ(DoorFile("ZOMB.LOG"), Header("21-12-26 14:05:09"));
-  EXPECT_TRUE(pager->NoPage[0].empty());
+  EXPECT_TRUE(pager->State.NoPage[0].empty());
   EXPECT_TRUE(RecordWrittenBack(*this));
 }
 

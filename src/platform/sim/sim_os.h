@@ -3,6 +3,7 @@
 // inject (a file that will not open, a signal that arrives at a chosen file operation).
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,6 +58,10 @@ class SimOs final : public HostOs {
   std::function<void(const ProgramRun&)> onProgram;
   int programExitCode = 0;
   std::vector<std::string> missingPrograms;
+
+  // The numbers Random answers next, each taken modulo the range asked for; the generator's
+  // once they have run out.
+  std::deque<std::uint32_t> randomScript;
 
   // Writes and reads whole files under the root, for fixtures (host paths relative to Root).
   void WriteFile(const std::string& relative, std::string_view bytes) const;
