@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmarks (the output chain, a whole page on the real clock) and counts instructions per input byte of the output chain with callgrind
-# (exactly repeatable, unlike times on a shared machine).
+# Runs the benchmarks (the output chain; a whole page on the real clock) and counts instructions
+# per input byte of the output chain with callgrind (exactly repeatable, unlike times on a shared
+# machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
