@@ -368,5 +368,47 @@ TEST_F(PageEndToEnd, TheBannerShowsWhenTheRecordHoldsPage9) {
   caller.Stop();
 }
 
+// The demo's second way: the caller types in a terminal of their own (a tmux pane running
+// caller_terminal), which shows the door's CP437 screens in UTF-8.
+TEST_F(PageEndToEnd, ACallerTerminalInAPaneCarriesTheWholeCall) {
+  TmuxSession tmux;
+  if (!tmux.Available()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path terminal = fs::path(ZOMBREL_BINARY).parent_path() / "caller_terminal";
+  ASSERT_TRUE(fs::exists(terminal)) << terminal;
+  MakeBoard();
+  Configure({.emergency = 'N', .frameDelayMs = 10}, 3);
+  ASSERT_TRUE(
+      tmux.Start(root.string(), terminal.string() + " " + (root / "line").string() + "; sleep 30"));
+  for (int i = 0; i < 100 && !fs::exists(root / "line"); ++i) std::this_thread::sleep_for(20ms);
+  std::string line = Slurp(root / "line");
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  ASSERT_FALSE(line.empty());
+
+  ProcessOptions options;
+  options.directory = boardDir.string();
+  options.env = DoorEnvironment(line);
+  options.env["NIMB_CONSOLE"] = "none";
+  options.alongside = [&](int pid, const std::atomic<bool>& ended) {
+    // The main screen, then the reason typed in the pane.
+    const auto rows = tmux.RowsOnceShown("[ZOMBAIN]");
+    EXPECT_NE(rows[1].find("[ZOMBAIN]"), std::string::npos) << rows[1];
+    std::this_thread::sleep_for(300ms);
+    tmux.Keys({"-l", "my pane"});
+    tmux.Keys({"Enter"});
+    tmux.RowsOnceShown("PReSS eNTeR");
+    tmux.Keys({"Enter"});
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    if (!ended) kill(pid, SIGKILL);
+  };
+  const auto result = RunProcess({ZOMBREL_BINARY}, options);
+  EXPECT_EQ(result.code, 0) << result.err;
+  const auto rows = tmux.RowsOnceShown("[the line is closed]");
+  // The credits square, CP437 0xFE, in UTF-8.
+  EXPECT_EQ(RightTrimmed(rows[0]), "\u25A0 vORNAX^sET zOMBREL pAGER V1.2b");
+  EXPECT_EQ(Record().PageReason.view(), "my pane");
+  EXPECT_TRUE(Slurp(doorDir / "ZOMB.LOG").ends_with("sYSOP wAS pAGED bUT dID nOT rEPLY\r\n"));
+}
+
 }  // namespace
 }  // namespace nimb::test
