@@ -395,6 +395,7 @@ struct FrameworkEndCase {
   std::uint16_t timeLeft;
   std::string dropAt;  // the carrier goes once this shows; empty: it stays
   std::string logged;  // the board's log after the reason
+  bool inWave;         // the page had run out into the wave
 };
 
 class PageFrameworkEnd : public ::testing::TestWithParam<FrameworkEndCase>,
@@ -418,20 +419,22 @@ TEST_P(PageFrameworkEnd, EndsThroughTheShutDownWithoutTheCredits) {
   EXPECT_EQ(WrittenRecord().TimeLeftMinutes, c.timeLeft == 1 ? 0 : c.timeLeft);
   // The page had begun and was not over.
   EXPECT_NE(sim.line.sent.find(FrameMarker(10, 1)), std::string::npos);
-  if (c.dropAt != kWave) {
-    EXPECT_EQ(sim.line.sent.find("[NOTHERE]"), std::string::npos);
-  }
+  EXPECT_EQ(sim.line.sent.find("[NOTHERE]") != std::string::npos, c.inWave);
+  EXPECT_EQ(sim.line.sent.find(kWave) != std::string::npos, c.inWave);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Page, PageFrameworkEnd,
     ::testing::Values(
-        FrameworkEndCase{"CarrierLostInSet5", 100, 60, FrameMarker(5, 3), "Carrier lost."},
-        FrameworkEndCase{"CarrierLostInTheFinalSet", 100, 60, "[S16F2]", "Carrier lost."},
-        FrameworkEndCase{"CarrierLostDuringTheWave", 100, 60, kWave, "Carrier lost."},
+        FrameworkEndCase{"CarrierLostInSet5", 100, 60, FrameMarker(5, 3), "Carrier lost.", false},
+        FrameworkEndCase{"CarrierLostInTheFinalSet", 100, 60, "[S16F2]", "Carrier lost.", false},
+        FrameworkEndCase{"CarrierLostDuringTheWave", 100, 60, kWave, "Carrier lost.", true},
         // A minute of a slow page uses the caller's last minute.
         FrameworkEndCase{"TimeLimitDuringTheAnimation", 1000, 1, "",
-                         "rEASON eNTERED fOR cHAT: help me"}),
+                         "rEASON eNTERED fOR cHAT: help me", false},
+        // A quick page runs out in seconds; the wave then waits until the minute is used.
+        FrameworkEndCase{"TimeLimitDuringTheWave", 10, 1, "", "rEASON eNTERED fOR cHAT: help me",
+                         true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
