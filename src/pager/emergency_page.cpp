@@ -9,6 +9,7 @@
 #include "pager/pager_screens.h"
 #include "pager/pager_state.h"
 #include "pager/sign_off.h"
+#include "support/scan_codes.h"
 #include "support/text.h"
 
 namespace zombrel {
@@ -21,9 +22,11 @@ static_assert(kEmergencyBar.size() == 80);
 
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBackspace = 8;
-// The codes of Left and Right, which the capital letters K and M share.
-constexpr std::uint8_t kLeftCode = 75;
-constexpr std::uint8_t kRightCode = 77;
+// The scan codes of Left and Right, which ReadKey gives after the 0 of the arrow keys; the
+// capital letters K and M have the same codes and so act like the arrows.
+constexpr std::uint8_t kLeftCode = kScanLeft;
+constexpr std::uint8_t kRightCode = kScanRight;
+static_assert(kLeftCode == 'K' && kRightCode == 'M');
 // Blanks over the first choice before the password screen.
 constexpr std::uint8_t kChoiceBlanks = 45;
 constexpr std::uint16_t kIncorrectMs = 500;

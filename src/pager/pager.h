@@ -43,9 +43,6 @@ class Pager {
   PagerFiles& Files() { return files_; }
   nimb::Chat& Chat() { return chat_; }
   PageAnimation& Animation() { return animation_; }
-  SignOffScreens& SignOff() { return signOff_; }
-  EmergencyPage& Emergency() { return emergency_; }
-  NormalPage& Normal() { return normal_; }
 
  private:
   // True when the file can be opened for reading.
