@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and counts instructions per input byte of the output chain with callgrind
-# (exactly repeatable, unlike times on a shared machine).
+# Runs the benchmarks (the output chain; a whole page on the real clock) and counts instructions
+# per input byte of the output chain with callgrind (exactly repeatable, unlike times on a shared
+# machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target output_chain_bench chat_typing >/dev/null
+cmake --build build -j "$(nproc)" --target output_chain_bench chat_typing page_bench >/dev/null
 bench=build/bench/output_chain_bench
 [ -x "$bench" ] || bench=build/output_chain_bench
 typing=build/bench/chat_typing
@@ -13,6 +14,12 @@ typing=build/bench/chat_typing
 "$bench" --benchmark_min_time=0.5
 echo
 "$typing"
+
+# A whole page of the built program on the real clock, FrameDelayMs 10 and 50.
+page=build/bench/page_bench
+[ -x "$page" ] || page=build/page_bench
+echo
+"$page" 10 50
 
 instructions() {
   local out

@@ -18,7 +18,8 @@ bool InNoPageList(const NoPageList& list, std::string_view userName, std::string
   bool found = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const ShortStr entry = nimb::UpperCase(list[i].view());
-    if (entry == name || entry == alias) found = true;
+    // An empty entry is no name: it never matches a caller without a handle.
+    if (!entry.empty() && (entry == name || entry == alias)) found = true;
     if (list[i].empty() || i + 1 >= list.size() || list[i + 1].empty()) break;
   }
   return found;
@@ -32,11 +33,16 @@ PageDecision DecidePage(bool sysopAvailable, char pageMode, bool inNoPageList,
   return {PagePath::NotNow, pageMode, !inNoPageList && Upper(emergencyEnabled) == 'Y'};
 }
 
-bool PageHasTone(char pageMode, bool scrollLockQuiet, bool sysopAvailable) {
-  if (pageMode == 'V') return true;
-  if (scrollLockQuiet) return false;
+FrameTone FrameToneOf(char pageMode, bool scrollLockQuiet) {
+  if (pageMode == 'V') return FrameTone::Speaker;
+  if (scrollLockQuiet) return FrameTone::None;
   const char mode = Upper(pageMode);
-  return (mode == 'N' || mode == 'O') && sysopAvailable;
+  return mode == 'N' || mode == 'O' ? FrameTone::WhenPageable : FrameTone::None;
+}
+
+bool PageHasTone(char pageMode, bool scrollLockQuiet, bool sysopAvailable) {
+  const FrameTone tone = FrameToneOf(pageMode, scrollLockQuiet);
+  return tone == FrameTone::Speaker || (tone == FrameTone::WhenPageable && sysopAvailable);
 }
 
 }  // namespace zombrel

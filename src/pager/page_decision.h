@@ -9,8 +9,8 @@
 namespace zombrel {
 
 // True when the caller's name or handle is on the list (whole texts, CP437 upper-cased).
-// Entry 1 is always compared; the comparison stops at the first empty entry (an empty entry 1
-// hides the names below it).
+// The comparison stops at the first empty entry (an empty entry 1 hides the names below it);
+// an empty entry matches nobody, not even a caller without a handle.
 bool InNoPageList(const NoPageList& list, std::string_view userName, std::string_view handle);
 
 enum class PagePath { NormalPage, NotNow };
@@ -25,8 +25,13 @@ struct PageDecision {
 PageDecision DecidePage(bool sysopAvailable, char pageMode, bool inNoPageList,
                         char emergencyEnabled);
 
-// Whether a normal page's frames sound: a capital V always, Scroll Lock silences the rest, and
-// N or O sound only while the sysop may be paged.
+// How a stored frame sounds: a capital V straight through the speaker whatever the paging
+// status; otherwise Scroll Lock silences the page, and N or O ask for a tone that sounds only
+// while the board's paging status lets the sysop be paged.
+enum class FrameTone { Speaker, WhenPageable, None };
+FrameTone FrameToneOf(char pageMode, bool scrollLockQuiet);
+
+// Whether a normal page's frames sound.
 bool PageHasTone(char pageMode, bool scrollLockQuiet, bool sysopAvailable);
 
 }  // namespace zombrel

@@ -1,8 +1,7 @@
 #include "pager/pager.h"
 
-#include <algorithm>
-
 #include "door/door.h"
+#include "pager/pager_screens.h"
 #include "support/text.h"
 
 namespace zombrel {
@@ -11,6 +10,21 @@ using namespace nimb;
 
 static_assert(kStatusBanner1.size() == 80);
 static_assert(kStatusBanner2.size() == 71);
+
+namespace {
+
+constexpr StatusPage kHelpStatusPage = 9;
+
+}  // namespace
+
+Pager::Pager(nimb::Door& door)
+    : door_(door),
+      files_(door),
+      chat_(door),
+      animation_(door, State),
+      signOff_(door, State.Config),
+      emergency_({door, State, files_, animation_, signOff_, chat_}),
+      normal_({door, State, files_, animation_, signOff_, chat_}, emergency_) {}
 
 bool Pager::FileExists(std::string_view path) {
   return static_cast<bool>(door_.platform.os.Open(path, FileAccess::Read, ShareMode::Compatibility,
@@ -42,68 +56,76 @@ void Pager::WriteRunHeader() {
   files_.WritePagerLog({"---", when.view(), who.view()});
 }
 
-void Pager::PagerMain() {
-  InNoPage = false;
-  CheckOwnFiles();
-  ScrollLockQuiet = (door_.platform.keyboard.ShiftFlags() & kScrollLock) != 0;
+void Pager::StartFramework() {
+  State.ScrollLockQuiet = (door_.platform.keyboard.ShiftFlags() & kScrollLock) != 0;
   door_.DetectMultitasker();
   door_.DoorStart();
   door_.Options.StatusHelpLine1 = kStatusBanner1;
   door_.Options.StatusHelpLine2 = kStatusBanner2;
-  door_.Status.SetStatusLine(9);
+  // Drawn again even when the record already holds page 9, as after every earlier run: the
+  // start-up drew it with the framework's help lines.
+  door_.Status.SetStatusLine(kHelpStatusPage, StatusRedraw::Forced);
   door_.WriteDoorLog(kLogBanner);
   door_.State.HotkeysEnabled = true;
-  WriteRunHeader();
-  Config = files_.ReadPagerConfig();
-  NoPage = files_.ReadNoPageList();
-  PageMode = Config.PageMode;
-  door_.Screen.ClearScreen();
-  ShowScreen("ANSIS\\ZOMBAIN.ANS");
-  ReadReason();
-  if (Reason.empty()) door_.Exit(0);  // no page: the caller changed their mind
-  RecordReason();
-  if (InNoPageList(NoPage, door_.Record().UserName.view(), door_.Record().Handle.view())) {
-    PageMode = 'Y';
-    InNoPage = true;
-  }
-  const PageDecision decision =
-      DecidePage(door_.Board.SysopAvailable(), PageMode, InNoPage, Config.EmergencyEnabled);
-  PageMode = decision.pageMode;
-  if (decision.path == PagePath::NotNow) NotNow();
-  door_.Exit(0);
 }
 
-void Pager::ShowScreen(std::string_view name) {
-  door_.Display.DisplayFile((door_.Bbs.DoorDir + name).view(), "", 0);
+void Pager::PagerMain() {
+  State.InNoPage = false;
+  CheckOwnFiles();
+  StartFramework();
+  WriteRunHeader();
+  State.Config = files_.ReadPagerConfig();
+  State.NoPage = files_.ReadNoPageList();
+  State.PageMode = State.Config.PageMode;
+  door_.Screen.ClearScreen();
+  ShowPagerScreen(door_, kMainScreen);
+  ReadReason();
+  if (State.Reason.empty()) signOff_.SignOff();  // the caller changed their mind
+  RecordReason();
+  CheckNoPageList();
+  const PageDecision decision = DecidePage(door_.Board.SysopAvailable(), State.PageMode,
+                                           State.InNoPage, State.Config.EmergencyEnabled);
+  State.PageMode = decision.pageMode;
+  if (decision.path == PagePath::NormalPage) normal_.RunNormalPage();
+  NotNow(decision.offerEmergency);
 }
 
 void Pager::ReadReason() {
-  door_.Screen.SetForeground(static_cast<std::uint8_t>(Config.ReasonColour & 0xFF));
-  door_.Screen.MoveCursor(static_cast<std::uint8_t>(Config.ReasonColumn & 0xFF),
-                          static_cast<std::uint8_t>(Config.ReasonRow & 0xFF));
+  const PagerConfig& config = State.Config;
+  door_.Screen.SetForeground(Low8(config.ReasonColour));
+  door_.Screen.MoveCursor(Low8(config.ReasonColumn), Low8(config.ReasonRow));
   CharSet printable;
   for (int c = 32; c < 256; ++c) printable.set(static_cast<std::size_t>(c));
   CharSet enter;
   enter.set(ExitCode(EditResult::Enter));
-  // The field never runs past 255 characters, whatever the configuration says.
-  const auto length = static_cast<std::uint8_t>(std::clamp<int>(Config.InputLength, 1, 255));
-  Reason = ShortStr::WithCapacity(length);
-  door_.Editor.EditLine(Reason, length, printable, enter, Config.InputFillChar);
+  const std::uint8_t length = State.FieldLength();
+  State.Reason = ShortStr::WithCapacity(length);
+  door_.Editor.EditLine(State.Reason, length, printable, enter, config.InputFillChar);
   door_.Out.WriteLine("");
 }
 
 void Pager::RecordReason() {
-  files_.WritePagerLog(("REASON ENTERED FOR CHAT: " + Reason).view());
-  door_.WriteDoorLog(("rEASON eNTERED fOR cHAT: " + Reason).view());
+  files_.WritePagerLog(("REASON ENTERED FOR CHAT: " + State.Reason).view());
+  door_.WriteDoorLog(("rEASON eNTERED fOR cHAT: " + State.Reason).view());
   door_.Record().WantsChat = 1;
-  door_.Record().PageReason = Reason.view();
+  door_.Record().PageReason = State.Reason.view();
 }
 
-void Pager::NotNow() {
+void Pager::CheckNoPageList() {
+  if (!InNoPageList(State.NoPage, door_.Record().UserName.view(), door_.Record().Handle.view())) {
+    return;
+  }
+  State.PageMode = 'Y';
+  State.InNoPage = true;
+}
+
+void Pager::NotNow(bool offerEmergency) {
   door_.Screen.MoveCursor(1, 1);
   door_.Screen.SetForeground(15);
-  ShowScreen("ANSIS\\NOTNOW.ANS");
+  ShowPagerScreen(door_, kNotNowScreen);
   files_.WritePagerLog("uSER pAGED oUTSIDE oF pAGING hOURS");
+  if (offerEmergency) emergency_.EmergencyOffer();
+  signOff_.PressEnterWave();
 }
 
 }  // namespace zombrel

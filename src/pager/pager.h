@@ -1,9 +1,15 @@
-// The pager: the door program's main sequence, from its own files to the page decision.
+// The pager: the door program's main sequence, from its own files through the reason and the
+// page decision to the normal page or the not-now path; every path ends the door.
 #pragma once
 
 #include "chat/chat.h"
+#include "pager/emergency_page.h"
+#include "pager/normal_page.h"
+#include "pager/page_animation.h"
 #include "pager/page_decision.h"
 #include "pager/pager_config.h"
+#include "pager/pager_state.h"
+#include "pager/sign_off.h"
 
 namespace nimb {
 class Door;
@@ -25,37 +31,39 @@ inline constexpr std::string_view kLogBanner =
 class Pager {
  public:
   // The pager's chat module binds ALT-C as the door starts.
-  explicit Pager(nimb::Door& door) : door_(door), files_(door), chat_(door) {}
+  explicit Pager(nimb::Door& door);
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
 
   // The whole program; every path ends the door.
   void PagerMain();
 
-  PagerConfig Config;
-  NoPageList NoPage;
-  ShortStr Reason;
-  char PageMode = 0;
-  bool InNoPage = false;
-  bool ScrollLockQuiet = false;
-  bool PageUnanswered = false;
+  PagerState State;
 
   PagerFiles& Files() { return files_; }
   nimb::Chat& Chat() { return chat_; }
+  PageAnimation& Animation() { return animation_; }
 
  private:
   // True when the file can be opened for reading.
   bool FileExists(std::string_view path);
   void CreateWhenMissing(std::string_view path);
   void CheckOwnFiles();
+  void StartFramework();
   void WriteRunHeader();
-  void ShowScreen(std::string_view name);
   void ReadReason();
   void RecordReason();
-  // The sysop may not be paged now.
-  void NotNow();
+  void CheckNoPageList();
+  // The sysop may not be paged now: NOTNOW, then the emergency offer or the wave.
+  [[noreturn]] void NotNow(bool offerEmergency);
 
   nimb::Door& door_;
   PagerFiles files_;
   nimb::Chat chat_;
+  PageAnimation animation_;
+  SignOffScreens signOff_;
+  EmergencyPage emergency_;
+  NormalPage normal_;
 };
 
 }  // namespace zombrel

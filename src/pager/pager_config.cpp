@@ -1,5 +1,6 @@
 #include "pager/pager_config.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -37,12 +38,24 @@ class ConfigReader {
     if (digits.empty() || digits == "+" || digits == "-" || !terminated) {
       throw RuntimeFailure(kDosInvalidNumber);
     }
-    const long value = std::stol(digits.size() > 7 ? digits.substr(0, 7) : digits);
+    return EndOfLine(WholeNumber(digits));
+  }
+
+  // All the digits count, however many zeros lead them; a value beyond 16 bits is malformed.
+  static std::int16_t WholeNumber(std::string_view digits) {
+    const bool negative = digits.front() == '-';
+    if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+    constexpr long kBeyond = std::numeric_limits<std::int16_t>::max() + 2L;
+    long magnitude = 0;
+    for (char digit : digits) {
+      magnitude = std::min(magnitude * 10 + (digit - '0'), kBeyond);
+    }
+    const long value = negative ? -magnitude : magnitude;
     if (value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
       throw RuntimeFailure(kDosInvalidNumber);
     }
-    return EndOfLine(static_cast<std::int16_t>(value));
+    return static_cast<std::int16_t>(value);
   }
 
   char Character() {

@@ -67,8 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "John Doe",
                    "Johnny",
                    false},
-        // Entry 1 is compared even when empty: a caller without a handle matches it.
-        NoPageCase{"EmptyFirstEntryEqualsAnEmptyHandle", {}, "John Doe", "", true},
+        // An empty entry is no name: a caller without a handle is not on an empty list (the
+        // door creates NOPAGE.DAT empty), nor is one without a name.
+        NoPageCase{"EmptyListAndNoHandle", {}, "John Doe", "", false},
+        NoPageCase{"EmptyListNoNameNoHandle", {}, "", "", false},
+        NoPageCase{"EmptyFirstEntryThenNamesAndNoHandle", {"", "John Doe"}, "John Doe", "", false},
+        NoPageCase{"NoHandleButNameListed", {"John Doe"}, "John Doe", "", true},
         NoPageCase{"Cp437UmlautUpperCased", {"J\x81rgen"}, "J\x9ARGEN", "", true},
         NoPageCase{"Cp437CapitalInListSmallInName",
                    {"\x8E"

@@ -119,6 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {-32768, 32767, -1, 0, 7, 2, 3, 4, '.', 'O', 'N'}},
         // The empty third line is skipped by the number read there: every later value comes
         // from one line further down, so the same values as the standard file result.
+        // The whole number counts, however many zeros lead it.
+        MainCase{"ZeroPaddedNumbers",
+                 "00000080\r\n000000080\r\n-0000000000000000000014\r\n+00000000000000000000030 "
+                 "padded\r\n0000000000000000000000000000000000000000\r\n00000000000100\r\n"
+                 "00032767\r\n040\r\n.\r\nN\r\nN\r\n",
+                 {80, 80, -14, 30, 0, 100, 32767, 40, '.', 'N', 'N'}},
         MainCase{"EmptyLineShiftsLaterValuesUp",
                  "10\r\n20\r\n\r\n14\r\n30\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n",
                  kStandard},
@@ -156,20 +162,24 @@ const std::string kLines1To10 = "10\r\n20\r\n14\r\n30\r\n22\r\n100\r\n800\r\n40\
 
 INSTANTIATE_TEST_SUITE_P(
     Pager, PagerConfigMalformed,
-    ::testing::Values(MalformedCase{"DigitsThenLetter", "12a\r\n" + kLines2To11},
-                      MalformedCase{"Letters", "abc\r\n" + kLines2To11},
-                      MalformedCase{"DecimalPoint", "1.5\r\n" + kLines2To11},
-                      MalformedCase{"SignAlone", "-\r\n" + kLines2To11},
-                      MalformedCase{"SignThenBlank", "+ 3\r\n" + kLines2To11},
-                      MalformedCase{"Above16Bits", "32768\r\n" + kLines2To11},
-                      MalformedCase{"Below16Bits", "-32769\r\n" + kLines2To11},
-                      MalformedCase{"InLaterLine",
-                                    "10\r\n20\r\n14\r\n30\r\n22\r\n100\r\n800\r\n4O\r\n"},
-                      // A comment line where a number is expected is not skipped like an
-                      // empty one.
-                      MalformedCase{"CommentLineInsteadOfNumber",
-                                    "10\r\n; row\r\n14\r\n30\r\n22\r\n100\r\n800\r\n40\r\n"},
-                      MalformedCase{"InEmergencyPart", kLines1To10 + "Y\r\n5\r\nsix\r\n"}),
+    ::testing::Values(
+        MalformedCase{"DigitsThenLetter", "12a\r\n" + kLines2To11},
+        MalformedCase{"Letters", "abc\r\n" + kLines2To11},
+        MalformedCase{"DecimalPoint", "1.5\r\n" + kLines2To11},
+        MalformedCase{"SignAlone", "-\r\n" + kLines2To11},
+        MalformedCase{"SignThenBlank", "+ 3\r\n" + kLines2To11},
+        MalformedCase{"Above16Bits", "32768\r\n" + kLines2To11},
+        MalformedCase{"Below16Bits", "-32769\r\n" + kLines2To11},
+        MalformedCase{"Above16BitsAfterZeros", "000032768\r\n" + kLines2To11},
+        // Its first seven characters alone would read 327.
+        MalformedCase{"AboveWithZerosInFront", "00000327680\r\n" + kLines2To11},
+        MalformedCase{"FortyDigits", "1234567890123456789012345678901234567890\r\n" + kLines2To11},
+        MalformedCase{"InLaterLine", "10\r\n20\r\n14\r\n30\r\n22\r\n100\r\n800\r\n4O\r\n"},
+        // A comment line where a number is expected is not skipped like an
+        // empty one.
+        MalformedCase{"CommentLineInsteadOfNumber",
+                      "10\r\n; row\r\n14\r\n30\r\n22\r\n100\r\n800\r\n40\r\n"},
+        MalformedCase{"InEmergencyPart", kLines1To10 + "Y\r\n5\r\nsix\r\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- lines 12 to 28 ----

@@ -126,17 +126,52 @@ TEST_F(PagerMainTest, ReadsTheConfigurationAndTheNoPageList) {
   board.dieZombCfg = "11\r\n12\r\n13\r\n14\r\n15\r\n16\r\n17\r\n18\r\n_\r\no\r\nN\r\n";
   sim.os.WriteFile("DOOR/NOPAGE.DAT", "Alice\r\nBob\r\n");
   Prepare();
-  pager->InNoPage = true;  // the sequence starts from a clean state
+  pager->State.InNoPage = true;  // the sequence starts from a clean state
   EXPECT_EQ(RunPrepared(), 0);
-  EXPECT_EQ(pager->Config.ReasonColumn, 11);
-  EXPECT_EQ(pager->Config.InputLength, 18);
-  EXPECT_EQ(pager->Config.InputFillChar, '_');
-  EXPECT_EQ(pager->PageMode, 'o');
-  EXPECT_EQ(pager->NoPage[0].view(), "Alice");
-  EXPECT_EQ(pager->NoPage[1].view(), "Bob");
-  EXPECT_TRUE(pager->NoPage[2].empty());
-  EXPECT_FALSE(pager->InNoPage);
+  EXPECT_EQ(pager->State.Config.ReasonColumn, 11);
+  EXPECT_EQ(pager->State.Config.InputLength, 18);
+  EXPECT_EQ(pager->State.Config.InputFillChar, '_');
+  EXPECT_EQ(pager->State.PageMode, 'o');
+  EXPECT_EQ(pager->State.NoPage[0].view(), "Alice");
+  EXPECT_EQ(pager->State.NoPage[1].view(), "Bob");
+  EXPECT_TRUE(pager->State.NoPage[2].empty());
+  EXPECT_FALSE(pager->State.InNoPage);
 }
+
+// The banner shows on status page 9 also when the record already holds page 9, as it does
+// after every earlier run of the pager on the node: start-up drew page 9 with the framework's
+// help lines, and the pager's switch draws it again.
+struct BannerPageCase {
+  const char* name;
+  std::uint8_t pageInRecord;
+};
+
+class PagerMainBannerPage : public ::testing::TestWithParam<BannerPageCase>,
+                            protected PagerFixture {};
+
+TEST_P(PagerMainBannerPage, ShowsThePagersBanner) {
+  board.exitInfo.StatusLineMode = GetParam().pageInRecord;
+  Prepare();
+  sim.keyboard.keys.clear();
+  std::string top;
+  std::string bottom;
+  // At the reason prompt: the rows as they are, then the empty reason.
+  sim.clock.When([] { return true; },
+                 [&] {
+                   top = RowText(door->Video, 23, 80);
+                   bottom = RowText(door->Video, 24, 80);
+                   sim.keyboard.Type("\r");
+                 });
+  EXPECT_EQ(RunPrepared(), 0);
+  EXPECT_EQ(top, std::string(zombrel::kStatusBanner1));
+  EXPECT_EQ(bottom, std::string(zombrel::kStatusBanner2) + std::string(9, ' '));
+  EXPECT_EQ(FromBytes<ExitInfoRecord>(ExitInfoBytes()).StatusLineMode, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pager, PagerMainBannerPage,
+                         ::testing::Values(BannerPageCase{"FirstCallOfTheNode", 1},
+                                           BannerPageCase{"PageNineFromTheLastRun", 9}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct ScrollLockCase {
   const char* name;
@@ -150,7 +185,7 @@ class PagerMainScrollLock : public ::testing::TestWithParam<ScrollLockCase>,
 TEST_P(PagerMainScrollLock, IsNotedAtTheStart) {
   sim.keyboard.shiftFlags = GetParam().shiftFlags;
   EXPECT_EQ(RunPagerMain(), 0);
-  EXPECT_EQ(pager->ScrollLockQuiet, GetParam().quiet);
+  EXPECT_EQ(pager->State.ScrollLockQuiet, GetParam().quiet);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +266,7 @@ TEST_P(PagerMainMalformed, EndsWithRuntimeFailure106) {
 
   // The header came before the configuration; the no-page list was never reached.
   EXPECT_EQ(DoorFile("ZOMB.LOG"), Header("21-12-26 14:05:09"));
-  EXPECT_TRUE(pager->NoPage[0].empty());
+  EXPECT_TRUE(pager->State.NoPage[0].empty());
   EXPECT_TRUE(RecordWrittenBack(*this));
 }
 

@@ -33,6 +33,11 @@ std::optional<std::string> SimOs::GetEnv(std::string_view name) {
 }
 
 std::uint32_t SimOs::Random(std::uint32_t range) {
+  if (!randomScript.empty()) {
+    const std::uint32_t scripted = randomScript.front();
+    randomScript.pop_front();
+    return range == 0 ? 0 : scripted % range;
+  }
   randomState_ = randomState_ * 1103515245u + 12345u;
   return range == 0 ? 0 : (randomState_ >> 8) % range;
 }

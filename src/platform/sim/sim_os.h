@@ -3,6 +3,7 @@
 // inject (a file that will not open, a signal that arrives at a chosen file operation).
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -65,6 +66,10 @@ class SimOs final : public HostOs {
   std::vector<std::string> missingPrograms;
   // The simulated sysop sits at a terminal unless a test says otherwise.
   bool sysopTerminal = true;
+
+  // The numbers Random answers next, each taken modulo the range asked for; the generator's
+  // once they have run out.
+  std::deque<std::uint32_t> randomScript;
 
   // Writes and reads whole files under the root, for fixtures (host paths relative to Root).
   void WriteFile(const std::string& relative, std::string_view bytes) const;

@@ -1,0 +1,209 @@
+// A whole page on the real clock: the built zombrel on a board made by nimbtool, the caller on a
+// pty reading everything the door sends. For each frame delay it prints the animation's length
+// (first stored frame to NOTHERE) against frames x FrameDelayMs, the CPU the door used meanwhile
+// as a share of one core, and the bytes the caller received per frame.
+//
+//   page_bench [delay-ms ...]      (default: 10 50)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/page_frames.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void Spit(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int Run(std::vector<std::string> argv, const std::vector<std::string>& env = {},
+        const std::string& directory = {}, pid_t* started = nullptr) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> envText = env;
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(),
+                                 env.empty() ? environ : envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  if (started) {
+    *started = pid;
+    return 0;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Nanoseconds the process has run on a CPU (the scheduler's own count).
+std::optional<double> CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  if (!(in >> nanoseconds)) return std::nullopt;
+  return nanoseconds / 1e9;
+}
+
+std::string Config(int delay) {
+  return "10\r\n20\r\n14\r\n30\r\n22\r\n" + std::to_string(delay) +
+         "\r\n800\r\n8\r\n\xFA\r\nN\r\nN\r\n";
+}
+
+struct Measurement {
+  int finalSet = 0;
+  int frames = 0;
+  double seconds = 0;
+  double storedSeconds = 0;
+  double cpuShare = 0;
+  double storedBytesPerFrame = 0;
+  double finalBytesPerFrame = 0;
+};
+
+std::optional<Measurement> MeasurePage(int delay) {
+  char pattern[] = "/tmp/zombrel-page-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return std::nullopt;
+  const fs::path root = pattern;
+  const fs::path board = root / "board";
+  const fs::path door = root / "door";
+  fs::create_directories(door / "ANSIS");
+  Spit(root / "board.json", R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+    "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8},
+    "dorinfo": {"ComPort": 1}})");
+  if (Run({NIMBTOOL_BINARY, "mkboard", board.string(), "--from", (root / "board.json").string()}) !=
+      0) {
+    return std::nullopt;
+  }
+  Spit(board / "PAGESTAT.RA", "3\r\n");
+  Spit(door / "DIE_ZOMB.CFG", Config(delay));
+  nimb::test::WritePageScreens([&](const std::string& name, const std::string& bytes) {
+    Spit(door / "ANSIS" / name, bytes);
+  });
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  grantpt(master);
+  unlockpt(master);
+  pid_t pid = 0;
+  Run({ZOMBREL_BINARY},
+      {"PATH=/usr/bin:/bin", "NIMB_DRIVE_C=" + board.string(), "NIMB_DOORDIR=" + door.string(),
+       "NIMB_CONSOLE=none", "NIMB_SPEAKER=off", std::string("NIMB_COM1=") + ptsname(master)},
+      board.string(), &pid);
+
+  std::string received;
+  std::optional<Clock::time_point> firstFrame;
+  std::optional<Clock::time_point> notHere;
+  std::optional<Clock::time_point> finalFirst;
+  std::optional<double> cpuAtFirst;
+  std::optional<double> cpuAtEnd;
+  bool reasonTyped = false;
+  bool waveAnswered = false;
+  auto lastByte = Clock::now();
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
+  char buffer[8192];
+  while (Clock::now() < deadline && !waveAnswered) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 5) > 0) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        received.append(buffer, static_cast<std::size_t>(n));
+        lastByte = Clock::now();
+      }
+    }
+    if (!firstFrame && received.find("[S10F1]") != std::string::npos) {
+      firstFrame = lastByte;
+      cpuAtFirst = CpuSeconds(pid);
+    }
+    if (!finalFirst && (received.find("[S15F1]") != std::string::npos ||
+                        received.find("[S16F1]") != std::string::npos ||
+                        received.find("[S17F1]") != std::string::npos)) {
+      finalFirst = lastByte;
+    }
+    if (!notHere && received.find("[NOTHERE]") != std::string::npos) {
+      notHere = lastByte;
+      cpuAtEnd = CpuSeconds(pid);
+    }
+    if (!reasonTyped && received.find("[ZOMBAIN]") != std::string::npos &&
+        Clock::now() - lastByte > std::chrono::milliseconds(300)) {
+      reasonTyped = write(master, "bench\r", 6) == 6;
+    }
+    if (notHere && received.find("PReSS eNTeR") != std::string::npos) {
+      waveAnswered = write(master, "\r", 1) == 1;
+    }
+  }
+  int status = 0;
+  if (!waveAnswered) kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  close(master);
+  fs::remove_all(root);
+  if (!firstFrame || !notHere || !cpuAtFirst || !cpuAtEnd) return std::nullopt;
+
+  Measurement m;
+  for (const auto& set : nimb::test::kPageFinalSets) {
+    if (received.find(nimb::test::FrameMarker(set.set, 1)) != std::string::npos) {
+      m.finalSet = set.set;
+      m.frames = nimb::test::kPageStoredFrames + set.frames;
+    }
+  }
+  m.seconds = std::chrono::duration<double>(*notHere - *firstFrame).count();
+  if (finalFirst)
+    m.storedSeconds = std::chrono::duration<double>(*finalFirst - *firstFrame).count();
+  m.cpuShare = (*cpuAtEnd - *cpuAtFirst) / m.seconds;
+  const std::size_t first = received.find("[S10F1]");
+  const std::size_t finalStart = received.find(nimb::test::FrameMarker(m.finalSet, 1));
+  const std::size_t end = received.find("[NOTHERE]");
+  m.storedBytesPerFrame = static_cast<double>(finalStart - first) / nimb::test::kPageStoredFrames;
+  m.finalBytesPerFrame =
+      static_cast<double>(end - finalStart) / (m.frames - nimb::test::kPageStoredFrames);
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> delays;
+  for (int i = 1; i < argc; ++i) delays.push_back(std::atoi(argv[i]));
+  if (delays.empty()) delays = {10, 50};
+  std::printf("whole page on the real clock (caller on a pty, our generated frames):\n");
+  for (int delay : delays) {
+    const auto m = MeasurePage(delay);
+    if (!m) {
+      std::printf("  FrameDelayMs %3d: the page did not run to its end\n", delay);
+      return 1;
+    }
+    const double expected = m->frames * delay / 1000.0;
+    std::printf(
+        "  FrameDelayMs %3d: final set %d, %d frames: %.3f s against %.3f s (%+.2f %%); "
+        "CPU %.2f %% of one core; %.0f bytes per stored frame, %.0f per final frame\n"
+        "                    stored sets %.3f s against %.3f s, final set %.3f s against %.3f s\n",
+        delay, m->finalSet, m->frames, m->seconds, expected,
+        100.0 * (m->seconds - expected) / expected, 100.0 * m->cpuShare, m->storedBytesPerFrame,
+        m->finalBytesPerFrame, m->storedSeconds, nimb::test::kPageStoredFrames * delay / 1000.0,
+        m->seconds - m->storedSeconds,
+        (m->frames - nimb::test::kPageStoredFrames) * delay / 1000.0);
+  }
+  return 0;
+}

@@ -1,0 +1,18 @@
+#include "pager/page_parts.h"
+
+#include "door/door.h"
+
+namespace zombrel {
+
+void SysopBarColours(nimb::Door& door) {
+  door.Screen.MoveCursor(1, 1);
+  door.Screen.SetBackground(1);
+  door.Screen.SetForeground(15);
+}
+
+void ShowSysopBar(nimb::Door& door, std::string_view bar) {
+  door.Console.Write(bar);
+  door.Console.Write("\r\n");
+}
+
+}  // namespace zombrel

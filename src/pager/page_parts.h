@@ -1,0 +1,33 @@
+// What the normal and the emergency page work with: the door, the run state, the pager's
+// files, the animation, the sign-off screens and the chat an answered page opens.
+#pragma once
+
+#include <string_view>
+
+namespace nimb {
+class Chat;
+class Door;
+}  // namespace nimb
+
+namespace zombrel {
+
+class PageAnimation;
+class PagerFiles;
+class SignOffScreens;
+struct PagerState;
+
+struct PageParts {
+  nimb::Door& door;
+  PagerState& state;
+  PagerFiles& files;
+  PageAnimation& animation;
+  SignOffScreens& signOff;
+  nimb::Chat& chat;
+};
+
+// The cursor to the top left, white on blue, on both sides: the colours of the sysop's bar.
+void SysopBarColours(nimb::Door& door);
+// The bar that tells the sysop to press C, and a line end, on the local screen only.
+void ShowSysopBar(nimb::Door& door, std::string_view bar);
+
+}  // namespace zombrel
