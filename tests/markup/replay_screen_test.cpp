@@ -37,7 +37,7 @@ std::string FirstDifference(const Screen& local, const CallerScreen& caller) {
     const int column = i % kScreenColumns;
     const int row = i / kScreenColumns;
     const Cell cell = local[i];
-    const CallerCell got = caller.At(column, row);
+    const ScreenCell got = caller.At(column, row);
     const char32_t character = kCp437Text[cell.character];
     const int foreground = kAnsiColourOrder[cell.attribute & 7] + ((cell.attribute & 8) ? 8 : 0);
     const int background = kAnsiColourOrder[(cell.attribute >> 4) & 7];

@@ -57,8 +57,8 @@ std::vector<fs::path> CorpusFiles(std::initializer_list<std::string_view> extens
   return files;
 }
 
-CallerCell Expected(const Cell& cell) {
-  CallerCell expected;
+ScreenCell Expected(const Cell& cell) {
+  ScreenCell expected;
   expected.character = kCp437Text[cell.character];
   expected.foreground = kAnsiColourOrder[cell.attribute & 7] + ((cell.attribute & 0x08) ? 8 : 0);
   expected.background = kAnsiColourOrder[(cell.attribute >> 4) & 7];
@@ -78,8 +78,8 @@ Comparison Compare(Door& door, const CallerScreen& caller) {
   Comparison result;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      const CallerCell want = Expected(door.Video.At(column, row));
-      const CallerCell got = caller.At(column, row);
+      const ScreenCell want = Expected(door.Video.At(column, row));
+      const ScreenCell got = caller.At(column, row);
       const bool character = want.character != got.character;
       // The colour of a blank is not seen; its background is.
       const bool colour = want.background != got.background || want.blink != got.blink ||
