@@ -10,8 +10,8 @@ namespace nimb::test {
 
 CallerScreen::CallerScreen() : vterm_(vterm_new(kTerminalRows, kTerminalColumns)) {
   vterm_set_utf8(vterm_, 1);
-  VTermState* state = vterm_obtain_state(vterm_);
-  vterm_state_set_bold_highbright(state, 1);
+  // Bold shows as the bright colour (At), not through libvterm's bold_highbright: that one
+  // turns the colour itself bright, and ESC[22m then leaves it so.
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
 }
