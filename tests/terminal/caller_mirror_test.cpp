@@ -210,52 +210,20 @@ class MirroredScreen {
   MirroredScreen(Door& door, RemoteDoorTest& run) : door_(door), run_(run) { FeedCaller(); }
 
   void Show(unsigned char byte) {
-    const bool inEscape = door_.Device.Ansi().InEscape();
-    const bool collecting = door_.Device.Avatar().Collecting();
-    const int column = door_.Video.CursorColumn();
-    const int row = door_.Video.CursorRow();
-    const bool repaints = (!inEscape && (collecting || AvatarFilter::Starts(byte))) ||
-                          (vt_.InCsi() && FinalByte(byte) && !KnownLocally(byte));
-    if (repaints)
-      ExpectSameScreens(
-          "before the repaint at a byte the PC console and a terminal "
-          "take differently");
+    const Before before{door_.Device.Ansi().InEscape(), door_.Device.Avatar().Collecting(),
+                        door_.Video.CursorColumn(), door_.Video.CursorRow()};
+    if (Repaints(before, byte)) ExpectSameScreens("before a repaint");
     door_.Out.Write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     FeedCaller();
-
-    if (inEscape && byte == '?') {
-      // The local side has ended the sequence here; the caller's goes on to its final byte.
-      inPrivateSequence_ = true;
-      privateStart_ = {column, row};
-      printedLocally_.clear();
-    } else if (inPrivateSequence_) {
-      printedLocally_ += static_cast<char>(byte);
-    }
+    FollowPrivateSequence(before, byte);
     const auto sequence = vt_.Next(byte);
-    if (!inEscape && (collecting || AvatarFilter::Starts(byte)) &&
-        !door_.Device.Avatar().Collecting()) {
-      // An AVATAR code, carried out locally and sent on as it is, which a caller's ANSI
-      // terminal does not know (or the bytes of one that was none, now shown locally).
-      Met(KnownDifference::AvatarCode);
-      repaintDue_ = true;
-    }
-    if (!inEscape && !collecting && ShownAsGlyph(byte)) glyphsToDraw_ = true;
+    NoteWhatToBringAlong(before, byte);
     // The caller is brought along only between sequences, never inside one the door sent.
-    if (!vt_.InSequence() && !inPrivateSequence_) {
-      if (repaintDue_) {
-        Repaint();
-      } else if (glyphsToDraw_) {
-        DrawControlGlyphs();
-      }
-      repaintDue_ = glyphsToDraw_ = false;
-    }
-    if (sequence) Finished(*sequence, inEscape);
-    const bool printable = byte >= 0x20 && byte != 0x7F;
-    if (!inEscape && !collecting && !repaintDue_ && !inPrivateSequence_ && !sequence && printable &&
-        column == kScreenColumns - 1) {
-      // The local side has wrapped (and scrolled, on the last row); the caller waits.
-      Met(KnownDifference::WrapAtColumn80);
-      caller_.FeedUtf8("\r\n");
+    if (!vt_.InSequence() && !inPrivateSequence_) BringAlong();
+    if (sequence) {
+      Finished(*sequence, before.inEscape);
+    } else {
+      WrapAtColumn80(before, byte);
     }
   }
 
@@ -274,6 +242,62 @@ class MirroredScreen {
   }
 
   void Met(KnownDifference difference) { ++met_[difference]; }
+
+  // The local side's state before a byte.
+  struct Before {
+    bool inEscape;
+    bool collecting;  // an AVATAR code open
+    int column;
+    int row;
+  };
+
+  // True when the byte may end a code that the caller is repainted after.
+  bool Repaints(const Before& before, unsigned char byte) const {
+    return (!before.inEscape && (before.collecting || AvatarFilter::Starts(byte))) ||
+           (vt_.InCsi() && FinalByte(byte) && !KnownLocally(byte));
+  }
+
+  void FollowPrivateSequence(const Before& before, unsigned char byte) {
+    if (before.inEscape && byte == '?') {
+      // The local side has ended the sequence here; the caller's goes on to its final byte.
+      inPrivateSequence_ = true;
+      privateStart_ = {before.column, before.row};
+      printedLocally_.clear();
+    } else if (inPrivateSequence_) {
+      printedLocally_ += static_cast<char>(byte);
+    }
+  }
+
+  void NoteWhatToBringAlong(const Before& before, unsigned char byte) {
+    if (!before.inEscape && (before.collecting || AvatarFilter::Starts(byte)) &&
+        !door_.Device.Avatar().Collecting()) {
+      // An AVATAR code, carried out locally and sent on as it is, which a caller's ANSI
+      // terminal does not know (or the bytes of one that was none, now shown locally).
+      Met(KnownDifference::AvatarCode);
+      repaintDue_ = true;
+    }
+    if (!before.inEscape && !before.collecting && ShownAsGlyph(byte)) glyphsToDraw_ = true;
+  }
+
+  void BringAlong() {
+    if (repaintDue_) {
+      Repaint();
+    } else if (glyphsToDraw_) {
+      DrawControlGlyphs();
+    }
+    repaintDue_ = glyphsToDraw_ = false;
+  }
+
+  void WrapAtColumn80(const Before& before, unsigned char byte) {
+    const bool printable = byte >= 0x20 && byte != 0x7F;
+    if (before.inEscape || before.collecting || repaintDue_ || inPrivateSequence_ || !printable ||
+        before.column != kScreenColumns - 1) {
+      return;
+    }
+    // The local side has wrapped (and scrolled, on the last row); the caller waits.
+    Met(KnownDifference::WrapAtColumn80);
+    caller_.FeedUtf8("\r\n");
+  }
 
   // Before the caller is brought to the local picture, the two must agree: a repaint mends
   // only what the known difference is about to part.
