@@ -56,30 +56,40 @@ std::string TelnetData(int& state, std::string_view bytes) {
 }  // namespace
 
 CallerLine::CallerLine(Kind kind) : kind_(kind) {
-  if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (kind == Kind::Pty) {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) {
-      throw std::runtime_error("no pty for the caller");
-    }
-    setting_ = ptsname(fd_);
-    doorEnd_ = open(setting_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  } else {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
-    fd_ = pair[0];
-    fcntl(fd_, F_SETFD, FD_CLOEXEC);  // the caller's end stays here; the door inherits the other
-    doorEnd_ = pair[1];
-    setting_ = "fd:" + std::to_string(doorEnd_);
+  if (!Open()) {
+    CloseAll();
+    throw std::runtime_error("cannot open a caller's line");
   }
-  if (doorEnd_ < 0) throw std::runtime_error("cannot open the door's end of the caller's line");
   listener_ = std::thread([this] { Listen(); });
 }
 
 CallerLine::~CallerLine() {
   StopListening();
-  for (int fd : {fd_, doorEnd_, wake_[0], wake_[1]}) {
-    if (fd >= 0) close(fd);
+  CloseAll();
+}
+
+bool CallerLine::Open() {
+  if (pipe2(wake_, O_CLOEXEC) != 0) return false;
+  if (kind_ == Kind::Pty) {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) return false;
+    setting_ = ptsname(fd_);
+    doorEnd_ = open(setting_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return doorEnd_ >= 0;
+  }
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return false;
+  fd_ = pair[0];
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);  // the caller's end stays here; the door inherits the other
+  doorEnd_ = pair[1];
+  setting_ = "fd:" + std::to_string(doorEnd_);
+  return true;
+}
+
+void CallerLine::CloseAll() {
+  for (int* fd : {&fd_, &doorEnd_, &wake_[0], &wake_[1]}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
   }
 }
 

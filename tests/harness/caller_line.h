@@ -49,6 +49,8 @@ class CallerLine {
   void ReadToTheEnd();
 
  private:
+  bool Open();
+  void CloseAll();
   void Listen();
   void Take(const char* bytes, std::size_t size);
   void StopListening();

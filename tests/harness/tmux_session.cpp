@@ -161,11 +161,16 @@ void TmuxSession::Start(const std::vector<std::string>& argv, const std::string&
 void TmuxSession::Keys(const std::vector<std::string>& keys) {
   std::vector<std::string> arguments = {"send-keys", "-t", kSession};
   arguments.insert(arguments.end(), keys.begin(), keys.end());
-  Run(arguments);
+  SendKeys(arguments);
 }
 
 void TmuxSession::Type(std::string_view text) {
-  Run({"send-keys", "-t", kSession, "-l", std::string(text)});
+  SendKeys({"send-keys", "-t", kSession, "-l", std::string(text)});
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& arguments) {
+  const ProcessResult sent = Run(arguments);
+  if (!sent.exited || sent.code != 0) throw std::runtime_error("tmux send-keys: " + sent.err);
 }
 
 std::string TmuxSession::Capture(const std::vector<std::string>& flags) {

@@ -66,6 +66,7 @@ class TmuxSession {
 
  private:
   std::string Capture(const std::vector<std::string>& flags);
+  void SendKeys(const std::vector<std::string>& arguments);
 
   TempDir dir_;
   std::string socket_;
