@@ -127,10 +127,10 @@ std::vector<ArtFile> ReplayableScreens() {
   return files;
 }
 
-class ReplayScreenCorpusTest : public ReplayScreenTest,
-                               public ::testing::WithParamInterface<ArtFile> {};
+class ReplayScreenArtTest : public ReplayScreenTest,
+                            public ::testing::WithParamInterface<ArtFile> {};
 
-TEST_P(ReplayScreenCorpusTest, CallerSeesTheLocalScreen) {
+TEST_P(ReplayScreenArtTest, CallerSeesTheLocalScreen) {
   std::string text = ReadFile(GetParam().path);
   text.resize(std::min(text.find('\x1A'), text.size()));
   RunDoor([&](Door& d) {
@@ -140,7 +140,7 @@ TEST_P(ReplayScreenCorpusTest, CallerSeesTheLocalScreen) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(Art, ReplayScreenCorpusTest, ::testing::ValuesIn(ReplayableScreens()),
+INSTANTIATE_TEST_SUITE_P(Art, ReplayScreenArtTest, ::testing::ValuesIn(ReplayableScreens()),
                          ArtFileTestName());
 
 // The fixtures hold screens the replay can carry, so the test above never runs on none.
