@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,14 +34,7 @@ constexpr const char* kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 using test::ModeOf;
 using test::Pty;
-
-void ExpectSameMode(const termios& expected, const termios& actual) {
-  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
-  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
-  EXPECT_EQ(actual.c_cflag, expected.c_cflag);
-  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
-  EXPECT_EQ(std::memcmp(actual.c_cc, expected.c_cc, sizeof actual.c_cc), 0);
-}
+using test::SameMode;
 
 VideoBuffer SampleScreen() {
   VideoBuffer buffer;
@@ -63,7 +55,7 @@ TEST(PresenterPty, TakesTheTerminalAtTheFirstFrameAndGivesItBackAtTheEnd) {
     TerminalPresenter presenter(dup(pty.Slave()));
     presenter.Bell();
     EXPECT_EQ(pty.ReadAll(), "\a") << "a bell before any frame takes nothing over";
-    ExpectSameMode(before, ModeOf(pty.Slave()));
+    EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave())));
 
     presenter.Present(buffer, false);
     presenter.Bell();
@@ -77,7 +69,7 @@ TEST(PresenterPty, TakesTheTerminalAtTheFirstFrameAndGivesItBackAtTheEnd) {
     EXPECT_EQ(pty.ReadAll(), "") << "an unchanged frame writes nothing";
   }
   EXPECT_EQ(pty.ReadAll(), kLeave);
-  ExpectSameMode(before, ModeOf(pty.Slave()));
+  EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave())));
 }
 
 TEST(PresenterPty, SuspendGivesTheTerminalBackAndResumeDrawsItAllAgain) {
@@ -91,7 +83,7 @@ TEST(PresenterPty, SuspendGivesTheTerminalBackAndResumeDrawsItAllAgain) {
 
   presenter.Suspend();
   EXPECT_EQ(pty.ReadAll(), kLeave);
-  ExpectSameMode(before, ModeOf(pty.Slave()));
+  EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave())));
   const VideoBuffer drawn = buffer;
   buffer.At(10, 10) = Cell{'n', 0x0A};
   presenter.Present(buffer, true);

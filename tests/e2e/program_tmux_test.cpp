@@ -29,6 +29,8 @@ TEST(ProgramTmux, StatusLinePagesAndTheReasonAtTheSysopsKeyboard) {
   DoorSite site;
   site.InstallDoor();
   site.MakeBoard(kBoard);
+  // The sysop may be paged at any hour (the board's hours leave out the minute of midnight).
+  WriteFile(site.Board() / "PAGESTAT.RA", "3\r\n");
   TmuxSession sysop;
   site.StartDoorIn(sysop);
 
@@ -55,13 +57,19 @@ TEST(ProgramTmux, StatusLinePagesAndTheReasonAtTheSysopsKeyboard) {
   const ScreenRows noStatusLine = WithStatusLine(MainScreenWithReasonField(), "", "");
   EXPECT_PRED_FORMAT2(SameRows, noStatusLine, sysop.RowsOnceShown(noStatusLine));
 
-  // The reason typed at the keyboard reaches the logs, and the door ends.
+  // The reason typed at the keyboard reaches the logs and pages the sysop, who is the local
+  // caller too: the sysop's key refuses the page, and Enter at the wave ends the door.
   sysop.Type("need a hand");
   sysop.Keys({"Enter"});
+  ASSERT_TRUE(sysop.WaitForText("PRESS C TO CHAT", 0)) << "no page";
+  sysop.Keys({"n"});
+  ASSERT_TRUE(sysop.WaitForText("PReSS eNTeR")) << "no wave";
+  sysop.Keys({"Enter"});
   EXPECT_EQ(sysop.WaitForExit(), 0);
-  EXPECT_EQ(LogLines(site.DoorFile("ZOMB.LOG")),
-            (std::vector<std::string>{"---", "DD-MM-YY HH:MM:SS", "Sysop Test (ST )",
-                                      "REASON ENTERED FOR CHAT: need a hand"}));
+  EXPECT_EQ(
+      LogLines(site.DoorFile("ZOMB.LOG")),
+      (std::vector<std::string>{"---", "DD-MM-YY HH:MM:SS", "Sysop Test (ST )",
+                                "REASON ENTERED FOR CHAT: need a hand", "sYSOP aBORTED pAGE"}));
   EXPECT_EQ(
       LogLines(site.BoardFile("RA.LOG")),
       (std::vector<std::string>{SystemLogBanner("01"),

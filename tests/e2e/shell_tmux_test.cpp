@@ -38,17 +38,6 @@ class ShellTmux : public ::testing::Test {
   TmuxSession sysop;
 };
 
-// The main screen after the shell texts: each is CR LF, the text, CR LF, written from the
-// reason field on.
-ScreenRows WithShellTexts(bool returned) {
-  ScreenRows rows = MainScreenWithReasonField();
-  rows[18] = "Sysop has shelled to the command line, please wait ...                        ║";
-  if (returned) {
-    rows[20] = "Sysop has returned.  zombrel pager  -  nimb door framework                    ║";
-  }
-  return rows;
-}
-
 TEST_F(ShellTmux, CallerAndSysopSeeTheSameMainScreen) {
   ASSERT_TRUE(WaitForReasonField(caller));
   ASSERT_TRUE(WaitForReasonField(sysop));
@@ -68,19 +57,16 @@ TEST_F(ShellTmux, AltJOpensAShellAndExitReturnsToTheDoor) {
   sysop.Keys({"Enter"});
   const ScreenRows inShell = {"shell> echo inside-the-shell", "inside-the-shell", "shell>"};
   EXPECT_PRED_FORMAT2(SameRows, inShell, sysop.RowsOnceShown(inShell));
-  EXPECT_TRUE(caller.WaitForRows(WithShellTexts(false)));
-  EXPECT_PRED_FORMAT2(SameRows, WithShellTexts(false), caller.Rows());
+  EXPECT_TRUE(caller.WaitForRows(MainScreenWithShellTexts(false)));
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithShellTexts(false), caller.Rows());
 
   sysop.Type("exit");
   sysop.Keys({"Enter"});
   // Back in the door: its screen with both texts, the status line below.
-  ScreenRows door = WithShellTexts(true);
-  door.resize(23);
-  door.push_back("                       [───══[vORNAX^sET zOMBREL pAGER v1.2b]══───]");
-  door.push_back("                          [───══[ cODED bY pRAXUS & jUN7 ]══───]");
+  const ScreenRows door = WithBanner(MainScreenWithShellTexts(true));
   EXPECT_PRED_FORMAT2(SameRows, door, sysop.RowsOnceShown(door));
-  EXPECT_TRUE(caller.WaitForRows(WithShellTexts(true)));
-  EXPECT_PRED_FORMAT2(SameRows, WithShellTexts(true), caller.Rows());
+  EXPECT_TRUE(caller.WaitForRows(MainScreenWithShellTexts(true)));
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithShellTexts(true), caller.Rows());
   EXPECT_PRED_FORMAT2(SameCells, TopRows(caller.Cells(), 23), TopRows(sysop.Cells(), 23));
 
   // The caller ends the door with an empty reason.

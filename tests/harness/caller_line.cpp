@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,37 +21,20 @@ constexpr unsigned char kIac = 255;
 constexpr unsigned char kSb = 250;
 constexpr unsigned char kSe = 240;
 constexpr unsigned char kWill = 251;
+constexpr unsigned char kWont = 252;
+constexpr unsigned char kDo = 253;
 constexpr unsigned char kDont = 254;
+constexpr unsigned char kBinary = 0;
+constexpr unsigned char kEcho = 1;
+constexpr unsigned char kSuppressGoAhead = 3;
 
-// The data bytes of a telnet stream: commands, negotiations and subnegotiations dropped, a
-// doubled IAC one 0xFF. `state` carries a command cut between two reads.
-std::string TelnetData(int& state, std::string_view bytes) {
-  std::string data;
-  for (const unsigned char byte : bytes) {
-    switch (state) {
-      case kData:
-        if (byte == kIac) {
-          state = kCommand;
-        } else {
-          data += static_cast<char>(byte);
-        }
-        break;
-      case kCommand:
-        state = byte >= kWill && byte <= kDont ? kOption : byte == kSb ? kSubnegotiation : kData;
-        if (byte == kIac) data += static_cast<char>(byte);
-        break;
-      case kOption:
-        state = kData;
-        break;
-      case kSubnegotiation:
-        if (byte == kIac) state = kSubnegotiationCommand;
-        break;
-      default:
-        state = byte == kSe ? kData : kSubnegotiation;
-        break;
-    }
-  }
-  return data;
+// A telnet client's answer to the door's WILL or DO: yes to binary and suppress-go-ahead both
+// ways and to the door's echo, no to everything else.
+std::string Answer(unsigned char verb, unsigned char option) {
+  const bool agreed =
+      option == kBinary || option == kSuppressGoAhead || (option == kEcho && verb == kWill);
+  const unsigned char reply = verb == kWill ? (agreed ? kDo : kDont) : (agreed ? kWill : kWont);
+  return {static_cast<char>(kIac), static_cast<char>(reply), static_cast<char>(option)};
 }
 
 }  // namespace
@@ -59,6 +43,27 @@ CallerLine::CallerLine(Kind kind) : kind_(kind) {
   if (!Open()) {
     CloseAll();
     throw std::runtime_error("cannot open a caller's line");
+  }
+  typeFd_ = fd_;
+  listener_ = std::thread([this] { Listen(); });
+}
+
+CallerLine::CallerLine(Kind kind, int callerEnd) : kind_(kind), fd_(callerEnd), typeFd_(callerEnd) {
+  StartListening();
+}
+
+CallerLine::CallerLine(int fromDoor, int toDoor)
+    : kind_(Kind::Stdio), fd_(fromDoor), typeFd_(toDoor) {
+  // Keys typed after the door has ended must fail, not end the test with SIGPIPE; the programs
+  // the tests start get the default action back.
+  signal(SIGPIPE, SIG_IGN);
+  StartListening();
+}
+
+void CallerLine::StartListening() {
+  if (pipe2(wake_, O_CLOEXEC) != 0) {
+    CloseAll();
+    throw std::runtime_error("cannot listen on a caller's line");
   }
   listener_ = std::thread([this] { Listen(); });
 }
@@ -87,6 +92,8 @@ bool CallerLine::Open() {
 }
 
 void CallerLine::CloseAll() {
+  if (typeFd_ != fd_ && typeFd_ >= 0) close(typeFd_);
+  typeFd_ = -1;
   for (int* fd : {&fd_, &doorEnd_, &wake_[0], &wake_[1]}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
@@ -94,9 +101,11 @@ void CallerLine::CloseAll() {
 }
 
 bool CallerLine::Type(std::string_view bytes) {
+  std::lock_guard lock(typing_);
   while (!bytes.empty()) {
-    const ssize_t n = kind_ == Kind::Pty ? write(fd_, bytes.data(), bytes.size())
-                                         : send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t n = kind_ == Kind::TelnetSocket
+                          ? send(typeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                          : write(typeFd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -166,10 +175,53 @@ void CallerLine::Listen() {
 
 void CallerLine::Take(const char* bytes, std::size_t size) {
   const std::string_view piece(bytes, size);
-  std::lock_guard lock(mutex_);
-  received_.append(piece);
-  screen_.Feed(kind_ == Kind::TelnetSocket ? TelnetData(telnetState_, piece) : std::string(piece));
-  changed_.notify_all();
+  std::string answers;
+  {
+    std::lock_guard lock(mutex_);
+    received_.append(piece);
+    screen_.Feed(kind_ == Kind::TelnetSocket ? TelnetData(piece, answers) : std::string(piece));
+    changed_.notify_all();
+  }
+  if (!answers.empty()) Type(answers);
+}
+
+// Commands, negotiations and subnegotiations dropped, a doubled IAC one 0xFF; the state carries
+// a command cut between two reads.
+std::string CallerLine::TelnetData(std::string_view bytes, std::string& answers) {
+  std::string data;
+  for (const unsigned char byte : bytes) {
+    switch (telnetState_) {
+      case kData:
+        if (byte == kIac) {
+          telnetState_ = kCommand;
+        } else {
+          data += static_cast<char>(byte);
+        }
+        break;
+      case kCommand:
+        telnetVerb_ = byte;
+        telnetState_ = byte >= kWill && byte <= kDont ? kOption
+                       : byte == kSb                  ? kSubnegotiation
+                                                      : kData;
+        if (byte == kIac) data += static_cast<char>(byte);
+        break;
+      case kOption:
+        // Each request is answered once, so that no answer is ever answered again.
+        if ((telnetVerb_ == kWill || telnetVerb_ == kDo) &&
+            answered_.emplace(telnetVerb_, byte).second) {
+          answers += Answer(telnetVerb_, byte);
+        }
+        telnetState_ = kData;
+        break;
+      case kSubnegotiation:
+        if (byte == kIac) telnetState_ = kSubnegotiationCommand;
+        break;
+      default:
+        telnetState_ = byte == kSe ? kData : kSubnegotiation;
+        break;
+    }
+  }
+  return data;
 }
 
 void CallerLine::StopListening() {

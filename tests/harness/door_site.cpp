@@ -17,33 +17,32 @@ void RunTool(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-bool ReasonFieldReady(const ScreenCells& cells, int cursorColumn, int cursorRow) {
-  const int row = kReasonRow - 1;
-  const int column = kReasonColumn - 1;
+bool FieldReady(const ScreenCells& cells, int cursorColumn, int cursorRow,
+                const InputField& field) {
+  const int row = field.row - 1;
+  const int column = field.column - 1;
   if (cursorRow != row || cursorColumn != column) return false;
-  for (int i = 0; i < kReasonLength; ++i) {
+  for (int i = 0; i < field.length; ++i) {
     const std::size_t at = static_cast<std::size_t>(row * kTerminalColumns + column + i);
-    if (at >= cells.size() || cells[at].character != static_cast<char32_t>(kReasonFill)) {
-      return false;
-    }
+    if (at >= cells.size() || cells[at].character != field.fill) return false;
   }
   return true;
 }
 
-bool ReasonFieldReady(const CallerScreen& screen) {
-  return ReasonFieldReady(screen.Cells(), screen.CursorColumn(), screen.CursorRow());
+bool FieldReady(const CallerScreen& screen, const InputField& field) {
+  return FieldReady(screen.Cells(), screen.CursorColumn(), screen.CursorRow(), field);
 }
 
-bool WaitForReasonField(CallerLine& caller, const Deadline& deadline) {
-  return caller.WaitForScreen([](const CallerScreen& screen) { return ReasonFieldReady(screen); },
+bool WaitForField(CallerLine& caller, const InputField& field, const Deadline& deadline) {
+  return caller.WaitForScreen([&](const CallerScreen& screen) { return FieldReady(screen, field); },
                               deadline);
 }
 
-bool WaitForReasonField(TmuxSession& sysop, const Deadline& deadline) {
+bool WaitForField(TmuxSession& sysop, const InputField& field, const Deadline& deadline) {
   return Eventually(
       [&] {
         const auto [column, row] = sysop.Cursor();
-        return ReasonFieldReady(sysop.Cells(), column, row);
+        return FieldReady(sysop.Cells(), column, row, field);
       },
       deadline);
 }
@@ -95,8 +94,14 @@ std::unique_ptr<ChildProcess> DoorSite::StartDoor(const CallerLine& caller,
 }
 
 void DoorSite::StartDoorIn(TmuxSession& sysop, std::map<std::string, std::string> env) {
+  StartIn(sysop, {ZOMBREL_BINARY}, std::move(env));
+}
+
+void DoorSite::StartIn(TmuxSession& sysop, const std::vector<std::string>& argv,
+                       std::map<std::string, std::string> env) {
+  fs::create_directories(board_);
   for (const auto& [name, value] : DoorEnvironment()) env.emplace(name, value);
-  sysop.Start({ZOMBREL_BINARY}, board_.string(), env);
+  sysop.Start(argv, board_.string(), env);
 }
 
 }  // namespace nimb::test

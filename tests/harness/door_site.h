@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "harness/caller_line.h"
 #include "harness/process.h"
@@ -19,19 +20,35 @@
 
 namespace nimb::test {
 
-// Where the installed DIE_ZOMB.CFG (share/) puts the reason field, 1-based, and its fill.
-inline constexpr int kReasonColumn = 12;
-inline constexpr int kReasonRow = 18;
-inline constexpr int kReasonLength = 56;
-inline constexpr char kReasonFill = '.';
+// An input field as DIE_ZOMB.CFG places it: 1-based column and row, its length and the
+// character that fills it while empty, as the terminal shows it.
+struct InputField {
+  int column;
+  int row;
+  int length;
+  char32_t fill;
+};
 
-// True once the reason field is drawn and the cursor waits at its start: from then on the
-// door reads what is typed into the field.
-bool ReasonFieldReady(const ScreenCells& cells, int cursorColumn, int cursorRow);
-bool ReasonFieldReady(const CallerScreen& screen);
-// Waits until the caller's or the sysop's screen shows the reason field ready.
-bool WaitForReasonField(CallerLine& caller, const Deadline& deadline = Deadline());
-bool WaitForReasonField(TmuxSession& sysop, const Deadline& deadline = Deadline());
+// The reason field of the installed DIE_ZOMB.CFG (share/).
+inline constexpr InputField kInstalledReasonField{12, 18, 56, U'.'};
+
+// True once `field` is drawn and the cursor waits at its start: from then on the door reads
+// what is typed into the field.
+bool FieldReady(const ScreenCells& cells, int cursorColumn, int cursorRow,
+                const InputField& field = kInstalledReasonField);
+bool FieldReady(const CallerScreen& screen, const InputField& field = kInstalledReasonField);
+// Waits until the caller's or the sysop's screen shows `field` ready.
+bool WaitForField(CallerLine& caller, const InputField& field,
+                  const Deadline& deadline = Deadline());
+bool WaitForField(TmuxSession& sysop, const InputField& field,
+                  const Deadline& deadline = Deadline());
+// The same for the installed reason field.
+inline bool WaitForReasonField(CallerLine& caller, const Deadline& deadline = Deadline()) {
+  return WaitForField(caller, kInstalledReasonField, deadline);
+}
+inline bool WaitForReasonField(TmuxSession& sysop, const Deadline& deadline = Deadline()) {
+  return WaitForField(sysop, kInstalledReasonField, deadline);
+}
 
 class DoorSite {
  public:
@@ -60,6 +77,9 @@ class DoorSite {
   std::unique_ptr<ChildProcess> StartDoor(const CallerLine& caller, ProcessOptions options = {});
   // The door at the sysop's terminal, a tmux pane; `env` is added (NIMB_COM1 for a caller).
   void StartDoorIn(TmuxSession& sysop, std::map<std::string, std::string> env = {});
+  // The same for a program that starts the door itself (a shell that opens its line first).
+  void StartIn(TmuxSession& sysop, const std::vector<std::string>& argv,
+               std::map<std::string, std::string> env = {});
 
  private:
   TempDir root_;

@@ -74,8 +74,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
     throw std::runtime_error("pipe");
   }
   SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, out[1], 1);
+  if (options.standardInput >= 0) {
+    posix_spawn_file_actions_adddup2(&setup.actions, options.standardInput, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(
+      &setup.actions, options.standardOutput >= 0 ? options.standardOutput : out[1], 1);
   posix_spawn_file_actions_adddup2(&setup.actions, err[1], 2);
   if (!options.directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&setup.actions, options.directory.c_str());

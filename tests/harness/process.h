@@ -32,6 +32,10 @@ struct ProcessOptions {
   // pending, and is sent again after `signalDelayMicroseconds` when that is set.
   std::optional<int> signal;
   std::optional<int> signalDelayMicroseconds;
+  // Descriptors for the program's standard input and output (a caller on stdio), in place of
+  // /dev/null and the captured output.
+  int standardInput = -1;
+  int standardOutput = -1;
 };
 
 class ChildProcess {

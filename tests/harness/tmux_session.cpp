@@ -221,15 +221,24 @@ ScreenRows TmuxSession::RowsOnceShown(const ScreenRows& expected, const Deadline
   return RowsOnceShown([&](const ScreenRows& rows) { return rows == want; }, deadline);
 }
 
+namespace {
+
+bool ShowsText(const ScreenRows& rows, std::string_view text, int row) {
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+    if ((row < 0 || i == row) && rows[i].find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 ScreenRows TmuxSession::RowsOnceShown(std::string_view text, int row, const Deadline& deadline) {
-  return RowsOnceShown(
-      [&](const ScreenRows& rows) {
-        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-          if ((row < 0 || i == row) && rows[i].find(text) != std::string::npos) return true;
-        }
-        return false;
-      },
-      deadline);
+  return RowsOnceShown([&](const ScreenRows& rows) { return ShowsText(rows, text, row); },
+                       deadline);
+}
+
+bool TmuxSession::WaitForText(std::string_view text, int row, const Deadline& deadline) {
+  return ShowsText(RowsOnceShown(text, row, deadline), text, row);
 }
 
 std::optional<int> TmuxSession::WaitForExit(const Deadline& deadline) {

@@ -55,6 +55,10 @@ class TmuxSession {
   ScreenRows RowsOnceShown(std::string_view text, int row = -1,
                            const Deadline& deadline = Deadline());
 
+  // Waits until `text` shows on the 0-based `row`, or on any row when it is negative; false
+  // when it never did.
+  bool WaitForText(std::string_view text, int row = -1, const Deadline& deadline = Deadline());
+
   // Waits for the program's end; its exit status (128 + the signal that ended it), or nothing
   // when it did not end in time.
   std::optional<int> WaitForExit(const Deadline& deadline = Deadline());
