@@ -79,15 +79,19 @@ std::string Slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
-std::string CorpusText() {
+// The art of the tests: our own fixtures, always there, and the corpus of other people's art
+// when it is (read where it lies).
+std::string ArtText() {
   std::string all;
-  const auto dir = std::filesystem::path(CORPUS_DIR) / "ansi";
-  if (!std::filesystem::exists(dir)) return all;
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const auto ext = entry.path().extension().string();
-    if (ext == ".ans" || ext == ".ANS" || ext == ".asc" || ext == ".ASC")
-      files.push_back(entry.path());
+  for (const auto& dir :
+       {std::filesystem::path(ART_FIXTURES_DIR), std::filesystem::path(CORPUS_DIR) / "ansi"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+      const auto ext = entry.path().extension().string();
+      if (ext == ".ans" || ext == ".ANS" || ext == ".asc" || ext == ".ASC")
+        files.push_back(entry.path());
+    }
   }
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
@@ -138,7 +142,7 @@ std::string PlainText(std::size_t size) {
 }
 
 const std::string& Input(int which) {
-  static const std::string corpus = CorpusText();
+  static const std::string corpus = ArtText();
   static const std::string ansi = GeneratedAnsi(1 << 20);
   static const std::string plain = PlainText(1 << 20);
   return which == 0 ? corpus : which == 1 ? ansi : plain;
@@ -161,7 +165,7 @@ void BM_Libvterm(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
-// 0 the corpus, 1 generated ANSI art, 2 plain text.
+// 0 the art (fixtures and corpus), 1 generated ANSI art, 2 plain text.
 BENCHMARK(BM_OutputChain)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_Libvterm)->Arg(0)->Arg(1)->Arg(2);
 
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
     const std::string which = argv[2];
     const std::string input = which == "-gen-ansi"    ? GeneratedAnsi(1 << 20)
                               : which == "-gen-plain" ? PlainText(1 << 20)
-                              : which == "-corpus"    ? CorpusText()
+                              : which == "-corpus"    ? ArtText()
                               : which == "-none"      ? std::string()
                                                       : Slurp(which);
     Chain chain;

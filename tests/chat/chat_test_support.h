@@ -168,7 +168,7 @@ inline std::string ScreenMismatch(const VideoBuffer& video, const CallerScreen& 
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell cell = video.At(column, row);
-      const CallerCell got = caller.At(column, row);
+      const ScreenCell got = caller.At(column, row);
       const bool character = got.character != kCp437Text[cell.character];
       const int foreground = kAnsiColourOrder[cell.attribute & 7] + (cell.attribute & 8 ? 8 : 0);
       const int background = kAnsiColourOrder[(cell.attribute >> 4) & 7];

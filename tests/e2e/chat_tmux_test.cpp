@@ -3,20 +3,14 @@
 // what they showed before; the line chat of a plain caller writes a capture file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
-#include <sstream>
-#include <thread>
+#include <string>
 
-#include "harness/caller_screen.h"
-#include "harness/process.h"
+#include "e2e/main_screen.h"
+#include "harness/caller_line.h"
+#include "harness/ci.h"
+#include "harness/door_site.h"
 #include "harness/tmux_session.h"
 
 namespace nimb::test {
@@ -24,249 +18,162 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The main screen as a plain caller and the sysop see it: the field follows the screen on
+// row 23, a plain terminal cannot move up.
+ScreenRows PlainMainScreen() {
+  ScreenRows rows = MainScreenWithReasonField();
+  std::replace(rows[17].begin(), rows[17].end(), '.', ' ');
+  rows[22] = std::string(kInstalledReasonField.column - 1, ' ') +
+             std::string(static_cast<std::size_t>(kInstalledReasonField.length), '.');
+  return rows;
+}
+
+ScreenRows Joined(ScreenRows rows, const ScreenRows& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+// What stays on a screen of `count` rows when `rows` scrolled through it.
+ScreenRows LastRows(const ScreenRows& rows, std::size_t count) {
+  return ScreenRows(rows.end() - static_cast<std::ptrdiff_t>(std::min(count, rows.size())),
+                    rows.end());
+}
+
 class ChatTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tmux.Available()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "zombrel-chat-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    fs::copy(fs::path(SOURCE_ROOT) / "share", root / "door", fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    done = true;
-    if (reader.joinable()) reader.join();
-    if (master >= 0) close(master);
-    if (!root.empty()) fs::remove_all(root);
+    NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
+    site.InstallDoor();
   }
 
   // Makes the board for a caller with these ExitInfo attributes and starts the door at the tmux
-  // pane, the caller on a pty; returns once the reason prompt has reached the caller.
+  // pane, the caller on a pty; returns once both see the reason field.
   void Start(int attribute1, const std::string& externalChat = "") {
-    std::ofstream(root / "board.json") << R"({
+    site.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat",
-                 "ExternalChatCommand": ")"
-                                       << externalChat << R"("},
-      "exitinfo": {"UserName": "Jane Caller", "BaudRate": 19200, "Attribute1": )"
-                                       << attribute1 << R"(},
+                 "ExternalChatCommand": ")" +
+                   externalChat + R"("},
+      "exitinfo": {"UserName": "Jane Caller", "BaudRate": 19200, "Attribute1": )" +
+                   std::to_string(attribute1) + R"(},
       "dorinfo": {"ComPort": 1}
-    })";
-    board = root / "board";
-    ASSERT_EQ(RunProcess({NIMBTOOL_BINARY, "mkboard", board.string(), "--from",
-                          (root / "board.json").string()},
-                         {})
-                  .code,
-              0);
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    grantpt(master);
-    unlockpt(master);
-    reader = std::thread([this] { ReadLine(); });
-    const std::string command =
-        "NIMB_DRIVE_C=" + board.string() + " NIMB_DOORDIR=" + (root / "door").string() +
-        " NIMB_COM1=" + ptsname(master) + " NIMB_SPEAKER=off " + ZOMBREL_BINARY;
-    ASSERT_TRUE(tmux.Start(board.string(), command));
-    ASSERT_TRUE(Eventually([&] {
-      const std::string got = Received();
-      const auto screen = got.find("rEASON fOR cHAT");
-      return screen != std::string::npos && got.find("........", screen) != std::string::npos;
-    })) << Received();
-    ASSERT_TRUE(
-        Eventually([&] { return SysopRow(23).find("zOMBREL pAGER") != std::string::npos; }));
-    Settle();
+    })");
+    site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
+    // A plain terminal cannot move up: for a plain caller the field follows the screen, on
+    // row 23, on both screens.
+    const InputField field =
+        attribute1 == 0 ? InputField{kInstalledReasonField.column, 23, kInstalledReasonField.length,
+                                     kInstalledReasonField.fill}
+                        : kInstalledReasonField;
+    ASSERT_TRUE(WaitForField(caller, field)) << "no reason field on the caller's screen";
+    ASSERT_TRUE(WaitForField(sysop, field)) << "no reason field on the sysop's screen";
+    EXPECT_PRED_FORMAT2(SameRows, attribute1 == 0 ? PlainMainScreen() : MainScreenWithReasonField(),
+                        caller.Rows());
+    callerBefore = caller.Rows();
+    sysopBefore = sysop.Rows();
   }
 
-  // The caller's side: everything the door sends, as it comes.
-  void ReadLine() {
-    char buffer[4096];
-    while (!done) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) {
-        usleep(10000);
-        continue;
-      }
-      std::lock_guard lock(mutex);
-      received.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  std::string Received() {
-    std::lock_guard lock(mutex);
-    return received;
-  }
-  void CallerTypes(std::string_view bytes) {
-    for (char c : bytes) {
-      [[maybe_unused]] const ssize_t n = write(master, &c, 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  // The caller's terminal as it stands: libvterm fed with all that came.
-  std::vector<std::string> CallerRows() {
-    CallerScreen screen;
-    screen.Feed(Received());
-    std::vector<std::string> rows;
-    for (int row = 0; row < 25; ++row) rows.push_back(screen.RowText(row));
-    return rows;
-  }
-  std::string SysopRow(int row) { return tmux.Rows()[static_cast<std::size_t>(row)]; }
-  static std::string TrimRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
-  std::vector<std::string> SysopRows() {
-    auto rows = tmux.Rows();
-    for (auto& row : rows) row = TrimRight(row);
-    return rows;
+  // Both terminals show again what they showed before the chat (the caller's above the
+  // sysop's status line).
+  void ExpectBothAsBefore() {
+    EXPECT_PRED_FORMAT2(SameRows, sysopBefore, sysop.RowsOnceShown(sysopBefore));
+    EXPECT_TRUE(caller.WaitForRows(callerBefore));
+    EXPECT_PRED_FORMAT2(SameRows, callerBefore, caller.Rows());
   }
 
-  // Polls for a few seconds at most.
-  static bool Eventually(const std::function<bool()>& condition) {
-    for (int tries = 0; tries < 200; ++tries) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
-  // Until neither terminal has changed for a moment.
-  void Settle() {
-    std::string last;
-    std::vector<std::string> rows;
-    for (int quiet = 0, tries = 0; quiet < 4 && tries < 100; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const std::string now = Received();
-      const auto nowRows = tmux.Rows();
-      quiet = now == last && nowRows == rows ? quiet + 1 : 0;
-      last = now;
-      rows = nowRows;
-    }
-  }
-  bool CallerShows(int row, const std::string& text) {
-    return Eventually([&] { return CallerRows()[static_cast<std::size_t>(row)] == text; });
-  }
-  bool SysopShows(int row, const std::string& text) {
-    return Eventually([&] { return TrimRight(SysopRow(row)) == text; });
-  }
-  // A row starts with the text (the line chat writes over what the screen showed).
-  static bool AnyRowStartsWith(const std::vector<std::string>& rows, const std::string& text) {
-    return std::any_of(rows.begin(), rows.end(),
-                       [&](const std::string& row) { return row.starts_with(text); });
-  }
-  bool CallerSees(const std::string& text) {
-    return Eventually([&] { return AnyRowStartsWith(CallerRows(), text); });
-  }
-  bool SysopSees(const std::string& text) {
-    return Eventually([&] { return AnyRowStartsWith(SysopRows(), text); });
-  }
   // The caller answers the reason prompt with Enter: no page, the door ends.
   void EndDoor() {
-    CallerTypes("\r");
-    EXPECT_TRUE(Eventually([&] { return fs::exists(board / "RA.LOG") && !tmux.PaneAlive(); }));
+    caller.Type("\r");
+    EXPECT_EQ(sysop.WaitForExit(), 0);
   }
 
-  TmuxSession tmux;
-  fs::path root;
-  fs::path board;
-  int master = -1;
-  std::thread reader;
-  std::atomic<bool> done{false};
-  std::mutex mutex;
-  std::string received;
+  DoorSite site;
+  CallerLine caller;
+  TmuxSession sysop;
+  ScreenRows callerBefore;
+  ScreenRows sysopBefore;
 };
 
 TEST_F(ChatTmux, SplitScreenWithAnAnsiCaller) {
-  Start(8);
-  const auto callerBefore = CallerRows();
-  const auto sysopBefore = SysopRows();
+  ASSERT_NO_FATAL_FAILURE(Start(8));
 
-  tmux.Keys({"M-c"});
-  ASSERT_TRUE(SysopShows(0, "Sysop's Chat"));
-  ASSERT_TRUE(CallerShows(11, "Jane Caller"));
-  tmux.Keys({"-l", "hello from the sysop"});
-  ASSERT_TRUE(SysopShows(1, "hello from the sysop"));
-  CallerTypes("hi from the caller");
-  ASSERT_TRUE(CallerShows(12, "hi from the caller"));
-  tmux.Keys({"Enter"});
-  tmux.Keys({"-l", "second line"});
-  ASSERT_TRUE(SysopShows(2, "second line"));
-  Settle();
+  sysop.Keys({"M-c"});
+  ASSERT_TRUE(sysop.WaitForText("Sysop's Chat", 0));
+  ASSERT_TRUE(caller.WaitForScreen(
+      [](const CallerScreen& screen) { return screen.RowText(11) == "Jane Caller"; }));
+  sysop.Type("hello from the sysop");
+  ASSERT_TRUE(sysop.WaitForText("hello from the sysop", 1));
+  caller.Type("hi from the caller");
+  ASSERT_TRUE(caller.WaitForScreen(
+      [](const CallerScreen& screen) { return screen.RowText(12) == "hi from the caller"; }));
+  sysop.Keys({"Enter"});
+  sysop.Type("second line");
 
-  // Each terminal shows the two windows with each side's text in its rows.
-  for (const auto& rows : {CallerRows(), SysopRows()}) {
-    EXPECT_EQ(rows[0], "Sysop's Chat");
-    EXPECT_EQ(rows[1], "hello from the sysop");
-    EXPECT_EQ(rows[2], "second line");
-    EXPECT_EQ(rows[11], "Jane Caller");
-    EXPECT_EQ(rows[12], "hi from the caller");
-    for (int row : {3, 10, 13, 22}) EXPECT_EQ(rows[static_cast<std::size_t>(row)], "");
-  }
-  // The sysop's status line stays.
-  EXPECT_EQ(SysopRows()[23], sysopBefore[23]);
+  // Each terminal shows the two windows with each side's text in its rows; the sysop's status
+  // line stays.
+  ScreenRows chat(23);
+  chat[0] = "Sysop's Chat";
+  chat[1] = "hello from the sysop";
+  chat[2] = "second line";
+  chat[11] = "Jane Caller";
+  chat[12] = "hi from the caller";
+  EXPECT_TRUE(caller.WaitForRows(chat));
+  EXPECT_PRED_FORMAT2(SameRows, chat, caller.Rows());
+  ScreenRows sysopChat = chat;
+  sysopChat.insert(sysopChat.end(), sysopBefore.begin() + 23, sysopBefore.end());
+  EXPECT_PRED_FORMAT2(SameRows, sysopChat, sysop.RowsOnceShown(sysopChat));
 
-  tmux.Keys({"Escape"});
-  ASSERT_TRUE(Eventually([&] { return SysopRows() == sysopBefore; })) << [&] {
-    std::string all;
-    for (const auto& row : SysopRows()) all += row + "\n";
-    return all;
-  }();
-  ASSERT_TRUE(Eventually([&] {
-    const auto rows = CallerRows();
-    return std::equal(rows.begin(), rows.begin() + 23, callerBefore.begin());
-  })) <<
-      [&] {
-        std::string diff;
-        const auto rows = CallerRows();
-        for (std::size_t i = 0; i < 23; ++i) {
-          if (rows[i] != callerBefore[i])
-            diff += "row " + std::to_string(i + 1) + ": [" + rows[i] + "] was [" + callerBefore[i] +
-                    "]\n";
-        }
-        return diff;
-      }();
+  sysop.Keys({"Escape"});
+  ExpectBothAsBefore();
   EndDoor();
 }
 
 TEST_F(ChatTmux, LineChatWithAPlainCallerAndACaptureFile) {
-  Start(0);
-  const auto sysopBefore = SysopRows();
+  ASSERT_NO_FATAL_FAILURE(Start(0));
 
-  tmux.Keys({"M-c"});
-  ASSERT_TRUE(CallerSees("Sysop breaking in for a chat:"));
-  ASSERT_TRUE(SysopSees("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
-  tmux.Keys({"C-a"});
-  ASSERT_TRUE(SysopSees("\u25A0 Logfilename:"));
-  tmux.Keys({"-l", "chat.log"});
-  tmux.Keys({"Enter"});
-  ASSERT_TRUE(SysopSees("\u25A0 Logfile created."));
+  sysop.Keys({"M-c"});
+  ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
+  sysop.Keys({"C-a"});
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfilename:"));
+  sysop.Type("chat.log");
+  sysop.Keys({"Enter"});
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfile created."));
   // ^S does nothing for a plain caller.
-  tmux.Keys({"C-s"});
-  tmux.Keys({"-l", "Hello caller"});
-  tmux.Keys({"Enter"});
-  ASSERT_TRUE(CallerSees("Hello caller"));
-  CallerTypes("Hello sysop\r");
-  ASSERT_TRUE(SysopSees("Hello sysop"));
-  tmux.Keys({"-l", "bye"});
-  ASSERT_TRUE(CallerSees("bye"));
-  for (const auto& text : {"Hello caller", "Hello sysop", "bye"}) EXPECT_TRUE(SysopSees(text));
-  EXPECT_EQ(Received().find("Logfile"), std::string::npos);
+  sysop.Keys({"C-s"});
+  sysop.Type("Hello caller");
+  sysop.Keys({"Enter"});
+  ASSERT_TRUE(caller.WaitForText("Hello caller"));
+  caller.Type("Hello sysop\r");
+  ASSERT_TRUE(sysop.WaitForText("Hello sysop"));
+  sysop.Type("bye");
+  ASSERT_TRUE(caller.WaitForText("bye"));
+  EXPECT_EQ(caller.Received().find("Logfile"), std::string::npos);
+  // The chat's lines scroll the screen up; the capture's notices are the sysop's alone.
+  const ScreenRows callerChat =
+      LastRows(Joined(PlainMainScreen(),
+                      {"", "Sysop breaking in for a chat:", "Hello caller", "Hello sysop", "bye"}),
+               kTerminalRows);
+  EXPECT_TRUE(caller.WaitForRows(callerChat));
+  EXPECT_PRED_FORMAT2(SameRows, callerChat, caller.Rows());
+  const ScreenRows sysopChat = WithBanner(LastRows(
+      Joined(PlainMainScreen(), {"", "Sysop breaking in for a chat:",
+                                 "\u25A0 Press ^A for capture, or ^S for splitscreen chat.",
+                                 "\u25A0 Logfilename: chat.log", "\u25A0 Logfile created.",
+                                 "Hello caller", "Hello sysop", "bye"}),
+      23));
+  EXPECT_PRED_FORMAT2(SameRows, sysopChat, sysop.RowsOnceShown(sysopChat));
 
-  tmux.Keys({"Escape"});
-  ASSERT_TRUE(CallerSees("Sysop chat mode ended"));
-  EXPECT_TRUE(Eventually([&] { return SysopRows() == sysopBefore; }));
+  sysop.Keys({"Escape"});
+  ASSERT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+  EXPECT_PRED_FORMAT2(SameRows, sysopBefore, sysop.RowsOnceShown(sysopBefore));
   // A plain terminal cannot be cleared or moved up: it shows the sysop's screen again below
   // the chat's last line, row by row.
-  EXPECT_TRUE(Eventually([&] {
-    const auto rows = CallerRows();
-    const auto top = std::find(rows.begin(), rows.end(), sysopBefore[0]);
-    return top != rows.end() && rows.end() - top >= 21 &&
-           std::equal(sysopBefore.begin(), sysopBefore.begin() + 21, top);
-  }));
+  const ScreenRows callerAfter = Joined({"Sysop chat mode ended", ""}, PlainMainScreen());
+  EXPECT_TRUE(caller.WaitForRows(callerAfter));
+  EXPECT_PRED_FORMAT2(SameRows, callerAfter, caller.Rows());
   EndDoor();
 
-  std::ifstream in(board / "chat.log", std::ios::binary);
-  std::stringstream file;
-  file << in.rdbuf();
-  const std::string log = file.str();
+  const std::string log = site.BoardFile("chat.log");
   const std::string rule(79, '\xC4');
   EXPECT_TRUE(log.starts_with("\r\n\xFE Logfile opened at ")) << log;
   EXPECT_NE(log.find("\r\n\xFE Chatting with user: Jane Caller\r\n" + rule +
@@ -277,40 +184,25 @@ TEST_F(ChatTmux, LineChatWithAPlainCallerAndACaptureFile) {
 
 TEST_F(ChatTmux, AnExternalChatProgramRunsUnlessShiftIsHeld) {
   // The board's chat program: a script that notes its node number and ends.
-  const fs::path marker = root / "chat-program-ran";
-  {
-    std::ofstream script(root / "CHAT.SH");
-    script << "#!/bin/sh\necho \"node $1\" >> " << marker.string() << "\n";
-  }
-  fs::permissions(root / "CHAT.SH", fs::perms::owner_all);
-  fs::create_directories(root / "board");
-  fs::rename(root / "CHAT.SH", root / "board" / "CHAT.SH");
-  Start(8, "C:\\\\CHAT.SH *N");
-  const auto sysopBefore = SysopRows();
-  const auto callerBefore = CallerRows();
-  auto bothAsBefore = [&] {
-    const auto rows = CallerRows();
-    return SysopRows() == sysopBefore &&
-           std::equal(rows.begin(), rows.begin() + 23, callerBefore.begin());
-  };
+  const fs::path marker = site.Door() / "chat-program-ran";
+  fs::create_directories(site.Board());
+  WriteFile(site.Board() / "CHAT.SH", "#!/bin/sh\necho \"node $1\" >> " + marker.string() + "\n");
+  fs::permissions(site.Board() / "CHAT.SH", fs::perms::owner_all);
+  ASSERT_NO_FATAL_FAILURE(Start(8, "C:\\\\CHAT.SH *N"));
 
-  tmux.Keys({"M-c"});
+  sysop.Keys({"M-c"});
   ASSERT_TRUE(Eventually([&] { return fs::exists(marker); }));
-  EXPECT_TRUE(Eventually(bothAsBefore));
-  EXPECT_EQ(Received().find("Sysop breaking in"), std::string::npos);
+  ExpectBothAsBefore();
+  EXPECT_EQ(caller.Received().find("Sysop breaking in"), std::string::npos);
 
   // Alt with a capital C is Shift held: the built-in line chat instead.
-  tmux.Keys({"M-C"});
-  ASSERT_TRUE(CallerSees("Sysop breaking in for a chat:"));
-  tmux.Keys({"Escape"});
-  EXPECT_TRUE(
-      Eventually([&] { return Received().find("Sysop chat mode ended") != std::string::npos; }));
-  EXPECT_TRUE(Eventually(bothAsBefore));
+  sysop.Keys({"M-C"});
+  ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
+  sysop.Keys({"Escape"});
+  EXPECT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+  ExpectBothAsBefore();
   EndDoor();
-  std::ifstream in(marker);
-  std::stringstream ran;
-  ran << in.rdbuf();
-  EXPECT_EQ(ran.str(), "node 1\n");
+  EXPECT_EQ(ReadFile(marker), "node 1\n");
 }
 
 }  // namespace

@@ -17,8 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "harness/process.h"
+#include "harness/ci.h"
+#include "harness/pty.h"
+#include "harness/terminal_mode.h"
 #include "harness/tmux_session.h"
+#include "harness/wait.h"
 #include "platform/posix/terminal_keyboard.h"
 
 namespace nimb {
@@ -29,61 +32,14 @@ using namespace std::chrono_literals;
 // A pause no test run is slow enough to reach by accident, for tests that cut a sequence.
 constexpr std::chrono::milliseconds kLongPause = 10s;
 
-// A pseudo-terminal: the test types on the master, the keyboard reads the slave.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    name_ = ptsname(master_);
-    slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    CloseMaster();
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
+using test::ModeOf;
+using test::Pty;
+using test::RawMode;
+using test::SameMode;
+using test::SetModeOf;
 
-  bool Ok() const { return slave_ >= 0; }
-  int Slave() const { return slave_; }
-  // A descriptor of the slave's own, for a keyboard to own.
-  int OpenSlave() const { return open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); }
-
-  bool Type(std::string_view bytes) {
-    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  }
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string name_;
-};
-
-termios ModeOf(int fd) {
-  termios mode{};
-  tcgetattr(fd, &mode);
-  return mode;
-}
-
-void SetModeOf(int fd, const termios& mode) {
-  tcsetattr(fd, TCSANOW, &mode);
-}
-
-bool SameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
-// The mode a terminal presenter sets.
-termios RawMode(termios mode) {
-  cfmakeraw(&mode);
-  return mode;
-}
+// How long a look at a descriptor waits for what must come.
+constexpr int kWaitMs = static_cast<int>(test::kPatience.count());
 
 bool Readable(int fd, int milliseconds) {
   pollfd ready{fd, POLLIN, 0};
@@ -98,14 +54,15 @@ std::string ReadOneKey(TerminalKeyboard& keyboard) {
   return key;
 }
 
-// The next `count` keys, waiting on the keyboard's descriptor for at most a few seconds.
+// The next `count` keys, waiting on the keyboard's descriptor until they came or the deadline.
 std::vector<std::string> ReadKeys(TerminalKeyboard& keyboard, std::size_t count) {
   std::vector<std::string> keys;
-  for (int waits = 0; waits < 50 && keys.size() < count; ++waits) {
+  const test::Deadline deadline;
+  for (;;) {
     while (keys.size() < count && keyboard.KeyWaiting()) keys.push_back(ReadOneKey(keyboard));
-    if (keys.size() < count) Readable(keyboard.WaitDescriptor(), 100);
+    if (keys.size() >= count || deadline.Passed()) return keys;
+    Readable(keyboard.WaitDescriptor(), deadline.MillisecondsLeft());
   }
-  return keys;
 }
 
 using Keys = std::vector<std::string>;
@@ -153,7 +110,7 @@ TEST(KeyboardPty, LeavesTheModeToAnOwnerThatHadTheTerminalFirst) {
     // The owner lends the terminal to another program: its line is not the keyboard's.
     SetModeOf(pty.Slave(), lineMode);
     ASSERT_TRUE(pty.Type("dir\n"));
-    ASSERT_TRUE(Readable(pty.Slave(), 5000));
+    ASSERT_TRUE(Readable(pty.Slave(), kWaitMs));
     EXPECT_FALSE(keyboard.KeyWaiting());
     EXPECT_TRUE(SameMode(lineMode, ModeOf(pty.Slave()))) << "not taken back";
     char line[16] = {};
@@ -190,8 +147,10 @@ TEST(KeyboardPty, ALoneEscIsTheEscKeyOnceTheTerminalPauses) {
   ASSERT_TRUE(pty.Type("\x1b"));
   // The pause ends with the descriptor readable: a wait on it needs no look in between.
   bool settled = false;
-  for (int waits = 0; waits < 50 && !settled; ++waits) {
-    if (Readable(keyboard.WaitDescriptor(), 100)) settled = keyboard.KeyWaiting();
+  for (const test::Deadline deadline; !settled && !deadline.Passed();) {
+    if (Readable(keyboard.WaitDescriptor(), deadline.MillisecondsLeft())) {
+      settled = keyboard.KeyWaiting();
+    }
   }
   ASSERT_TRUE(settled);
   EXPECT_EQ(ReadKeys(keyboard, 1), Keys{"27"});
@@ -217,7 +176,7 @@ TEST(KeyboardPty, ASequenceCutAcrossReadsIsOneKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys.back());
     ASSERT_TRUE(pty.Type(c.first));
-    ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), 5000));
+    ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), kWaitMs));
     Keys keys;
     while (keyboard.KeyWaiting()) keys.push_back(ReadOneKey(keyboard));
     ASSERT_TRUE(pty.Type(c.rest));
@@ -239,7 +198,7 @@ TEST(KeyboardPty, ShiftFlagsShowScrollLockAndTheShiftOfTheKeyReadLast) {
     ASSERT_TRUE(
         pty.Type("\x1b"
                  "Ca"));
-    ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), 5000));
+    ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), kWaitMs));
     ASSERT_TRUE(keyboard.KeyWaiting());
     EXPECT_EQ(keyboard.ReadKey(), 0);
     EXPECT_EQ(keyboard.ShiftFlags(), lock | kShiftLeft) << "Alt-C with Shift, from its first byte";
@@ -256,7 +215,7 @@ TEST(KeyboardPty, AHungUpTerminalGivesNoKeysAndWakesNoWait) {
   TerminalKeyboard keyboard(pty.OpenSlave(), false, kLongPause);
   keyboard.KeyWaiting();
   ASSERT_TRUE(pty.Type("\x1b"));
-  ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), 5000));
+  ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), kWaitMs));
   EXPECT_FALSE(keyboard.KeyWaiting()) << "the ESC waits for more";
   pty.CloseMaster();
   EXPECT_EQ(ReadKeys(keyboard, 1), Keys{"27"}) << "no more bytes will come: the Esc key";
@@ -272,79 +231,41 @@ TEST(KeyboardPty, ADescriptorThatIsNoTerminalGivesNoKeys) {
   EXPECT_EQ(keyboard.ShiftFlags(), kScrollLock);
 }
 
-// The demo program in a detached tmux pane; tmux sends its own sequences for the keys named.
-class KeyboardTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!tmux_.Available()) GTEST_SKIP() << "tmux is not installed";
-  }
-
-  test::ProcessResult Tmux(std::vector<std::string> arguments) {
-    return tmux_.Run(std::move(arguments));
-  }
-
-  std::string Query(const std::string& format) { return tmux_.Query(format); }
-
-  void SendKeys(std::vector<std::string> keys) {
-    std::vector<std::string> arguments = {"send-keys", "-t", "demo"};
-    arguments.insert(arguments.end(), keys.begin(), keys.end());
-    const auto sent = Tmux(arguments);
-    ASSERT_TRUE(sent.exited && sent.code == 0) << sent.err;
-  }
-
-  // The pane's lines, history included, once `text` shows (for a few seconds at most).
-  std::vector<std::string> LinesOnceShown(const std::string& text) {
-    std::string capture;
-    for (int tries = 0; tries < 100; ++tries) {
-      capture = Tmux({"capture-pane", "-p", "-t", "demo", "-S", "-", "-E", "-"}).out;
-      if (capture.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(50ms);
-    }
+// The demo program in a tmux pane; tmux sends its own sequences for the keys named.
+TEST(KeyboardTmux, DemoPrintsTheKeysTmuxSends) {
+  NIMB_REQUIRE_OR_SKIP(test::TmuxSession::Installed(), "tmux is not installed");
+  test::TmuxSession tmux;
+  tmux.Start({KEYS_DEMO_BINARY}, {}, {{"NIMB_SCROLLLOCK", "1"}});
+  // The lines the demo printed, once the last of them is `last`.
+  const auto linesThrough = [&](const std::string& last) {
     std::vector<std::string> lines;
-    std::istringstream rows(capture);
-    for (std::string row; std::getline(rows, row);) {
-      while (!row.empty() && row.back() == ' ') row.pop_back();
-      // Blank rows, and the notice tmux writes under a program that ended, are not the demo's.
-      if (!row.empty() && !row.starts_with("Pane is dead")) lines.push_back(row);
-    }
+    test::Eventually([&] {
+      lines = tmux.Lines();
+      return !lines.empty() && lines.back() == last;
+    });
     return lines;
-  }
-
-  test::TmuxSession tmux_{"demo"};
-};
-
-TEST_F(KeyboardTmux, DemoPrintsTheKeysTmuxSends) {
-  const auto made =
-      Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "demo", "-e", "NIMB_SCROLLLOCK=1",
-            KEYS_DEMO_BINARY, ";", "set-option", "-t", "demo", "remain-on-exit", "on"});
-  ASSERT_TRUE(made.exited && made.code == 0) << made.err;
+  };
   const std::string ready = "keys demo: ready, shift flags 16";
-  ASSERT_EQ(LinesOnceShown(ready), std::vector<std::string>{ready});
+  ASSERT_EQ(linesThrough(ready), std::vector<std::string>{ready});
 
   // One burst of keys, so several sequences arrive in one read.
-  SendKeys({"F1", "F10", "M-C", "M-c", "M-F3", "Up", "Down", "Left", "Right", "C-Left", "Home",
-            "BSpace", "BTab", "Enter"});
+  tmux.Keys({"F1", "F10", "M-C", "M-c", "M-F3", "Up", "Down", "Left", "Right", "C-Left", "Home",
+             "BSpace", "BTab", "Enter"});
   std::vector<std::string> expected = {
       ready,  "0:59", "0:68",  "0:46 shift", "0:46", "0:106",      "0:72", "0:80",
       "0:75", "0:77", "0:115", "0:71",       "8",    "0:15 shift", "13",
   };
-  EXPECT_EQ(LinesOnceShown("0:15 shift\n13"), expected);
+  EXPECT_EQ(linesThrough("13"), expected);
 
   // Esc alone, and only then more keys: they must not follow it within the pause.
-  SendKeys({"Escape"});
+  tmux.Keys({"Escape"});
   expected.push_back("27");
-  ASSERT_EQ(LinesOnceShown("\n27\n"), expected);
-  SendKeys({"-l", "\xC3\xA9"});
-  SendKeys({"q"});
+  ASSERT_EQ(linesThrough("27"), expected);
+  tmux.Type("\xC3\xA9");
+  tmux.Keys({"q"});
   expected.insert(expected.end(), {"130", "113", "keys demo: terminal restored"});
-  EXPECT_EQ(LinesOnceShown("keys demo: terminal"), expected);
-
-  std::string dead;
-  for (int tries = 0; tries < 100 && dead != "1"; ++tries) {
-    dead = Query("#{pane_dead}");
-    if (dead != "1") std::this_thread::sleep_for(50ms);
-  }
-  EXPECT_EQ(dead, "1") << "the demo did not end at q";
+  EXPECT_EQ(linesThrough("keys demo: terminal restored"), expected);
+  EXPECT_EQ(tmux.WaitForExit(), 0) << "the demo did not end at q";
 }
 
 }  // namespace

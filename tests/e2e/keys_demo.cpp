@@ -14,14 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include "harness/terminal_mode.h"
 #include "platform/posix/terminal_keyboard.h"
 
 namespace {
-
-bool SameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -70,7 +66,7 @@ int main() {
     }
   }
   termios after{};
-  const bool restored = tcgetattr(STDIN_FILENO, &after) == 0 && SameMode(before, after);
+  const bool restored = tcgetattr(STDIN_FILENO, &after) == 0 && nimb::test::SameMode(before, after);
   Say(std::string("keys demo: terminal ") + (restored ? "restored" : "NOT restored"));
   if (!restored) return 1;
   return quit ? 0 : 2;

@@ -2,23 +2,19 @@
 // typed when the screens come, and under tmux the sysop's terminal beside the caller's.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
-#include <thread>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "board/records.h"
-#include "harness/caller_screen.h"
+#include "e2e/main_screen.h"
+#include "harness/caller_line.h"
+#include "harness/ci.h"
+#include "harness/door_site.h"
 #include "harness/page_frames.h"
-#include "harness/process.h"
+#include "harness/test_board.h"
 #include "harness/tmux_session.h"
 #include "pager/page_fixture.h"
 
@@ -26,199 +22,114 @@ namespace nimb::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// The reason and password field of PageConfig: at (10, 20), 8 long, filled with CP437 0xFA.
+constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
+// The emergency question of PageConfig at (10, 12); once it is written the door reads the
+// choice.
+constexpr int kQuestionColumn = 10;
+constexpr int kQuestionRow = 12;
+
+// Our main screen (its marker on row 2) with the empty reason field of PageConfig.
+ScreenRows PageMainScreen() {
+  ScreenRows rows(23);
+  rows[1] = "[ZOMBAIN]";
+  rows[19] = "         \u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7\u00B7";
+  return rows;
 }
 
-void Spit(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// The caller's screen after the credits: the door cleared it for them.
+const ScreenRows kCreditsScreen = {"\u25A0 vORNAX^sET zOMBREL pAGER V1.2b",
+                                   "\u25A0 cODED bY pRAXUS & jUN7"};
+
+const std::string kBarUtf8 =
+    "  \u25A0         PRESS C TO CHAT, OR ANY OTHER KEY TO ABORT THE PAGE.            \u25A0";
+
+bool QuestionReady(const CallerScreen& screen) {
+  const std::string question = kQuestion;
+  return screen.RowText(kQuestionRow - 1).find(question) ==
+             static_cast<std::size_t>(kQuestionColumn - 1) &&
+         screen.CursorRow() == kQuestionRow - 1 &&
+         screen.CursorColumn() == kQuestionColumn - 1 + static_cast<int>(question.size());
 }
 
-// The caller: a pty whose far side a thread reads into libvterm, typing each step's keys once
-// its text has come (after a quiet moment when the step asks for one: a key typed while a
-// screen is still being shown is dropped with it).
-class PtyCaller {
- public:
-  struct Step {
-    std::string when;
-    std::string keys;
-    bool quiet = false;
-  };
-
-  PtyCaller() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master_);
-    unlockpt(master_);
-  }
-  ~PtyCaller() {
-    Stop();
-    close(master_);
-  }
-
-  std::string Slave() const { return ptsname(master_); }
-  void Start(std::vector<Step> steps) {
-    steps_ = std::move(steps);
-    reader_ = std::thread([this] { Read(); });
-  }
-  void Stop() {
-    done_ = true;
-    if (reader_.joinable()) reader_.join();
-  }
-  std::string Received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  std::string ScreenRow(int row) {
-    std::lock_guard lock(mutex_);
-    return screen_.RowText(row);
-  }
-  std::size_t StepsDone() const { return next_; }
-
- private:
-  void Read() {
-    std::size_t from = 0;  // where the next step's text is looked for
-    auto lastByte = std::chrono::steady_clock::now();
-    char buffer[4096];
-    while (!done_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) {
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n > 0) {
-          std::lock_guard lock(mutex_);
-          received_.append(buffer, static_cast<std::size_t>(n));
-          screen_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-          lastByte = std::chrono::steady_clock::now();
-        } else {
-          std::this_thread::sleep_for(10ms);  // no slave open yet, or gone
-        }
-      }
-      if (next_ >= steps_.size()) continue;
-      const Step& step = steps_[next_];
-      std::size_t at = std::string::npos;
-      {
-        std::lock_guard lock(mutex_);
-        at = received_.find(step.when, from);
-      }
-      if (at == std::string::npos) continue;
-      if (step.quiet && std::chrono::steady_clock::now() - lastByte < 300ms) continue;
-      [[maybe_unused]] const ssize_t w = write(master_, step.keys.data(), step.keys.size());
-      from = at + step.when.size();
-      ++next_;
-    }
-  }
-
-  int master_ = -1;
-  std::thread reader_;
-  std::atomic<bool> done_{false};
-  std::mutex mutex_;
-  std::string received_;
-  CallerScreen screen_;
-  std::vector<Step> steps_;
-  std::atomic<std::size_t> next_{0};
-};
+// The frame named on row 2 of a screen ("[S7F3]"), or nothing.
+std::string FrameOn(const ScreenRows& rows) {
+  if (rows.size() < 2 || !rows[1].starts_with("[S")) return {};
+  return rows[1].substr(0, rows[1].find(']') + 1);
+}
 
 // A board made by nimbtool for one remote ANSI caller, and the door's directory as a sysop
 // installs it, with our own generated frames and screens.
 class PageEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zombrel-page-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    boardDir = root / "board";
-    doorDir = root / "door";
-    fs::copy(fs::path(SOURCE_ROOT) / "share", doorDir, fs::copy_options::recursive);
+    site.InstallDoor();
     WritePageScreens([this](const std::string& name, const std::string& bytes) {
-      Spit(doorDir / "ANSIS" / name, bytes);
+      WriteFile(site.Door() / "ANSIS" / name, bytes);
     });
   }
-  void TearDown() override { fs::remove_all(root); }
 
   void MakeBoard(const std::string& handle = "JC", int statusLineMode = 1) {
-    Spit(root / "board.json", R"({
+    site.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
       "exitinfo": {"UserName": "Jane Caller", "Handle": ")" +
-                                  handle + R"(", "DateFormat": 1, "BaudRate": 19200,
+                   handle + R"(", "DateFormat": 1, "BaudRate": 19200,
                    "Attribute1": 8, "StatusLineMode": )" +
-                                  std::to_string(statusLineMode) + R"(},
+                   std::to_string(statusLineMode) + R"(},
       "dorinfo": {"ComPort": 1},
       "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
     })");
-    const auto made = RunProcess(
-        {NIMBTOOL_BINARY, "mkboard", boardDir.string(), "--from", (root / "board.json").string()},
-        {});
-    ASSERT_TRUE(made.exited && made.code == 0) << made.err;
   }
   void Configure(const PageSettings& settings, int pageStatus) {
-    Spit(doorDir / "DIE_ZOMB.CFG", PageConfig(settings));
-    Spit(boardDir / "PAGESTAT.RA", std::to_string(pageStatus) + "\r\n");
+    WriteFile(site.Door() / "DIE_ZOMB.CFG", PageConfig(settings));
+    WriteFile(site.Board() / "PAGESTAT.RA", std::to_string(pageStatus) + "\r\n");
   }
 
-  std::map<std::string, std::string> DoorEnvironment(const std::string& line) {
-    return {{"NIMB_DRIVE_C", boardDir.string()},
-            {"NIMB_DOORDIR", doorDir.string()},
-            {"NIMB_SPEAKER", "off"},
-            {"NIMB_COM1", line}};
+  // The caller gives the reason once the field is ready on the main screen.
+  void GiveTheReason(const std::string& reason) {
+    ASSERT_TRUE(WaitForField(caller, kPageReasonField)) << "no reason field";
+    EXPECT_PRED_FORMAT2(SameRows, PageMainScreen(), caller.Rows());
+    caller.Type(reason + "\r");
+  }
+  // The caller presses Enter once the wave runs.
+  void AnswerTheWave() {
+    ASSERT_TRUE(caller.WaitForText(kWave)) << "no wave";
+    caller.Type("\r");
   }
 
-  // Runs the door for the caller; a run that hangs is ended after a minute.
-  ProcessResult RunDoor(PtyCaller& caller, std::vector<PtyCaller::Step> steps) {
-    ProcessOptions options;
-    options.directory = boardDir.string();
-    options.env = DoorEnvironment(caller.Slave());
-    options.env["NIMB_CONSOLE"] = "none";
-    options.alongside = [](int pid, const std::atomic<bool>& ended) {
-      const auto deadline = std::chrono::steady_clock::now() + 60s;
-      while (!ended && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-      if (!ended) kill(pid, SIGKILL);
-    };
-    caller.Start(std::move(steps));
-    auto result = RunProcess({ZOMBREL_BINARY}, options);
-    std::this_thread::sleep_for(100ms);  // the last bytes reach the caller's screen
-    caller.Stop();
-    return result;
+  ExitInfoRecord Record() const {
+    return FromBytes<ExitInfoRecord>(site.BoardFile("EXITINFO.BBS"));
   }
 
-  ExitInfoRecord Record() { return FromBytes<ExitInfoRecord>(Slurp(boardDir / "EXITINFO.BBS")); }
-
-  fs::path root;
-  fs::path boardDir;
-  fs::path doorDir;
+  DoorSite site;
+  CallerLine caller;
 };
-
-const PtyCaller::Step kReason{"[ZOMBAIN]", "help me\r", true};
-const PtyCaller::Step kWaveEnter{"PReSS eNTeR", "\r"};
 
 TEST_F(PageEndToEnd, AKeyDuringSet5EndsInTheWaveAndTheCredits) {
   MakeBoard();
   Configure({.frameDelayMs = 20}, 3);
-  PtyCaller caller;
-  const auto result = RunDoor(caller, {kReason, {"[S5F3]", "x"}, kWaveEnter});
+  auto door = site.StartDoor(caller);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(caller.WaitForText("[S5F3]"));
+  caller.Type("x");
+  ASSERT_NO_FATAL_FAILURE(AnswerTheWave());
+  const ProcessResult result = door->Wait();
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.code, 0) << result.err;
-  EXPECT_EQ(caller.StepsDone(), 3u);
+  caller.ReadToTheEnd();
 
   const std::string received = caller.Received();
   EXPECT_NE(received.find("[S10F1]"), std::string::npos);
-  EXPECT_NE(received.find("[S5F3]"), std::string::npos);
   EXPECT_EQ(received.find("[S4F1]"), std::string::npos);
-  EXPECT_LT(received.find("[S5F3]"), received.find("PReSS eNTeR"));
-  EXPECT_EQ(caller.ScreenRow(0), "\u25A0 vORNAX^sET zOMBREL pAGER V1.2b");
-  EXPECT_EQ(caller.ScreenRow(1), "\u25A0 cODED bY pRAXUS & jUN7");
+  EXPECT_LT(received.find("[S5F3]"), received.find(kWave));
+  EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
 
-  const std::string pagerLog = Slurp(doorDir / "ZOMB.LOG");
-  EXPECT_TRUE(
-      pagerLog.ends_with("\r\nJane Caller (JC )\r\nREASON ENTERED FOR CHAT: help me\r\n"
-                         "uSER aBORTED pAGE\r\n"))
-      << pagerLog;
-  EXPECT_NE(Slurp(boardDir / "RA.LOG").find("rEASON eNTERED fOR cHAT: help me\r\n"),
+  EXPECT_TRUE(site.DoorFile("ZOMB.LOG")
+                  .ends_with("\r\nJane Caller (JC )\r\nREASON ENTERED FOR CHAT: help me\r\n"
+                             "uSER aBORTED pAGE\r\n"))
+      << site.DoorFile("ZOMB.LOG");
+  EXPECT_NE(site.BoardFile("RA.LOG").find("rEASON eNTERED fOR cHAT: help me\r\n"),
             std::string::npos);
   EXPECT_EQ(Record().WantsChat, 1);
   EXPECT_EQ(Record().PageReason.view(), "help me");
@@ -227,9 +138,12 @@ TEST_F(PageEndToEnd, AKeyDuringSet5EndsInTheWaveAndTheCredits) {
 TEST_F(PageEndToEnd, AnUnansweredPageShowsEveryFrameThenNotHereTheWaveAndTheCredits) {
   MakeBoard();
   Configure({.emergency = 'N', .frameDelayMs = 10}, 3);
-  PtyCaller caller;
-  const auto result = RunDoor(caller, {kReason, kWaveEnter});
+  auto door = site.StartDoor(caller);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_NO_FATAL_FAILURE(AnswerTheWave());
+  const ProcessResult result = door->Wait();
   EXPECT_EQ(result.code, 0) << result.err;
+  caller.ReadToTheEnd();
 
   // Every stored frame in its order, then one whole final set, NOTHERE and the wave.
   const std::string received = caller.Received();
@@ -253,10 +167,10 @@ TEST_F(PageEndToEnd, AnUnansweredPageShowsEveryFrameThenNotHereTheWaveAndTheCred
   }
   EXPECT_TRUE(finalFrames == 15 || finalFrames == 40) << finalFrames;
   EXPECT_LT(lastFinal, received.find("[NOTHERE]"));
-  EXPECT_LT(received.find("[NOTHERE]"), received.find("PReSS eNTeR"));
-  EXPECT_EQ(caller.ScreenRow(0), "\u25A0 vORNAX^sET zOMBREL pAGER V1.2b");
+  EXPECT_LT(received.find("[NOTHERE]"), received.find(kWave));
+  EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
 
-  EXPECT_TRUE(Slurp(doorDir / "ZOMB.LOG")
+  EXPECT_TRUE(site.DoorFile("ZOMB.LOG")
                   .ends_with("REASON ENTERED FOR CHAT: help me\r\nsYSOP wAS pAGED bUT dID nOT "
                              "rEPLY\r\n"));
   EXPECT_EQ(Record().WantsChat, 1);
@@ -268,146 +182,131 @@ TEST_F(PageEndToEnd, AnUnansweredPageShowsEveryFrameThenNotHereTheWaveAndTheCred
 TEST_F(PageEndToEnd, ACallerWithoutAHandleIsOfferedTheEmergencyPage) {
   MakeBoard("");
   Configure({}, 2);
-  PtyCaller caller;
-  const auto result = RunDoor(caller, {kReason, {kQuestion, "\x1B[C\r", true}});
+  auto door = site.StartDoor(caller);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(caller.WaitForScreen(QuestionReady)) << "no emergency question";
+  caller.Type("\x1B[C\r");  // Right to the second choice, and Enter: no emergency page
+  const ProcessResult result = door->Wait();
   EXPECT_EQ(result.code, 0) << result.err;
-  EXPECT_TRUE(fs::exists(doorDir / "NOPAGE.DAT"));
-  EXPECT_EQ(Slurp(doorDir / "NOPAGE.DAT"), "");
-  EXPECT_NE(caller.Received().find(kQuestion), std::string::npos);
-  EXPECT_TRUE(Slurp(doorDir / "ZOMB.LOG")
+  caller.ReadToTheEnd();
+  EXPECT_TRUE(fs::exists(site.Door() / "NOPAGE.DAT"));
+  EXPECT_EQ(site.DoorFile("NOPAGE.DAT"), "");
+  EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
+  EXPECT_TRUE(site.DoorFile("ZOMB.LOG")
                   .ends_with("uSER pAGED oUTSIDE oF pAGING hOURS\r\nuSER dECIDED nOT tO "
                              "eMERGENCY pAGE\r\n"));
 }
 
 // ---- the sysop's terminal under tmux ----
 
-std::string RightTrimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+class PageTmux : public PageEndToEnd {
+ protected:
+  void SetUp() override {
+    NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
+    PageEndToEnd::SetUp();
+  }
+
+  TmuxSession sysop;
+};
+
+// The sysop's picture of what the caller sees during the page: the bar on row 1, the status
+// line's help page (the pager's banner) below row 23.
+ScreenRows SysopPicture(ScreenRows caller) {
+  caller = WithBanner(std::move(caller));
+  caller[0] = kBarUtf8;
+  return caller;
 }
 
-const std::string kBarUtf8 = RightTrimmed(
-    "  \u25A0         PRESS C TO CHAT, OR ANY OTHER KEY TO ABORT THE PAGE.            \u25A0   ");
-
-TEST_F(PageEndToEnd, TheSysopSeesTheBarOnRowOneAndTheCallersFrames) {
-  TmuxSession tmux;
-  if (!tmux.Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PageTmux, TheSysopSeesTheBarOnRowOneAndTheCallersFrames) {
   MakeBoard();
   Configure({.emergency = 'N', .frameDelayMs = 120}, 3);
-  PtyCaller caller;
-  caller.Start({kReason, kWaveEnter});
-  std::string command;
-  for (const auto& [name, value] : DoorEnvironment(caller.Slave())) {
-    command += name + "=" + value + " ";
-  }
-  ASSERT_TRUE(tmux.Start(boardDir.string(), command + ZOMBREL_BINARY "; sleep 30"));
+  site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
 
-  // While the stored sets play: every look at the sysop's screen that finds a frame on row 2
-  // finds the bar on row 1, and where the caller's screen shows the same frame, the same lines.
-  int framesSeen = 0;
-  int framesCompared = 0;
-  for (int look = 0; look < 400; ++look) {
-    const std::vector<std::string> sysop = tmux.Rows();
-    if (sysop[1].find("[S7F") != std::string::npos) break;
-    if (sysop[1].find("[S") == std::string::npos) {
-      std::this_thread::sleep_for(20ms);
-      continue;
+  // While sets 10 to 8 play: every look at the sysop's screen that finds a frame on row 2
+  // finds the bar on row 1, and where the caller's screen shows the same frame, the sysop's
+  // screen is the caller's with the bar and the status line.
+  std::set<std::string> framesSeen;
+  std::set<std::string> framesCompared;
+  const bool reachedSet7 = Eventually([&] {
+    const ScreenRows shown = sysop.Rows();
+    const std::string frame = FrameOn(shown);
+    if (frame.starts_with("[S7F")) return true;
+    if (frame.empty()) return false;
+    framesSeen.insert(frame);
+    EXPECT_EQ(shown[0], kBarUtf8) << "with " << frame;
+    const ScreenRows callerRows = caller.Rows();
+    if (FrameOn(callerRows) == frame) {
+      framesCompared.insert(frame);
+      EXPECT_PRED_FORMAT2(SameRows, SysopPicture(callerRows), shown);
     }
-    ++framesSeen;
-    EXPECT_EQ(RightTrimmed(sysop[0]), kBarUtf8) << "with " << sysop[1];
-    if (caller.ScreenRow(1) == RightTrimmed(sysop[1])) {
-      ++framesCompared;
-      for (int row = 1; row < 22; ++row) {
-        EXPECT_EQ(caller.ScreenRow(row), RightTrimmed(sysop[static_cast<std::size_t>(row)]))
-            << "row " << row + 1 << " of " << sysop[1];
-      }
-    }
-    std::this_thread::sleep_for(30ms);
+    return false;
+  });
+  EXPECT_TRUE(reachedSet7);
+  EXPECT_GT(framesSeen.size(), 10u);
+  EXPECT_GT(framesCompared.size(), 5u);
+  for (const std::string& row : caller.Rows()) {
+    EXPECT_EQ(row.find("PRESS C"), std::string::npos) << "the caller's terminal shows the bar";
   }
-  EXPECT_GT(framesSeen, 10);
-  EXPECT_GT(framesCompared, 5);
-  // The caller's terminal never shows the bar.
-  for (int row = 0; row < 25; ++row)
-    EXPECT_EQ(caller.ScreenRow(row).find("PRESS C"), std::string::npos);
 
   // The sysop refuses: NOTNOW, the wave (the caller presses Enter) and the credits.
-  tmux.Keys({"n"});
-  for (int i = 0; i < 200; ++i) {
-    if (Slurp(doorDir / "ZOMB.LOG").find("sYSOP aBORTED pAGE") != std::string::npos &&
-        caller.StepsDone() == 2 && caller.Received().find("vORNAX") != std::string::npos) {
-      break;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  caller.Stop();
-  EXPECT_NE(Slurp(doorDir / "ZOMB.LOG").find("sYSOP aBORTED pAGE\r\n"), std::string::npos);
+  sysop.Keys({"n"});
+  ASSERT_NO_FATAL_FAILURE(AnswerTheWave());
+  EXPECT_EQ(sysop.WaitForExit(), 0);
+  caller.ReadToTheEnd();
+  EXPECT_NE(site.DoorFile("ZOMB.LOG").find("sYSOP aBORTED pAGE\r\n"), std::string::npos);
   EXPECT_NE(caller.Received().find("[NOTNOW]"), std::string::npos);
+  EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
 }
 
 // The pager's banner on status page 9 when the record holds page 9 already, as after every
 // earlier run on the node.
-TEST_F(PageEndToEnd, TheBannerShowsWhenTheRecordHoldsPage9) {
-  TmuxSession tmux;
-  if (!tmux.Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PageTmux, TheBannerShowsWhenTheRecordHoldsPage9) {
   MakeBoard("JC", 9);
   Configure({}, 3);
-  PtyCaller caller;
-  caller.Start({{"[ZOMBAIN]", "\r", true}});
-  std::string command;
-  for (const auto& [name, value] : DoorEnvironment(caller.Slave())) {
-    command += name + "=" + value + " ";
-  }
-  ASSERT_TRUE(tmux.Start(boardDir.string(), command + ZOMBREL_BINARY "; sleep 30"));
-  const auto rows = tmux.RowsOnceShown("[ZOMBAIN]");
-  EXPECT_NE(rows[23].find("[vORNAX^sET zOMBREL pAGER v1.2b]"), std::string::npos) << rows[23];
-  EXPECT_NE(rows[24].find("[ cODED bY pRAXUS & jUN7 ]"), std::string::npos) << rows[24];
-  EXPECT_EQ(rows[23].find("ALT:"), std::string::npos) << rows[23];
-  for (int i = 0; i < 100 && caller.Received().find("vORNAX") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-  }
-  caller.Stop();
+  site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
+  ASSERT_TRUE(WaitForField(sysop, kPageReasonField));
+  EXPECT_PRED_FORMAT2(SameRows, WithBanner(PageMainScreen()), sysop.Rows());
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason(""));
+  EXPECT_EQ(sysop.WaitForExit(), 0);
 }
 
 // The demo's second way: the caller types in a terminal of their own (a tmux pane running
 // caller_terminal), which shows the door's CP437 screens in UTF-8.
-TEST_F(PageEndToEnd, ACallerTerminalInAPaneCarriesTheWholeCall) {
-  TmuxSession tmux;
-  if (!tmux.Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PageTmux, ACallerTerminalInAPaneCarriesTheWholeCall) {
   const fs::path terminal = fs::path(ZOMBREL_BINARY).parent_path() / "caller_terminal";
   ASSERT_TRUE(fs::exists(terminal)) << terminal;
   MakeBoard();
   Configure({.emergency = 'N', .frameDelayMs = 10}, 3);
-  ASSERT_TRUE(
-      tmux.Start(root.string(), terminal.string() + " " + (root / "line").string() + "; sleep 30"));
-  for (int i = 0; i < 100 && !fs::exists(root / "line"); ++i) std::this_thread::sleep_for(20ms);
-  std::string line = Slurp(root / "line");
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  ASSERT_FALSE(line.empty());
+  TmuxSession pane;
+  const fs::path lineFile = site.Door() / "line";
+  pane.Start({terminal.string(), lineFile.string()});
+  std::string line;
+  ASSERT_TRUE(Eventually([&] {
+    line = ReadFile(lineFile);
+    return line.ends_with("\n");
+  })) << "caller_terminal named no line";
+  line.pop_back();
 
-  ProcessOptions options;
-  options.directory = boardDir.string();
-  options.env = DoorEnvironment(line);
-  options.env["NIMB_CONSOLE"] = "none";
-  options.alongside = [&](int pid, const std::atomic<bool>& ended) {
-    // The main screen, then the reason typed in the pane.
-    const auto rows = tmux.RowsOnceShown("[ZOMBAIN]");
-    EXPECT_NE(rows[1].find("[ZOMBAIN]"), std::string::npos) << rows[1];
-    std::this_thread::sleep_for(300ms);
-    tmux.Keys({"-l", "my pane"});
-    tmux.Keys({"Enter"});
-    tmux.RowsOnceShown("PReSS eNTeR");
-    tmux.Keys({"Enter"});
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    if (!ended) kill(pid, SIGKILL);
-  };
-  const auto result = RunProcess({ZOMBREL_BINARY}, options);
+  auto door = site.StartDoor(line);
+  // The main screen, then the reason typed in the pane.
+  ASSERT_TRUE(WaitForField(pane, kPageReasonField)) << "no reason field in the pane";
+  EXPECT_PRED_FORMAT2(SameRows, PageMainScreen(), pane.Rows());
+  pane.Type("my pane");
+  pane.Keys({"Enter"});
+  ASSERT_TRUE(pane.WaitForText(kWave));
+  pane.Keys({"Enter"});
+  const ProcessResult result = door->Wait();
   EXPECT_EQ(result.code, 0) << result.err;
-  const auto rows = tmux.RowsOnceShown("[the line is closed]");
-  // The credits square, CP437 0xFE, in UTF-8.
-  EXPECT_EQ(RightTrimmed(rows[0]), "\u25A0 vORNAX^sET zOMBREL pAGER V1.2b");
+  // The pane's last lines: the credits (the square, CP437 0xFE, in UTF-8) on the screen the
+  // door cleared, then the terminal's word that the line is closed.
+  EXPECT_EQ(pane.WaitForExit(), 0);
+  std::vector<std::string> lines = pane.Lines();
+  lines.erase(lines.begin(), lines.end() - std::min<std::ptrdiff_t>(3, std::ssize(lines)));
+  EXPECT_EQ(lines, (std::vector<std::string>{kCreditsScreen[0], kCreditsScreen[1],
+                                             "[the line is closed]"}));
   EXPECT_EQ(Record().PageReason.view(), "my pane");
-  EXPECT_TRUE(Slurp(doorDir / "ZOMB.LOG").ends_with("sYSOP wAS pAGED bUT dID nOT rEPLY\r\n"));
+  EXPECT_TRUE(site.DoorFile("ZOMB.LOG").ends_with("sYSOP wAS pAGED bUT dID nOT rEPLY\r\n"));
 }
 
 }  // namespace

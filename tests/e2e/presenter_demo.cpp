@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "harness/terminal_mode.h"
 #include "platform/posix/terminal_presenter.h"
 #include "support/video_buffer.h"
 
@@ -45,11 +46,6 @@ void DrawScreen(VideoBuffer& buffer) {
   buffer.SetCursor(12, 10);
 }
 
-bool SameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 }  // namespace
 
 int main() {
@@ -75,7 +71,7 @@ int main() {
   }
 
   termios after{};
-  const bool restored = tcgetattr(STDIN_FILENO, &after) == 0 && SameMode(before, after);
+  const bool restored = tcgetattr(STDIN_FILENO, &after) == 0 && nimb::test::SameMode(before, after);
   std::printf("presenter demo: terminal %s\n", restored ? "restored" : "NOT restored");
   if (!restored) return 1;
   return gotKey ? 0 : 2;

@@ -10,13 +10,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "harness/process.h"
+#include "harness/ci.h"
+#include "harness/pty.h"
+#include "harness/terminal_mode.h"
 #include "harness/tmux_session.h"
 #include "platform/headless.h"
 #include "platform/posix/terminal_presenter.h"
@@ -31,80 +32,9 @@ using namespace std::chrono_literals;
 constexpr const char* kEnter = "\x1b[?1049h";
 constexpr const char* kLeave = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-// A pseudo-terminal: the presenter writes on the slave, the test reads the master.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    name_ = ptsname(master_);
-    slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    Resize(80, 25);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool Ok() const { return slave_ >= 0; }
-  int Slave() const { return slave_; }
-  const std::string& Name() const { return name_; }
-  // A descriptor of the slave for a presenter to own.
-  int NewSlave() const { return dup(slave_); }
-
-  void Resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-
-  // What the slave got, up to and including the first `end` (bounded by a few seconds).
-  std::string ReadThrough(const std::string& end) {
-    std::string got;
-    for (int waits = 0; waits < 50 && got.find(end) == std::string::npos; ++waits) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 100) != 1) continue;
-      char bytes[4096];
-      const ssize_t n = read(master_, bytes, sizeof bytes);
-      if (n <= 0) break;
-      got.append(bytes, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
-  // Everything written so far: a marker written straight on the slave shows the end.
-  std::string ReadAll() {
-    static const std::string kMarker = "<end of output>";
-    if (write(slave_, kMarker.data(), kMarker.size()) != static_cast<ssize_t>(kMarker.size())) {
-      return "(no marker)";
-    }
-    std::string got = ReadThrough(kMarker);
-    if (got.ends_with(kMarker)) got.resize(got.size() - kMarker.size());
-    return got;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string name_;
-};
-
-termios ModeOf(int fd) {
-  termios mode{};
-  tcgetattr(fd, &mode);
-  return mode;
-}
-
-void ExpectSameMode(const termios& expected, const termios& actual) {
-  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
-  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
-  EXPECT_EQ(actual.c_cflag, expected.c_cflag);
-  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
-  EXPECT_EQ(std::memcmp(actual.c_cc, expected.c_cc, sizeof actual.c_cc), 0);
-}
+using test::ModeOf;
+using test::Pty;
+using test::SameMode;
 
 VideoBuffer SampleScreen() {
   VideoBuffer buffer;
@@ -122,10 +52,10 @@ TEST(PresenterPty, TakesTheTerminalAtTheFirstFrameAndGivesItBackAtTheEnd) {
   const VideoBuffer buffer = SampleScreen();
   ScreenRenderer reference;
   {
-    TerminalPresenter presenter(pty.NewSlave());
+    TerminalPresenter presenter(dup(pty.Slave()));
     presenter.Bell();
     EXPECT_EQ(pty.ReadAll(), "\a") << "a bell before any frame takes nothing over";
-    ExpectSameMode(before, ModeOf(pty.Slave()));
+    EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave())));
 
     presenter.Present(buffer, false);
     presenter.Bell();
@@ -139,7 +69,7 @@ TEST(PresenterPty, TakesTheTerminalAtTheFirstFrameAndGivesItBackAtTheEnd) {
     EXPECT_EQ(pty.ReadAll(), "") << "an unchanged frame writes nothing";
   }
   EXPECT_EQ(pty.ReadAll(), kLeave);
-  ExpectSameMode(before, ModeOf(pty.Slave()));
+  EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave())));
 }
 
 TEST(PresenterPty, SuspendGivesTheTerminalBackAndResumeDrawsItAllAgain) {
@@ -147,13 +77,13 @@ TEST(PresenterPty, SuspendGivesTheTerminalBackAndResumeDrawsItAllAgain) {
   ASSERT_TRUE(pty.Ok());
   const termios before = ModeOf(pty.Slave());
   VideoBuffer buffer = SampleScreen();
-  TerminalPresenter presenter(pty.NewSlave());
+  TerminalPresenter presenter(dup(pty.Slave()));
   presenter.Present(buffer, true);
   pty.ReadAll();
 
   presenter.Suspend();
   EXPECT_EQ(pty.ReadAll(), kLeave);
-  ExpectSameMode(before, ModeOf(pty.Slave()));
+  EXPECT_TRUE(SameMode(before, ModeOf(pty.Slave())));
   const VideoBuffer drawn = buffer;
   buffer.At(10, 10) = Cell{'n', 0x0A};
   presenter.Present(buffer, true);
@@ -173,7 +103,7 @@ TEST(PresenterPty, SuspendBeforeAnyFrameLeavesTheTerminalAlone) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   const VideoBuffer buffer = SampleScreen();
-  TerminalPresenter presenter(pty.NewSlave());
+  TerminalPresenter presenter(dup(pty.Slave()));
   presenter.Suspend();
   presenter.Resume();
   EXPECT_EQ(pty.ReadAll(), "");
@@ -186,7 +116,7 @@ TEST(PresenterPty, OrdinaryFramesWaitTheirTurnUrgentOnesDoNot) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
   FramePacer::TimePoint now{10s};
-  TerminalPresenter presenter(pty.NewSlave(), [&now] { return now; });
+  TerminalPresenter presenter(dup(pty.Slave()), [&now] { return now; });
   ScreenRenderer reference;
   VideoBuffer buffer;
   presenter.Present(buffer, false);
@@ -213,7 +143,7 @@ TEST(PresenterPty, FollowsTheTerminalSize) {
   ASSERT_TRUE(pty.Ok());
   pty.Resize(40, 10);
   const VideoBuffer buffer = SampleScreen();
-  TerminalPresenter presenter(pty.NewSlave());
+  TerminalPresenter presenter(dup(pty.Slave()));
   ScreenRenderer reference;
   reference.SetVisibleSize(40, 10);
   presenter.Present(buffer, true);
@@ -261,7 +191,7 @@ TEST(PresenterSelection, DrawsOnlyWhereTheSettingAndTheCallersLineAllow) {
       setsid();
       int terminal = -1;
       if (c.controllingTerminal) {
-        terminal = open(pty.Name().c_str(), O_RDWR);  // the session's first tty: controlling
+        terminal = open(pty.SlaveName().c_str(), O_RDWR);  // the session's first tty: controlling
       }
       const int nothing = open("/dev/null", O_RDWR);
       dup2(c.stdio == Io::Pipe ? nothing : terminal, STDIN_FILENO);
@@ -298,101 +228,116 @@ TEST(PresenterSelection, DrawsOnlyWhereTheSettingAndTheCallersLineAllow) {
   }
 }
 
-// The demo program in a detached tmux pane of exactly 80 x 25, read back with capture-pane.
-class PresenterTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!tmux_.Available()) GTEST_SKIP() << "tmux is not installed";
-  }
+// The demo program in a tmux pane of exactly 80 x 25, read back with capture-pane.
+TEST(PresenterTmux, DemoDrawsItsBoxInColourAndRestoresTheTerminal) {
+  NIMB_REQUIRE_OR_SKIP(test::TmuxSession::Installed(), "tmux is not installed");
+  test::TmuxSession tmux;
+  tmux.Start({PRESENTER_DEMO_BINARY});
 
-  test::ProcessResult Tmux(std::vector<std::string> arguments) {
-    return tmux_.Run(std::move(arguments));
-  }
+  const test::ScreenRows rows = tmux.RowsOnceShown("\u255D");  // ╝, the box's last cell
+  const std::string across = [] {
+    std::string line;
+    for (int i = 0; i < 38; ++i) line += "\u2550";
+    return line;
+  }();
+  const std::string side = "\u2551";
+  const std::string inside = side + std::string(38, ' ') + side;
+  const std::string margin(10, ' ');
+  const test::ScreenRows box = {
+      "",
+      "",
+      "",
+      "",
+      "",
+      margin + "\u2554" + across + "\u2557",
+      margin + side + " ZOMBREL \u263A" + std::string(28, ' ') + side,
+      margin + inside,
+      margin + side + " PAGE" + std::string(33, ' ') + side,
+      margin + inside,
+      margin + inside,
+      margin + inside,
+      margin + "\u255A" + across + "\u255D",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "bottom right:" + std::string(66, ' ') + "#",
+  };
+  EXPECT_PRED_FORMAT2(test::SameRows, box, rows) << "nothing scrolled, the last cell drawn";
 
-  std::string Query(const std::string& format) { return tmux_.Query(format); }
-
-  std::vector<std::string> Rows(const std::string& capture) {
-    std::vector<std::string> rows;
-    std::istringstream lines(capture);
-    for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    return rows;
-  }
-
-  // Captures the pane (with -e, its colours as SGR) until `done` holds, for a few seconds at most.
-  template <typename Done>
-  std::string CaptureUntil(std::vector<std::string> flags, Done done) {
-    std::vector<std::string> arguments = {"capture-pane", "-p", "-t", "demo"};
-    arguments.insert(arguments.end(), flags.begin(), flags.end());
-    std::string capture;
-    for (int tries = 0; tries < 100; ++tries) {
-      capture = Tmux(arguments).out;
-      if (done(capture)) break;
-      std::this_thread::sleep_for(50ms);
+  // The colours, a letter a cell (the blanks of row 25 between the two texts keep the screen's):
+  // grey on blue (.), white on blue (W), yellow on blue (Y), bright green on blue (G), blinking
+  // yellow on red (P), black on grey (K).
+  const auto letter = [](const test::ScreenCell& cell) {
+    const struct {
+      int foreground, background;
+      bool blink;
+      char letter;
+    } legend[] = {{7, 4, false, '.'},  {15, 4, false, 'W'}, {11, 4, false, 'Y'},
+                  {10, 4, false, 'G'}, {11, 1, true, 'P'},  {0, 7, false, 'K'}};
+    for (const auto& l : legend) {
+      if (cell.foreground == l.foreground && cell.background == l.background &&
+          cell.blink == l.blink) {
+        return l.letter;
+      }
     }
-    return capture;
-  }
-
-  test::TmuxSession tmux_{"demo"};
-};
-
-TEST_F(PresenterTmux, DemoDrawsItsBoxInColourAndRestoresTheTerminal) {
-  const auto made =
-      Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "demo", PRESENTER_DEMO_BINARY, ";",
-            "set-option", "-t", "demo", "remain-on-exit", "on"});
-  ASSERT_TRUE(made.exited && made.code == 0) << made.err;
-
-  const auto hasBox = [](const std::string& capture) {
-    return capture.find("\xE2\x95\x9D") != std::string::npos;  // ╝, the last cell of the box
+    return '?';
   };
-  const std::string plain = CaptureUntil({}, hasBox);
-  ASSERT_TRUE(hasBox(plain)) << plain;
-  const auto rows = Rows(plain);
-  ASSERT_EQ(rows.size(), 25u) << plain;
-  const std::string left(10, ' ');
-  std::string across;
-  for (int i = 0; i < 38; ++i) across += "\xE2\x95\x90";  // ═
-  const std::string side = "\xE2\x95\x91";                // ║
-  EXPECT_EQ(rows[0], "") << "nothing scrolled: the top row is still blank";
-  EXPECT_EQ(rows[5], left + "\xE2\x95\x94" + across + "\xE2\x95\x97");  // ╔ ═ ╗
-  EXPECT_EQ(rows[6], left + side + " ZOMBREL \xE2\x98\xBA" + std::string(28, ' ') + side);
-  EXPECT_EQ(rows[8], left + side + " PAGE" + std::string(33, ' ') + side);
-  EXPECT_EQ(rows[12], left + "\xE2\x95\x9A" + across + "\xE2\x95\x9D");  // ╚ ═ ╝
-  EXPECT_EQ(rows[24], "bottom right:" + std::string(66, ' ') + "#") << "the last cell is drawn";
-
-  const std::string coloured = CaptureUntil({"-e"}, hasBox);
-  const struct {
-    const char* what;
-    std::string sgr;
-  } colours[] = {
-      {"grey on blue screen", "\x1b[37m\x1b[44m"},
-      {"white border", "\x1b[97m\xE2\x95\x94"},
-      {"yellow title", "\x1b[93mZOMBREL"},
-      {"bright green face", "\x1b[92m\xE2\x98\xBA"},
-      {"blinking yellow on red", "\x1b[5m\x1b[93m\x1b[41mPAGE"},
-      {"black on grey", "\x1b[30m\x1b[47mbottom right:"},
+  test::ScreenRows colours;
+  const test::ScreenCells cells = tmux.Cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i % test::kTerminalColumns == 0) colours.emplace_back();
+    colours.back() += letter(cells[i]);
+  }
+  const std::string blue(80, '.');
+  const std::string border = std::string(10, '.') + std::string(40, 'W') + std::string(30, '.');
+  const std::string sides =
+      std::string(10, '.') + "W" + std::string(38, '.') + "W" + std::string(30, '.');
+  const test::ScreenRows colourMap = {
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      border,
+      std::string(10, '.') + "W.YYYYYYY.G" + std::string(28, '.') + "W" + std::string(30, '.'),
+      sides,
+      std::string(10, '.') + "W.PPPP" + std::string(33, '.') + "W" + std::string(30, '.'),
+      sides,
+      sides,
+      sides,
+      border,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      blue,
+      "KKKKKKKKKKKKK" + std::string(66, '.') + "K",
   };
-  for (const auto& c : colours) {
-    EXPECT_NE(coloured.find(c.sgr), std::string::npos) << c.what << "\n" << coloured;
-  }
-  EXPECT_EQ(Query("#{alternate_on}"), "1");
-  EXPECT_EQ(Query("#{cursor_x},#{cursor_y}"), "12,10");
+  EXPECT_PRED_FORMAT2(test::SameRows, colourMap, colours);
+  EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(12, 10));
 
-  const auto sent = Tmux({"send-keys", "-t", "demo", "q"});
-  ASSERT_TRUE(sent.exited && sent.code == 0) << sent.err;
-  // Dead once tmux has read everything the demo wrote and its tty is closed.
-  std::string dead;
-  for (int tries = 0; tries < 100 && dead != "1"; ++tries) {
-    std::this_thread::sleep_for(50ms);
-    dead = Query("#{pane_dead}");
-  }
-  ASSERT_EQ(dead, "1") << "the demo did not end after a key";
-  EXPECT_EQ(Query("#{alternate_on}"), "0") << "the alternate screen was not left";
-  // The whole history: the demo's line from before, then its verdict on the tty mode.
-  const std::string after = Tmux({"capture-pane", "-p", "-t", "demo", "-S", "-", "-E", "-"}).out;
-  EXPECT_NE(after.find("presenter demo: normal screen\npresenter demo: terminal restored\n"),
-            std::string::npos)
-      << after;
-  EXPECT_EQ(after.find("\xE2\x95\x94"), std::string::npos) << "the box stays off the screen";
+  tmux.Keys({"q"});
+  EXPECT_EQ(tmux.WaitForExit(), 0) << "the demo ends after a key with the terminal restored";
+  EXPECT_EQ(tmux.Query("#{alternate_on}"), "0") << "the alternate screen was left";
+  // The whole history: the demo's line from before, then its verdict on the terminal's mode;
+  // the box stays off the screen.
+  EXPECT_EQ(tmux.Lines(), (std::vector<std::string>{"presenter demo: normal screen",
+                                                    "presenter demo: terminal restored"}));
 }
 
 }  // namespace

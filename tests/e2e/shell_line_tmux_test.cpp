@@ -4,160 +4,43 @@
 // afterwards as before.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <libtelnet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <mutex>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
 
+#include "e2e/main_screen.h"
+#include "harness/caller_line.h"
+#include "harness/ci.h"
+#include "harness/door_site.h"
 #include "harness/tmux_session.h"
 
 namespace nimb::test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-constexpr const char* kBanner = "zOMBREL pAGER v1.2b";
-constexpr const char* kLeaving = "Sysop has shelled to the command line, please wait ...";
-constexpr const char* kBack = "Sysop has returned.";
+constexpr const char* kBoard = R"({
+  "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+  "exitinfo": {"UserName": "Remote Caller", "BaudRate": 19200, "Attribute1": 8,
+               "LanguageNumber": 1},
+  "dorinfo": {"ComPort": 1}
+})";
 
-// A condition that holds within a few seconds; false when it never did.
-bool Eventually(const std::function<bool()>& holds) {
-  for (int tries = 0; tries < 200; ++tries) {
-    if (holds()) return true;
-    std::this_thread::sleep_for(25ms);
-  }
-  return holds();
+// The sysop's shell, and what it shows at the sysop's terminal.
+const std::map<std::string, std::string> kShell = {{"SHELL", "/bin/sh"}, {"PS1", "shell> "}};
+const ScreenRows kInShell = {"shell> echo inside-the-shell", "inside-the-shell", "shell>"};
+
+// What the reason field takes of typed keys: the control codes are left out.
+std::string Printable(std::string keys) {
+  std::erase_if(keys, [](char c) { return static_cast<unsigned char>(c) < 32; });
+  return keys;
 }
-
-// A remote caller's board (with the shell texts of the sample language file) and the door.
-class ShellLineTmux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!tmux_.Available()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "zombrel-shell-line-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    board_ = root_ / "board";
-    fs::copy(fs::path(SOURCE_ROOT) / "share", root_ / "door", fs::copy_options::recursive);
-    std::ofstream(root_ / "board.json") << R"({
-      "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
-      "exitinfo": {"UserName": "Remote Caller", "BaudRate": 19200, "Attribute1": 8,
-                   "LanguageNumber": 1},
-      "dorinfo": {"ComPort": 1}
-    })";
-    ASSERT_EQ(RunProcess({NIMBTOOL_BINARY, "mkboard", board_.string(), "--from",
-                          (root_ / "board.json").string()},
-                         {})
-                  .code,
-              0);
-    ASSERT_EQ(RunProcess({NIMBTOOL_BINARY, "ral", "build",
-                          (fs::path(SOURCE_ROOT) / "share/ENGLISH.TXT").string(),
-                          (board_ / "ENGLISH.RAL").string()},
-                         {})
-                  .code,
-              0);
-  }
-  void TearDown() override {
-    done_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
-  // The door's environment and program, for a shell command line in the pane.
-  std::string Door(const std::string& line, const std::string& console = "auto") const {
-    return "NIMB_DRIVE_C=" + board_.string() + " NIMB_DOORDIR=" + (root_ / "door").string() +
-           " NIMB_COM1=" + line + " NIMB_CONSOLE=" + console +
-           " NIMB_SPEAKER=off SHELL=/bin/sh PS1='shell> ' ";
-  }
-
-  // Keeps what the caller receives, from `fd`, until the test ends; `take` may answer it.
-  void ReadAsCaller(int fd, std::function<void(const char*, std::size_t)> take = {}) {
-    reader_ = std::thread([this, fd, take = std::move(take)] {
-      char buffer[4096];
-      while (!done_) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-          std::this_thread::sleep_for(10ms);  // a FIFO reads as ended until the door opens it
-          continue;
-        }
-        std::lock_guard lock(mutex_);
-        received_.append(buffer, static_cast<std::size_t>(n));
-        if (take) take(buffer, static_cast<std::size_t>(n));
-      }
-    });
-  }
-  std::string Received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  bool CallerSaw(const std::string& text) {
-    return Eventually([&] { return Received().find(text) != std::string::npos; });
-  }
-
-  bool PaneShows(const std::string& text, int row = -1) {
-    const auto rows = tmux_.RowsOnceShown(text, row);
-    for (int i = 0; i < 25; ++i) {
-      if ((row < 0 || i == row) && rows[i].find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  // The sysop waits for the reason field, opens the shell, runs a command in it and leaves it;
-  // `meanwhile` runs while the shell is open.
-  void ShellAtTheSysopsTerminal(const std::function<void()>& meanwhile) {
-    ASSERT_TRUE(PaneShows(kBanner, 23)) << "the door did not start";
-    ASSERT_TRUE(PaneShows("........", 17)) << "no reason field";
-    tmux_.Keys({"M-j"});
-    ASSERT_TRUE(PaneShows("shell>")) << "no shell at the sysop's terminal";
-    EXPECT_TRUE(CallerSaw(kLeaving));
-    meanwhile();
-    tmux_.Keys({"-l", "echo inside-the-shell"});
-    tmux_.Keys({"Enter"});
-    EXPECT_TRUE(Eventually([&] {
-      for (const auto& row : tmux_.Rows()) {
-        if (row.rfind("inside-the-shell", 0) == 0) return true;
-      }
-      return false;
-    })) << "the shell's output did not show at the sysop's terminal";
-    tmux_.Keys({"-l", "exit"});
-    tmux_.Keys({"Enter"});
-    EXPECT_TRUE(PaneShows(kBanner, 23)) << "not back in the door";
-    EXPECT_TRUE(CallerSaw(kBack)) << "the caller was not told of the return";
-  }
-
-  std::string DoorLog() {
-    std::ifstream in(root_ / "door/ZOMB.LOG");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool ReasonLogged(const std::string& reason) {
-    return Eventually(
-        [&] { return DoorLog().find("REASON ENTERED FOR CHAT: " + reason) != std::string::npos; });
-  }
-
-  TmuxSession tmux_;
-  fs::path root_;
-  fs::path board_;
-  std::atomic<bool> done_{false};
-  std::thread reader_;
-  std::mutex mutex_;
-  std::string received_;
-};
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -165,76 +48,113 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// The caller's telnet client: binary both ways, suppress-go-ahead, the door's echo.
-class TelnetClient {
- public:
-  explicit TelnetClient(int fd) : fd_(fd) {
-    static const telnet_telopt_t kOptions[] = {
-        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-        {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-        {-1, 0, 0},
-    };
-    telnet_ = telnet_init(kOptions, &TelnetClient::OnEvent, 0, this);
+// A remote caller's board, with the shell texts of the sample language file, and the door.
+class ShellLineTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
+    site.InstallDoor();
+    site.MakeBoard(kBoard);
+    site.BuildLanguage(site.Door() / "ENGLISH.TXT", "ENGLISH.RAL");
   }
-  ~TelnetClient() { telnet_free(telnet_); }
-  TelnetClient(const TelnetClient&) = delete;
-  TelnetClient& operator=(const TelnetClient&) = delete;
 
-  void Take(const char* bytes, std::size_t n) {
-    std::lock_guard lock(mutex_);
-    telnet_recv(telnet_, bytes, n);
+  // The sysop waits for the reason field, opens the shell, runs a command in it and leaves it;
+  // meanwhile the caller types `typedAhead`. Both see the door's screen as before, with the
+  // shell's texts; the caller's keys were kept for the reason field, which takes them where
+  // the second text left the cursor, at the start of row 22.
+  void ShellAtTheSysopsTerminal(CallerLine& caller, const std::string& typedAhead = "") {
+    ASSERT_TRUE(WaitForReasonField(sysop)) << "the door did not start";
+    sysop.Keys({"M-j"});
+    ASSERT_TRUE(sysop.WaitForText("shell>")) << "no shell at the sysop's terminal";
+    EXPECT_TRUE(caller.WaitForRows(MainScreenWithShellTexts(false)));
+    EXPECT_PRED_FORMAT2(SameRows, MainScreenWithShellTexts(false), caller.Rows());
+    caller.Type(typedAhead);
+    sysop.Type("echo inside-the-shell");
+    sysop.Keys({"Enter"});
+    EXPECT_PRED_FORMAT2(SameRows, kInShell, sysop.RowsOnceShown(kInShell))
+        << "the shell's output did not show at the sysop's terminal";
+    sysop.Type("exit");
+    sysop.Keys({"Enter"});
+    ScreenRows back = MainScreenWithShellTexts(true);
+    back[21] = WrittenOver(back[21], 1, Printable(typedAhead));
+    EXPECT_PRED_FORMAT2(SameRows, WithBanner(back), sysop.RowsOnceShown(WithBanner(back)))
+        << "not back in the door";
+    EXPECT_TRUE(caller.WaitForRows(back));
+    EXPECT_PRED_FORMAT2(SameRows, back, caller.Rows()) << "the caller was not told of the return";
   }
-  void Type(const std::string& keys) {
-    std::lock_guard lock(mutex_);
-    telnet_send(telnet_, keys.data(), keys.size());
+
+  // The caller's reason reaches the pager's log; the sysop hangs up (ALT-H) on the page.
+  void ExpectTheReasonAndHangUp(const std::string& reason) {
+    EXPECT_TRUE(Eventually([&] {
+      return site.DoorFile("ZOMB.LOG").find("REASON ENTERED FOR CHAT: " + reason + "\r\n") !=
+             std::string::npos;
+    })) << site.DoorFile("ZOMB.LOG");
+    sysop.Keys({"M-h"});
+    EXPECT_EQ(sysop.WaitForExit(), 0);
+  }
+
+  DoorSite site;
+  TmuxSession sysop;
+};
+
+// A socket on the loopback that the door connects to, for a door in the pane, which inherits
+// nothing of the test's.
+class Listener {
+ public:
+  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  int Port() const { return port_; }
+  // The connection that came, or -1 when none came before the deadline.
+  int Accept(const Deadline& deadline = Deadline()) {
+    pollfd incoming{fd_, POLLIN, 0};
+    if (poll(&incoming, 1, deadline.MillisecondsLeft()) != 1) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
   }
 
  private:
-  static void OnEvent(telnet_t*, telnet_event_t* event, void* self) {
-    if (event->type != TELNET_EV_SEND) return;
-    const auto& client = *static_cast<TelnetClient*>(self);
-    [[maybe_unused]] const ssize_t n =
-        send(client.fd_, event->data.buffer, event->data.size, MSG_NOSIGNAL);
-  }
-
   int fd_;
-  std::mutex mutex_;
-  telnet_t* telnet_;
+  int port_ = 0;
 };
 
 TEST_F(ShellLineTmux, AltJOnATelnetLineKeepsTheCallerAndTheTelnetState) {
-  const int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listening, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listening, 1), 0);
-  ASSERT_EQ(getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  // bash connects and hands the socket to the door as descriptor 3, its only copy.
-  const std::string port = std::to_string(ntohs(address.sin_port));
-  // (bash drops PS1 from the environment of a shell that is not interactive.)
-  ASSERT_TRUE(tmux_.Start(board_.string(), Door("fd:3") + "bash -c 'PS1=\"shell> \" exec " +
-                                               ZOMBREL_BINARY " 3<>/dev/tcp/127.0.0.1/" + port +
-                                               "'; sleep 30"));
-  pollfd incoming{listening, POLLIN, 0};
-  ASSERT_EQ(poll(&incoming, 1, 5000), 1) << "the door never connected";
-  const int caller = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listening);
-  ASSERT_GE(caller, 0);
-  TelnetClient client(caller);
-  ReadAsCaller(caller, [&](const char* bytes, std::size_t n) { client.Take(bytes, n); });
+  Listener listener;
+  ASSERT_NE(listener.Port(), 0);
+  // bash connects and hands the socket to the door as descriptor 3, its only copy. (bash drops
+  // PS1 from the environment of a shell that is not interactive.)
+  auto env = kShell;
+  env["NIMB_COM1"] = "fd:3";
+  site.StartIn(
+      sysop,
+      {"/bin/bash", "-c",
+       "PS1='shell> ' exec \"$0\" 3<>/dev/tcp/127.0.0.1/" + std::to_string(listener.Port()),
+       ZOMBREL_BINARY},
+      env);
+  const int connection = listener.Accept();
+  ASSERT_GE(connection, 0) << "the door never connected";
+  CallerLine caller(CallerLine::Kind::TelnetSocket, connection);
 
-  ASSERT_NO_FATAL_FAILURE(ShellAtTheSysopsTerminal([] {}));
-  const std::size_t afterShell = Received().size();
-  client.Type("after the shell\r");
-  EXPECT_TRUE(ReasonLogged("after the shell")) << DoorLog();
-  done_ = true;
-  reader_.join();
-  close(caller);
-  const std::string wire = Received();
+  ASSERT_NO_FATAL_FAILURE(ShellAtTheSysopsTerminal(caller));
+  const std::size_t afterShell = caller.Received().size();
+  caller.Type("after the shell\r");
+  ExpectTheReasonAndHangUp("after the shell");
+  caller.ReadToTheEnd();
+  const std::string wire = caller.Received();
   EXPECT_EQ(Count(wire, std::string("\xFF\xFB\x00", 3)), 1u)
       << "IAC WILL BINARY once: no second negotiation";
   EXPECT_EQ(wire.find(std::string("\r\0", 2), afterShell), std::string::npos)
@@ -242,36 +162,34 @@ TEST_F(ShellLineTmux, AltJOnATelnetLineKeepsTheCallerAndTheTelnetState) {
 }
 
 TEST_F(ShellLineTmux, AltJWithTheCallerOnStdioGivesTheShellOnlyToTheSysop) {
-  const fs::path toDoor = root_ / "to-door";
-  const fs::path fromDoor = root_ / "from-door";
+  TempDir fifos("zombrel-stdio-caller");
+  const fs::path toDoor = fifos / "to-door";
+  const fs::path fromDoor = fifos / "from-door";
   ASSERT_EQ(mkfifo(toDoor.c_str(), 0600), 0);
   ASSERT_EQ(mkfifo(fromDoor.c_str(), 0600), 0);
-  const int reading = open(fromDoor.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Opened both ways, a FIFO never blocks the door's shell in its open and never reads as
+  // ended while the door has not opened it yet.
+  const int reading = open(fromDoor.c_str(), O_RDWR | O_CLOEXEC);
+  const int typing = open(toDoor.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(reading, 0);
-  ReadAsCaller(reading);
+  ASSERT_GE(typing, 0);
+  CallerLine caller(reading, typing);
   // The sysop's terminal is the pane (the door's controlling terminal); the caller the FIFOs.
-  ASSERT_TRUE(tmux_.Start(board_.string(), Door("stdio", "tty") + ZOMBREL_BINARY " <" +
-                                               toDoor.string() + " >" + fromDoor.string() +
-                                               "; sleep 30"));
-  int typing = -1;
-  ASSERT_TRUE(Eventually([&] {
-    typing = open(toDoor.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return typing >= 0;
-  }));
-  const auto type = [typing](const std::string& keys) {
-    [[maybe_unused]] const ssize_t n = write(typing, keys.data(), keys.size());
-  };
+  auto env = kShell;
+  env["NIMB_COM1"] = "stdio";
+  env["NIMB_CONSOLE"] = "tty";
+  site.StartIn(sysop,
+               {"/bin/sh", "-c", "exec \"$0\" <\"$1\" >\"$2\"", ZOMBREL_BINARY, toDoor.string(),
+                fromDoor.string()},
+               env);
 
-  ASSERT_NO_FATAL_FAILURE(ShellAtTheSysopsTerminal([&] { type("touch caller-was-here\n"); }));
-  type("\r");
-  EXPECT_TRUE(ReasonLogged("touch caller-was-here")) << "the caller's keys went elsewhere";
-  EXPECT_FALSE(fs::exists(board_ / "caller-was-here")) << "the caller's keys ran in the shell";
-  EXPECT_EQ(Received().find("inside-the-shell"), std::string::npos)
+  ASSERT_NO_FATAL_FAILURE(ShellAtTheSysopsTerminal(caller, "touch caller-was-here\n"));
+  caller.Type("\r");
+  ExpectTheReasonAndHangUp("touch caller-was-here");
+  EXPECT_FALSE(fs::exists(site.Board() / "caller-was-here"))
+      << "the caller's keys ran in the shell";
+  EXPECT_EQ(caller.Received().find("inside-the-shell"), std::string::npos)
       << "the shell's output reached the caller";
-  close(typing);
-  done_ = true;
-  reader_.join();
-  close(reading);
 }
 
 }  // namespace

@@ -4,21 +4,26 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "e2e/main_screen.h"
+#include "harness/ci.h"
+#include "harness/door_site.h"
 #include "harness/process.h"
+#include "harness/temp_dir.h"
 #include "harness/tmux_session.h"
 
 namespace nimb::test {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+// A local caller's board without any language file.
+constexpr const char* kBoard = R"({
+  "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+  "exitinfo": {"UserName": "Sysop Test", "BaudRate": 0, "Attribute1": 8},
+  "languages": null
+})";
 
 // The three language messages of a start-up that finds no .RAL file at all.
 const std::vector<std::string> kLanguageMessages = {
@@ -26,97 +31,56 @@ const std::vector<std::string> kLanguageMessages = {
     "Unable to use language 1. Trying ENGLISH.RAL",
     "WARNING: Unable to open any .RAL file. Some text may be suppressed!",
 };
-constexpr const char* kBanner = "zOMBREL pAGER v1.2b";
 
-bool Eventually(const std::function<bool()>& holds) {
-  for (int tries = 0; tries < 200; ++tries) {
-    if (holds()) return true;
-    std::this_thread::sleep_for(25ms);
-  }
-  return holds();
-}
-
-// A local caller's board without any language file; the door in the pane.
 class SysopTerminalTmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tmux_.Available()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = (fs::temp_directory_path() / "zombrel-sysop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::copy(fs::path(SOURCE_ROOT) / "share", root_ / "door", fs::copy_options::recursive);
-    std::ofstream(root_ / "board.json") << R"({
-      "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
-      "exitinfo": {"UserName": "Sysop Test", "BaudRate": 0, "Attribute1": 8},
-      "languages": null
-    })";
-    ASSERT_EQ(
-        RunProcess({NIMBTOOL_BINARY, "mkboard", Board(), "--from", (root_ / "board.json").string()},
-                   {})
-            .code,
-        0);
+    NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
+    site.InstallDoor();
+    site.MakeBoard(kBoard);
   }
   void TearDown() override {
-    // A door in a session of its own outlives the pane's; it is ended by its process id.
-    std::ifstream pidFile(root_ / "door.pid");
-    if (int pid = 0; pidFile >> pid && pid > 0) kill(pid, SIGTERM);
-    if (!root_.empty()) fs::remove_all(root_);
+    // A door in a session of its own outlives the pane's: one still running is ended by its
+    // process id.
+    const std::string pid = ReadFile(pidFile);
+    if (!pid.empty() && !sysop.WaitForExit(Deadline(std::chrono::milliseconds(0)))) {
+      kill(std::stoi(pid), SIGTERM);
+    }
   }
 
-  std::string Board() const { return (root_ / "board").string(); }
-  // `program` started in the pane with the door's environment; the pane stays after it ends.
-  bool StartInPane(const std::string& program) {
-    return tmux_.Start(Board(), "NIMB_DRIVE_C=" + Board() +
-                                    " NIMB_DOORDIR=" + (root_ / "door").string() +
-                                    " NIMB_SPEAKER=off " + program + "; sleep 30");
-  }
-
-  // The rows from the top down to the last that is not blank.
-  std::vector<std::string> Shown() {
-    auto rows = tmux_.Rows();
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
-  std::string Dump() {
-    std::string all;
-    for (const auto& row : tmux_.Rows()) all += row + "\n";
-    return all;
-  }
-
-  // The sysop answers the reason prompt with Enter (no reason: the door ends) and the door
-  // gives the terminal back.
+  // The sysop answers the reason prompt with Enter (no reason: the door ends).
   void EndTheDoor() {
-    ASSERT_TRUE(Eventually([&] { return tmux_.Rows()[17].find("........") != std::string::npos; }))
-        << Dump();
-    tmux_.Keys({"Enter"});
-    ASSERT_TRUE(Eventually([&] { return tmux_.Query("#{alternate_on}") == "0"; }))
-        << "the door did not end";
+    ASSERT_TRUE(WaitForReasonField(sysop)) << "no reason field";
+    sysop.Keys({"Enter"});
+    ASSERT_EQ(sysop.WaitForExit(), 0) << "the door did not end";
   }
 
-  TmuxSession tmux_;
-  fs::path root_;
+  DoorSite site;
+  TmuxSession sysop;
+  TempDir scratch{"zombrel-sysop"};
+  const std::filesystem::path pidFile = scratch / "door.pid";
 };
 
 // The messages are on the local screen, row by row as the caller sees them, and nothing else
 // is: their copies for stderr, which is this terminal, wait until the door has given it back
 // and then follow plainly.
 TEST_F(SysopTerminalTmux, StartUpMessagesAreDrawnOnceAndFollowPlainlyAfterTheDoor) {
-  ASSERT_TRUE(StartInPane(ZOMBREL_BINARY));
-  EXPECT_TRUE(Eventually([&] { return Shown() == kLanguageMessages; })) << "while the door runs:\n"
-                                                                        << Dump();
+  site.StartDoorIn(sysop);
+  EXPECT_PRED_FORMAT2(SameRows, kLanguageMessages, sysop.RowsOnceShown(kLanguageMessages))
+      << "while the door runs";
   ASSERT_NO_FATAL_FAILURE(EndTheDoor());
-  EXPECT_TRUE(Eventually([&] { return Shown() == kLanguageMessages; })) << "after the door:\n"
-                                                                        << Dump();
+  EXPECT_EQ(sysop.Lines(), kLanguageMessages) << "after the door";
 }
 
 // Started in a session of its own, the door has no controlling terminal: NIMB_CONSOLE=tty says
 // so and takes the terminal on its standard streams, drawing there and reading the keys there.
 TEST_F(SysopTerminalTmux, TtyWithoutAControllingTerminalTakesTheOneOnStdio) {
-  ASSERT_TRUE(StartInPane("NIMB_CONSOLE=tty setsid -w sh -c 'echo $$ >" +
-                          (root_ / "door.pid").string() + "; exec " ZOMBREL_BINARY "'"));
-  EXPECT_TRUE(Eventually([&] { return tmux_.Rows()[23].find(kBanner) != std::string::npos; }))
-      << "nothing drawn:\n"
-      << Dump();
+  site.StartIn(sysop,
+               {"/usr/bin/setsid", "-w", "/bin/sh", "-c", "echo $$ >\"$0\"; exec \"$1\"",
+                pidFile.string(), ZOMBREL_BINARY},
+               {{"NIMB_CONSOLE", "tty"}});
+  const ScreenRows drawn = SysopMainScreen();
+  EXPECT_PRED_FORMAT2(SameRows, drawn, sysop.RowsOnceShown(drawn)) << "nothing drawn";
   ASSERT_NO_FATAL_FAILURE(EndTheDoor());
   // Said before the door took the terminal (on two rows), and the start-up messages after it.
   const std::string note =
@@ -124,18 +88,17 @@ TEST_F(SysopTerminalTmux, TtyWithoutAControllingTerminalTakesTheOneOnStdio) {
       "used.";
   std::vector<std::string> said = {note.substr(0, 80), note.substr(80)};
   said.insert(said.end(), kLanguageMessages.begin(), kLanguageMessages.end());
-  EXPECT_TRUE(Eventually([&] { return Shown() == said; })) << Dump();
+  EXPECT_EQ(sysop.Lines(), said);
 }
 
 // Without a controlling terminal or any other, NIMB_CONSOLE=tty says that nothing is drawn.
 TEST(SysopTerminalChoice, TtyWithNoTerminalAtAllSaysSo) {
-  std::string pattern = (fs::temp_directory_path() / "zombrel-noterm-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  TempDir noBoard("zombrel-noterm");
   ProcessOptions options;
-  options.directory = pattern;  // no board: the door ends at once
+  options.directory = noBoard.Path().string();  // no board: the door ends at once
   options.env = {{"NIMB_CONSOLE", "tty"}, {"NIMB_SPEAKER", "off"}};
   const auto result = RunProcess({"/usr/bin/setsid", "-w", ZOMBREL_BINARY}, options);
-  fs::remove_all(pattern);
+  EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.code, 0);
   EXPECT_NE(result.err.find("NIMB_CONSOLE=tty: no controlling terminal; nothing is drawn and no "
                             "keys are read.\n"),

@@ -8,10 +8,10 @@ extern "C" {
 
 namespace nimb::test {
 
-CallerScreen::CallerScreen() : vterm_(vterm_new(25, 80)) {
+CallerScreen::CallerScreen() : vterm_(vterm_new(kTerminalRows, kTerminalColumns)) {
   vterm_set_utf8(vterm_, 1);
-  VTermState* state = vterm_obtain_state(vterm_);
-  vterm_state_set_bold_highbright(state, 1);
+  // Bold shows as the bright colour (At), not through libvterm's bold_highbright: that one
+  // turns the colour itself bright, and ESC[22m then leaves it so.
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_reset(screen_, 1);
 }
@@ -30,24 +30,28 @@ void CallerScreen::Feed(std::string_view cp437) {
   }
 }
 
+void CallerScreen::FeedUtf8(std::string_view utf8) {
+  vterm_input_write(vterm_, utf8.data(), utf8.size());
+}
+
 namespace {
 
-int ColourIndex(VTermScreen* screen, VTermColor colour, int fallback) {
+// The ANSI index of a colour; libvterm's default colours are the fallback's (grey on black).
+int ColourIndex(const VTermColor& colour, int fallback) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return fallback;
   if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  (void)screen;
   return -1;
 }
 
 }  // namespace
 
-CallerCell CallerScreen::At(int column, int row) const {
+ScreenCell CallerScreen::At(int column, int row) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-  CallerCell result;
+  ScreenCell result;
   result.character = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  result.foreground = ColourIndex(screen_, cell.fg, 7);
-  result.background = ColourIndex(screen_, cell.bg, 0);
+  result.foreground = ColourIndex(cell.fg, 7);
+  result.background = ColourIndex(cell.bg, 0);
   if (cell.attrs.bold && result.foreground >= 0 && result.foreground < 8) result.foreground += 8;
   if (cell.attrs.reverse) std::swap(result.foreground, result.background);
   result.blink = cell.attrs.blink != 0;
@@ -68,9 +72,25 @@ int CallerScreen::CursorRow() const {
 
 std::string CallerScreen::RowText(int row) const {
   std::string text;
-  for (int column = 0; column < 80; ++column) AppendUtf8(text, At(column, row).character);
+  for (int column = 0; column < kTerminalColumns; ++column) {
+    AppendUtf8(text, At(column, row).character);
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+ScreenRows CallerScreen::Rows() const {
+  ScreenRows rows;
+  for (int row = 0; row < kTerminalRows; ++row) rows.push_back(RowText(row));
+  return rows;
+}
+
+ScreenCells CallerScreen::Cells() const {
+  ScreenCells cells;
+  for (int row = 0; row < kTerminalRows; ++row) {
+    for (int column = 0; column < kTerminalColumns; ++column) cells.push_back(At(column, row));
+  }
+  return cells;
 }
 
 }  // namespace nimb::test

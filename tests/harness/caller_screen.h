@@ -4,21 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+
+#include "harness/screen_rows.h"
 
 struct VTerm;
 struct VTermScreen;
 
 namespace nimb::test {
-
-struct CallerCell {
-  char32_t character = ' ';
-  int foreground = 7;  // ANSI colour index 0-15 (bright colours 8-15)
-  int background = 0;  // ANSI colour index 0-7
-  bool blink = false;
-};
 
 class CallerScreen {
  public:
@@ -29,12 +23,17 @@ class CallerScreen {
 
   // Feeds CP437 bytes as the caller's terminal receives them.
   void Feed(std::string_view cp437);
+  // Feeds UTF-8 as it is, for a test that draws on the caller's terminal itself.
+  void FeedUtf8(std::string_view utf8);
+
   // 0-based cell.
-  CallerCell At(int column, int row) const;
+  ScreenCell At(int column, int row) const;
   int CursorColumn() const;
   int CursorRow() const;
-  // A row's characters as UTF-8, trailing blanks removed (for messages).
+  // A row's characters as UTF-8, trailing blanks removed.
   std::string RowText(int row) const;
+  ScreenRows Rows() const;
+  ScreenCells Cells() const;
 
  private:
   VTerm* vterm_;

@@ -1,19 +1,26 @@
-// Runs a built program as the board would: in a directory, with an environment, capturing what
-// it writes, optionally with a termination signal sent at a chosen moment.
+// A built program run as the board runs it: in a directory, with a clean environment, its
+// output captured, optionally with a termination signal sent at a chosen moment. A child still
+// running when its object goes (an assertion failed, say) is killed and reaped.
 #pragma once
 
-#include <atomic>
-#include <functional>
+#include <sys/types.h>
+
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "harness/wait.h"
 
 namespace nimb::test {
 
 struct ProcessResult {
-  bool exited = false;  // false when a signal killed it
-  int code = -1;        // exit code, or the signal that killed it
+  bool exited = false;    // false when a signal ended it
+  int code = -1;          // the exit code, or the signal that ended it
+  bool timedOut = false;  // still running at the deadline, so killed
   std::string out;
   std::string err;
 };
@@ -25,11 +32,41 @@ struct ProcessOptions {
   // pending, and is sent again after `signalDelayMicroseconds` when that is set.
   std::optional<int> signal;
   std::optional<int> signalDelayMicroseconds;
-  // Runs beside the program (a caller on its line, say), given its process id and a flag that
-  // turns true once the program has ended.
-  std::function<void(int pid, const std::atomic<bool>& ended)> alongside;
+  // Descriptors for the program's standard input and output (a caller on stdio), in place of
+  // /dev/null and the captured output.
+  int standardInput = -1;
+  int standardOutput = -1;
 };
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+class ChildProcess {
+ public:
+  // Starts argv[0] (a path) with the descriptors this process has open without close-on-exec.
+  ChildProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Sends a signal while the program runs; nothing once it has ended.
+  void Signal(int signal);
+  // Waits for the end; a program still running at the deadline is killed.
+  ProcessResult Wait(const Deadline& deadline = Deadline());
+
+ private:
+  void Collect();
+
+  pid_t pid_ = -1;
+  int pidfd_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  ProcessResult result_;
+  std::thread collector_;
+};
+
+// Runs a program to its end (or the deadline).
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {},
+                         const Deadline& deadline = Deadline());
 
 }  // namespace nimb::test

@@ -1,99 +1,78 @@
-// A detached tmux server of its own running one program in an 80 x 25 pane: keys sent with
-// send-keys, the screen read with capture-pane.
+// The sysop's terminal: a tmux server of the test's own with one session and one pane of
+// exactly 80 x 25 running the program under test. Keys go in with send-keys, the screen comes
+// back with capture-pane; the pane stays when the program ends, for its exit status. The server
+// and everything in it go with the object.
 #pragma once
 
-#include <unistd.h>
-
-#include <chrono>
-#include <sstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
-#include <thread>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 #include "harness/process.h"
+#include "harness/screen_rows.h"
+#include "harness/temp_dir.h"
+#include "harness/wait.h"
 
 namespace nimb::test {
 
 class TmuxSession {
  public:
-  // `name` is the session's (and its pane's) target for the commands below.
-  explicit TmuxSession(std::string name = "door") : name_(std::move(name)) {
-    static int serial = 0;
-    socket_ = "zombrel-tmux-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-      if (access((std::string(dir) + "/tmux").c_str(), X_OK) == 0)
-        tmux_ = std::string(dir) + "/tmux";
-    }
-  }
-  ~TmuxSession() {
-    if (!started_) return;
-    const std::string socketPath = Query("#{socket_path}");
-    Run({"kill-server"});
-    if (!socketPath.empty()) unlink(socketPath.c_str());  // tmux leaves the socket file behind
-  }
+  TmuxSession();
+  ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  bool Available() const { return !tmux_.empty(); }
+  static bool Installed();
 
-  // Starts `command` (a shell command line) in the pane, in `directory`.
-  bool Start(const std::string& directory, const std::string& command) {
-    started_ = true;
-    return Run({"new-session", "-d", "-x", "80", "-y", "25", "-s", "door", "-c", directory,
-                command})
-               .code == 0;
-  }
+  // Starts argv (its first word a path) in the pane, in `directory`, with `env` added to the
+  // server's clean environment; throws when tmux will not.
+  void Start(const std::vector<std::string>& argv, const std::string& directory = {},
+             const std::map<std::string, std::string>& env = {});
 
-  void Keys(std::vector<std::string> keys) {
-    std::vector<std::string> arguments = {"send-keys", "-t", name_};
-    arguments.insert(arguments.end(), keys.begin(), keys.end());
-    Run(arguments);
-  }
+  // Keys by tmux's names ("F1", "M-j", "Enter").
+  void Keys(const std::vector<std::string>& keys);
+  // Text typed as it is.
+  void Type(std::string_view text);
 
-  // The pane's 25 rows as text.
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    std::istringstream text(Run({"capture-pane", "-p", "-t", name_}).out);
-    for (std::string row; std::getline(text, row);) rows.push_back(row);
-    rows.resize(25);
-    return rows;
-  }
+  // The 25 rows shown now.
+  ScreenRows Rows();
+  // The cells shown now, with their colours.
+  ScreenCells Cells();
+  // Every line the program left in the pane, its history included, blank lines left out.
+  std::vector<std::string> Lines();
+  // The cursor's 0-based column and row.
+  std::pair<int, int> Cursor();
 
-  // Waits (a few seconds at most) until a row holds `text`; the rows as they were last seen.
-  std::vector<std::string> RowsOnceShown(const std::string& text, int row = -1) {
-    std::vector<std::string> rows;
-    for (int tries = 0; tries < 100; ++tries) {
-      rows = Rows();
-      for (int i = 0; i < 25; ++i) {
-        if ((row < 0 || i == row) && rows[i].find(text) != std::string::npos) return rows;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return rows;
-  }
+  // Waits until the screen satisfies `shown`; the rows as last seen.
+  ScreenRows RowsOnceShown(const std::function<bool(const ScreenRows&)>& shown,
+                           const Deadline& deadline = Deadline());
+  // Waits until the screen is `expected` (trailing blanks aside); the rows as last seen.
+  ScreenRows RowsOnceShown(const ScreenRows& expected, const Deadline& deadline = Deadline());
+  // Waits until `text` shows on the 0-based `row`, or on any row when it is negative.
+  ScreenRows RowsOnceShown(std::string_view text, int row = -1,
+                           const Deadline& deadline = Deadline());
 
-  bool PaneAlive() { return Run({"list-panes", "-t", name_, "-F", "#{pane_dead}"}).out == "0\n"; }
+  // Waits until `text` shows on the 0-based `row`, or on any row when it is negative; false
+  // when it never did.
+  bool WaitForText(std::string_view text, int row = -1, const Deadline& deadline = Deadline());
+
+  // Waits for the program's end; its exit status (128 + the signal that ended it), or nothing
+  // when it did not end in time.
+  std::optional<int> WaitForExit(const Deadline& deadline = Deadline());
 
   // A format's value for the pane (display-message), without the line end.
-  std::string Query(const std::string& format) {
-    std::string value = Run({"display-message", "-p", "-t", name_, format}).out;
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
+  std::string Query(const std::string& format);
+  // Any tmux command on this session's server.
+  ProcessResult Run(const std::vector<std::string>& arguments);
 
-  // Any tmux command on this session's own server.
-  ProcessResult Run(std::vector<std::string> arguments) {
-    started_ = true;
-    std::vector<std::string> argv = {tmux_, "-L", socket_, "-f", "/dev/null", "-u"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProcessOptions options;
-    options.env["LANG"] = "C.UTF-8";
-    return RunProcess(argv, options);
-  }
+ private:
+  std::string Capture(const std::vector<std::string>& flags);
+  void SendKeys(const std::vector<std::string>& arguments);
 
-  std::string name_;
-  std::string tmux_;
+  TempDir dir_;
   std::string socket_;
   bool started_ = false;
 };

@@ -4,19 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "harness/art_files.h"
 #include "harness/caller_screen.h"
 #include "harness/remote_door.h"
+#include "harness/temp_dir.h"
 #include "markup/filter_char.h"
 #include "support/cp437.h"
 
 namespace nimb::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kReplayedRows = 23;
 using Screen = std::array<Cell, kScreenColumns * kReplayedRows>;
@@ -37,7 +34,7 @@ std::string FirstDifference(const Screen& local, const CallerScreen& caller) {
     const int column = i % kScreenColumns;
     const int row = i / kScreenColumns;
     const Cell cell = local[i];
-    const CallerCell got = caller.At(column, row);
+    const ScreenCell got = caller.At(column, row);
     const char32_t character = kCp437Text[cell.character];
     const int foreground = kAnsiColourOrder[cell.attribute & 7] + ((cell.attribute & 8) ? 8 : 0);
     const int background = kAnsiColourOrder[(cell.attribute >> 4) & 7];
@@ -109,42 +106,32 @@ TEST_F(ReplayScreenTest, CarriesItsCodesWhileTheDoorHasThemOff) {
   });
 }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Corpus screens that the replay can carry: the picture part of the file (before any end-of-file
-// mark) holds no grave accent and no control byte but ESC, CR and LF.
-std::vector<fs::path> ReplayableScreens() {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(CORPUS_DIR) / "ansi";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext != ".ans") continue;
-    std::string text = Slurp(entry.path());
+// The screens that the replay can carry: the picture part of the file (before any end-of-file
+// mark) holds no grave accent and no control byte but ESC, CR and LF. All the fixtures that
+// qualify, and the first dozen such files of the corpus.
+std::vector<ArtFile> ReplayableScreens() {
+  std::vector<ArtFile> files;
+  int fromCorpus = 0;
+  for (const ArtFile& file : ArtFiles({".ans"})) {
+    std::string text = ReadFile(file.path);
     text.resize(std::min(text.find('\x1A'), text.size()));
     const bool carried = std::none_of(text.begin(), text.end(), [](char c) {
       const auto byte = static_cast<unsigned char>(c);
       return byte == '`' || (byte < 0x20 && byte != 0x1B && byte != '\r' && byte != '\n');
     });
-    if (carried && !text.empty()) files.push_back(entry.path());
+    if (!carried || text.empty()) continue;
+    const bool corpus = file.testName.starts_with("corpus_");
+    if (corpus && ++fromCorpus > 12) continue;
+    files.push_back(file);
   }
-  std::sort(files.begin(), files.end());
-  if (files.size() > 12) files.resize(12);
   return files;
 }
 
-class ReplayScreenCorpusTest : public ReplayScreenTest,
-                               public ::testing::WithParamInterface<fs::path> {};
+class ReplayScreenArtTest : public ReplayScreenTest,
+                            public ::testing::WithParamInterface<ArtFile> {};
 
-TEST_P(ReplayScreenCorpusTest, CallerSeesTheLocalScreen) {
-  std::string text = Slurp(GetParam());
+TEST_P(ReplayScreenArtTest, CallerSeesTheLocalScreen) {
+  std::string text = ReadFile(GetParam().path);
   text.resize(std::min(text.find('\x1A'), text.size()));
   RunDoor([&](Door& d) {
     d.Screen.ClearScreen();
@@ -153,15 +140,16 @@ TEST_P(ReplayScreenCorpusTest, CallerSeesTheLocalScreen) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(ReplayScreenCorpus, ReplayScreenCorpusTest,
-                         ::testing::ValuesIn(ReplayableScreens()), [](const auto& param) {
-                           std::string name = param.param.stem().string();
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReplayScreenCorpusTest);
+INSTANTIATE_TEST_SUITE_P(Art, ReplayScreenArtTest, ::testing::ValuesIn(ReplayableScreens()),
+                         ArtFileTestName());
+
+// The fixtures hold screens the replay can carry, so the test above never runs on none.
+TEST(ReplayScreenFixtures, AreThere) {
+  const auto screens = ReplayableScreens();
+  EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [](const ArtFile& file) {
+    return file.testName.starts_with("fixture_");
+  }));
+}
 
 }  // namespace
 }  // namespace nimb::test

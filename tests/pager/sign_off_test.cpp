@@ -74,7 +74,7 @@ TEST_F(SignOffTest, TheCallerSeesTheSameWave) {
   std::string callerText;
   std::string callerColours;
   for (int column = 29; column < 40; ++column) {
-    const CallerCell cell = caller.At(column, 21);
+    const ScreenCell cell = caller.At(column, 21);
     callerText += static_cast<char>(cell.character);
     callerColours += "0123456789abcdef"[cell.foreground & 0x0F];
   }

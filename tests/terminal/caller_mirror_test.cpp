@@ -1,85 +1,171 @@
-// Caller and sysop see the same picture: each ANSI and ASCII screen of the corpus, shown through
-// the output device to an ANSI caller, gives the same cells on the caller's terminal (libvterm)
-// as on the local screen.
+// Caller and sysop see the same picture: each ANSI and ASCII screen, shown through the output
+// device to an ANSI caller, gives the same cells on the caller's terminal (libvterm) as on the
+// local screen, from its first byte to its last. The screens are the fixtures of our own and,
+// when it is there, the corpus of other people's art.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <optional>
+#include <set>
 
+#include "harness/art_files.h"
 #include "harness/caller_screen.h"
+#include "harness/ci.h"
 #include "harness/remote_door.h"
 #include "support/cp437.h"
+#include "terminal/local_emulation.h"
 
 namespace nimb::test {
 namespace {
 
-namespace fs = std::filesystem;
+// Where the PC console and a caller's VT-style terminal are known to part ways. At each, the
+// test brings the caller's terminal to what the PC console shows (by feeding it what a PC
+// console would have done, or by drawing the cells the PC console shows), so that the
+// comparison goes on to the end of the screen:
+// - wrap at column 80: the PC console moves to the next line as soon as column 80 is written; a
+//   VT terminal keeps the cursor in column 80 until the next character comes (deferred wrap), so
+//   a line end, cursor move or scroll after a full row lands elsewhere on the two sides;
+// - C0 control bytes other than BEL, BS, LF, CR and ESC (and DEL): the PC console shows them as
+//   glyphs (0x01 is a smiling face), a terminal takes them as controls and shows nothing;
+// - a cursor move past the edge of the screen (ESC[73C from column 77): the PC console ignores
+//   it and the cursor stays, a terminal stops at the edge;
+// - clearing the screen (ESC[2J): the PC console homes the cursor as ANSI.SYS does, a VT
+//   terminal leaves it where it was;
+// - saving and restoring the cursor (ESC[s, ESC[u): libvterm 0.1.4 takes ESC[s as DECSLRM (set
+//   left and right margins), which homes its cursor, and ESC[u then restores a cursor and
+//   colours never saved; ANSI.SYS and BBS terminals save the cursor, as the local side does;
+// - private sequences (ESC[?33h): the local interpreter knows no "?", ends the sequence there and
+//   prints the rest as text; a terminal takes the whole sequence;
+// - sequences the PC console does not know, as ANSI.SYS does not: modes (ESC[4h insert), a
+//   scrolling region (ESC[1;25r), deleting or inserting characters (ESC[P, ESC[@) and the like
+//   end there without an action locally, while a terminal carries them out;
+// - AVATAR codes (^L, ^Y, ^V) in a screen: the door carries them out locally and sends them on
+//   unchanged, and a caller's ANSI terminal does not know them (it takes ^L as a line feed and
+//   prints the bytes after ^Y or ^V).
+enum class KnownDifference {
+  WrapAtColumn80,
+  ControlGlyph,
+  MovePastEdge,
+  ClearHomes,
+  SaveCursor,
+  PrivateSequence,
+  UnknownSequence,
+  AvatarCode,
+};
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+constexpr KnownDifference kKnownDifferences[] = {
+    KnownDifference::WrapAtColumn80,  KnownDifference::ControlGlyph,
+    KnownDifference::MovePastEdge,    KnownDifference::ClearHomes,
+    KnownDifference::SaveCursor,      KnownDifference::PrivateSequence,
+    KnownDifference::UnknownSequence, KnownDifference::AvatarCode,
+};
 
-// The picture of an art file: without its SAUCE record (the 128-byte trailer, its comment block
-// and the Ctrl-Z before them). AVATAR pictures may hold a Ctrl-Z inside a code (a repeat count
-// of 26), so the file is not cut at its first one.
-std::string ScreenText(const fs::path& path) {
-  std::string text = Slurp(path);
-  if (text.size() >= 128 && text.compare(text.size() - 128, 7, "SAUCE00") == 0) {
-    const auto comments = static_cast<unsigned char>(text[text.size() - 128 + 104]);
-    text.resize(text.size() - 128);
-    const std::size_t block = 5 + 64 * std::size_t{comments};
-    if (comments > 0 && text.size() >= block &&
-        text.compare(text.size() - block, 5, "COMNT") == 0) {
-      text.resize(text.size() - block);
-    }
+const char* Name(KnownDifference d) {
+  switch (d) {
+    case KnownDifference::WrapAtColumn80:
+      return "wrap_at_column_80";
+    case KnownDifference::ControlGlyph:
+      return "control_byte_shown_as_a_glyph";
+    case KnownDifference::MovePastEdge:
+      return "cursor_move_past_the_edge";
+    case KnownDifference::ClearHomes:
+      return "clear_screen_homes_the_cursor";
+    case KnownDifference::SaveCursor:
+      return "save_and_restore_cursor";
+    case KnownDifference::PrivateSequence:
+      return "private_sequence";
+    case KnownDifference::UnknownSequence:
+      return "sequence_unknown_locally";
+    case KnownDifference::AvatarCode:
+      return "avatar_code_in_ansi_art";
   }
-  while (!text.empty() && text.back() == '\x1A') text.pop_back();
-  return text;
+  return "";
 }
 
-std::vector<fs::path> CorpusFiles(std::initializer_list<std::string_view> extensions) {
-  std::vector<fs::path> files;
-  const fs::path dir = fs::path(CORPUS_DIR) / "ansi";
-  if (!fs::exists(dir)) return files;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string ext = entry.path().extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (auto wanted : extensions) {
-      if (ext == wanted) files.push_back(entry.path());
+bool ShownAsGlyph(unsigned char byte) {
+  return (byte < 0x20 && byte != 7 && byte != 8 && byte != 10 && byte != 13 && byte != 27) ||
+         byte == 0x7F;
+}
+
+// What the PC console shows for a byte: its glyph, a blank for 0.
+char32_t LocalGlyph(std::uint8_t byte) {
+  return byte == 0 ? U' ' : kCp437Glyphs[byte];
+}
+
+// A CSI sequence ends at its final byte; the bytes before are parameters and intermediates.
+bool FinalByte(unsigned char byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+// The final bytes the local interpreter carries out; every other one ends a sequence there.
+bool KnownLocally(unsigned char final) {
+  return std::strchr("HfABCDJKLMmsu", final) != nullptr;
+}
+
+// A CSI sequence as a VT terminal reads it: parameters and intermediates up to a final byte.
+class VtSequence {
+ public:
+  struct Done {
+    bool isPrivate = false;
+    char final = 0;
+  };
+
+  bool InSequence() const { return state_ != State::Text; }
+  bool InCsi() const { return state_ == State::Csi; }
+
+  // The finished sequence when `byte` ends one.
+  std::optional<Done> Next(unsigned char byte) {
+    if (byte == 0x1B) {
+      state_ = State::Escape;
+      return std::nullopt;
     }
+    switch (state_) {
+      case State::Text:
+        return std::nullopt;
+      case State::Escape:
+        state_ = byte == '[' ? State::Csi : State::Text;
+        isPrivate_ = false;
+        return std::nullopt;
+      case State::Csi:
+        if (byte >= 0x3C && byte <= 0x3F) isPrivate_ = true;
+        if (!FinalByte(byte)) return std::nullopt;
+        state_ = State::Text;
+        return Done{isPrivate_, static_cast<char>(byte)};
+    }
+    return std::nullopt;
   }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
-CallerCell Expected(const Cell& cell) {
-  CallerCell expected;
-  expected.character = kCp437Text[cell.character];
+ private:
+  enum class State { Text, Escape, Csi };
+  State state_ = State::Text;
+  bool isPrivate_ = false;
+};
+
+ScreenCell Expected(const Cell& cell) {
+  ScreenCell expected;
+  expected.character = LocalGlyph(cell.character);
   expected.foreground = kAnsiColourOrder[cell.attribute & 7] + ((cell.attribute & 0x08) ? 8 : 0);
   expected.background = kAnsiColourOrder[(cell.attribute >> 4) & 7];
   expected.blink = (cell.attribute & 0x80) != 0;
   return expected;
 }
 
+// The cells where the caller sees something else than the local screen shows, and the first.
 struct Comparison {
   int cells = 0;
   int characters = 0;
   int colours = 0;
   std::string first;
-  std::string rows;
 };
 
-Comparison Compare(Door& door, const CallerScreen& caller) {
+Comparison Compare(const Door& door, const CallerScreen& caller) {
   Comparison result;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      const CallerCell want = Expected(door.Video.At(column, row));
-      const CallerCell got = caller.At(column, row);
+      const ScreenCell want = Expected(door.Video.At(column, row));
+      const ScreenCell got = caller.At(column, row);
       const bool character = want.character != got.character;
       // The colour of a blank is not seen; its background is.
       const bool colour = want.background != got.background || want.blink != got.blink ||
@@ -88,155 +174,325 @@ Comparison Compare(Door& door, const CallerScreen& caller) {
       ++result.cells;
       result.characters += character;
       result.colours += colour;
-      if (result.first.empty()) {
-        std::string local;
-        for (int x = 0; x < kScreenColumns; ++x) {
-          AppendUtf8(local, kCp437Glyphs[door.Video.At(x, row).character]);
-        }
-        result.rows = "\n  local:  [" + local + "]\n  caller: [" + caller.RowText(row) + "]";
-        result.first = "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +
-                       ": local U+" + std::to_string(static_cast<int>(want.character)) + " fg " +
-                       std::to_string(want.foreground) + " bg " + std::to_string(want.background) +
-                       ", caller U+" + std::to_string(static_cast<int>(got.character)) + " fg " +
-                       std::to_string(got.foreground) + " bg " + std::to_string(got.background);
+      if (!result.first.empty()) continue;
+      std::string local;
+      for (int x = 0; x < kScreenColumns; ++x) {
+        AppendUtf8(local, kCp437Glyphs[door.Video.At(x, row).character]);
       }
+      result.first = "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +
+                     ": local U+" + std::to_string(static_cast<int>(want.character)) + " fg " +
+                     std::to_string(want.foreground) + " bg " + std::to_string(want.background) +
+                     ", caller U+" + std::to_string(static_cast<int>(got.character)) + " fg " +
+                     std::to_string(got.foreground) + " bg " + std::to_string(got.background) +
+                     "\n  local:  [" + local + "]\n  caller: [" + caller.RowText(row) + "]";
     }
   }
   return result;
 }
 
-// Where the PC console and a caller's VT-style terminal are known to part ways, the two screens
-// are compared up to that point only:
-// - wrap at column 80: the PC console moves to the next line as soon as column 80 is written; a
-//   VT terminal keeps the cursor in column 80 until the next character comes (deferred wrap), so
-//   a line end, cursor move or scroll after a full row lands elsewhere on the two sides;
-// - C0 control bytes other than BEL, BS, LF, CR and ESC: the PC console shows them as glyphs
-//   (0x01 is a smiling face), a terminal takes them as controls and shows nothing;
-// - a cursor move past the edge of the screen (ESC[73C from column 77): the PC console ignores
-//   it and the cursor stays, a terminal stops at the edge;
-// - clearing the screen (ESC[2J): the PC console homes the cursor as ANSI.SYS does, a VT
-//   terminal leaves it where it was;
-// - saving the cursor (ESC[s): libvterm 0.1.4 takes it as DECSLRM (set left and right margins),
-//   which homes its cursor; ANSI.SYS and BBS terminals save the cursor, as the local side does;
-// - private sequences (ESC[?33h): the local interpreter knows no "?", ends the sequence there and
-//   prints the rest as text; a terminal takes the whole sequence.
-enum class KnownDifference {
-  None,
-  WrapAtColumn80,
-  ControlGlyph,
-  MovePastEdge,
-  ClearHomes,
-  SaveCursor,
-  PrivateSequence
-};
+std::string CursorTo(int column, int row) {
+  return "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+}
 
-const char* Name(KnownDifference d) {
-  switch (d) {
-    case KnownDifference::None:
-      return "none";
-    case KnownDifference::WrapAtColumn80:
-      return "wrap at column 80";
-    case KnownDifference::ControlGlyph:
-      return "control byte shown as a glyph";
-    case KnownDifference::MovePastEdge:
-      return "cursor move past the edge";
-    case KnownDifference::ClearHomes:
-      return "clear screen homes the cursor";
-    case KnownDifference::SaveCursor:
-      return "save cursor taken as margins by libvterm";
-    case KnownDifference::PrivateSequence:
-      return "private sequence";
+// The SGR sequence that gives a VT terminal the colours of a PC attribute.
+std::string ColoursOf(std::uint8_t attribute) {
+  std::string sgr = "\x1B[0;";
+  if (attribute & 0x08) sgr += "1;";
+  if (attribute & 0x80) sgr += "5;";
+  return sgr + "3" + std::to_string(kAnsiColourOrder[attribute & 7]) + ";4" +
+         std::to_string(kAnsiColourOrder[(attribute >> 4) & 7]) + "m";
+}
+
+// A screen shown byte by byte to the door and what the door sent fed to the caller's terminal;
+// at each known difference the caller's terminal is given what the PC console did.
+class MirroredScreen {
+ public:
+  MirroredScreen(Door& door, RemoteDoorTest& run) : door_(door), run_(run) { FeedCaller(); }
+
+  void Show(unsigned char byte) {
+    const Before before{door_.Device.Ansi().InEscape(), door_.Device.Avatar().Collecting(),
+                        door_.Video.CursorColumn(), door_.Video.CursorRow()};
+    if (Repaints(before, byte)) ExpectSameScreens("before a repaint");
+    door_.Out.Write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    FeedCaller();
+    FollowPrivateSequence(before, byte);
+    const auto sequence = vt_.Next(byte);
+    NoteWhatToBringAlong(before, byte);
+    // The caller is brought along only between sequences, never inside one the door sent.
+    if (!vt_.InSequence() && !inPrivateSequence_) BringAlong();
+    if (sequence) {
+      Finished(*sequence, before.inEscape);
+    } else {
+      WrapAtColumn80(before, byte);
+    }
   }
-  return "";
-}
 
-bool ShownAsGlyph(unsigned char byte) {
-  return byte < 0x20 && byte != 7 && byte != 8 && byte != 10 && byte != 13 && byte != 27;
-}
+  // False while the caller is inside a private sequence the local side has already printed, or
+  // waits for the end of a sequence to be brought along.
+  bool Comparable() const { return !inPrivateSequence_ && !repaintDue_ && !glyphsToDraw_; }
+  const CallerScreen& Caller() const { return caller_; }
+  const std::map<KnownDifference, int>& Differences() const { return met_; }
+  // What went wrong beyond the known differences.
+  const std::string& Fault() const { return fault_; }
 
-class CallerMirrorTest : public ::testing::TestWithParam<fs::path> {};
+ private:
+  void FeedCaller() {
+    caller_.Feed(run_.Sent());
+    run_.sim.line.sent.clear();
+  }
 
-TEST_P(CallerMirrorTest, CallerAndSysopSeeTheSameScreen) {
-  const std::string text = ScreenText(GetParam());
-  RemoteDoorTest t(CallerMode::Ansi);
-  CallerScreen caller;
-  KnownDifference stop = KnownDifference::None;
-  std::size_t at = 0;
-  t.RunDoor([&](Door& d) {
-    d.Screen.ClearScreen();
-    caller.Feed(t.Sent());
-    t.sim.line.sent.clear();
-    for (; at < text.size(); ++at) {
-      const auto byte = static_cast<unsigned char>(text[at]);
-      if (ShownAsGlyph(byte) && !d.Device.Ansi().InEscape()) {
-        stop = KnownDifference::ControlGlyph;
-        break;
-      }
-      const bool inEscape = d.Device.Ansi().InEscape();
-      if (inEscape && byte == '?') {
-        stop = KnownDifference::PrivateSequence;
-        break;
-      }
-      if (!inEscape && byte >= 0x20 && d.Video.CursorColumn() == kScreenColumns - 1) {
-        stop = KnownDifference::WrapAtColumn80;
-        break;
-      }
-      d.Out.Write(std::string_view(&text[at], 1));
-      caller.Feed(t.Sent());
-      t.sim.line.sent.clear();
-      const bool cursorsApart = d.Video.CursorColumn() != caller.CursorColumn() ||
-                                d.Video.CursorRow() != caller.CursorRow();
-      if (cursorsApart) {
-        // Only a finished sequence may part the cursors, and only in the known ways.
-        ASSERT_TRUE(inEscape && !d.Device.Ansi().InEscape() && std::strchr("ABCDHfJs", byte))
-            << "cursors apart after byte " << at << ": local " << d.Video.CursorColumn() << ","
-            << d.Video.CursorRow() << " caller " << caller.CursorColumn() << ","
-            << caller.CursorRow();
-        stop = byte == 'J'   ? KnownDifference::ClearHomes
-               : byte == 's' ? KnownDifference::SaveCursor
-                             : KnownDifference::MovePastEdge;
-        ++at;
-        break;
-      }
-      if (at % 64 == 0) {
-        const Comparison early = Compare(d, caller);
-        ASSERT_EQ(early.cells, 0) << "after byte " << at << ": " << early.first << early.rows;
+  void Met(KnownDifference difference) { ++met_[difference]; }
+
+  // The local side's state before a byte.
+  struct Before {
+    bool inEscape;
+    bool collecting;  // an AVATAR code open
+    int column;
+    int row;
+  };
+
+  // True when the byte may end a code that the caller is repainted after.
+  bool Repaints(const Before& before, unsigned char byte) const {
+    return (!before.inEscape && (before.collecting || AvatarFilter::Starts(byte))) ||
+           (vt_.InCsi() && FinalByte(byte) && !KnownLocally(byte));
+  }
+
+  void FollowPrivateSequence(const Before& before, unsigned char byte) {
+    if (before.inEscape && byte == '?') {
+      // The local side has ended the sequence here; the caller's goes on to its final byte.
+      inPrivateSequence_ = true;
+      privateStart_ = {before.column, before.row};
+      printedLocally_.clear();
+    } else if (inPrivateSequence_) {
+      printedLocally_ += static_cast<char>(byte);
+    }
+  }
+
+  void NoteWhatToBringAlong(const Before& before, unsigned char byte) {
+    if (!before.inEscape && (before.collecting || AvatarFilter::Starts(byte)) &&
+        !door_.Device.Avatar().Collecting()) {
+      // An AVATAR code, carried out locally and sent on as it is, which a caller's ANSI
+      // terminal does not know (or the bytes of one that was none, now shown locally).
+      Met(KnownDifference::AvatarCode);
+      repaintDue_ = true;
+    }
+    if (!before.inEscape && !before.collecting && ShownAsGlyph(byte)) glyphsToDraw_ = true;
+  }
+
+  void BringAlong() {
+    if (repaintDue_) {
+      Repaint();
+    } else if (glyphsToDraw_) {
+      DrawControlGlyphs();
+    }
+    repaintDue_ = glyphsToDraw_ = false;
+  }
+
+  void WrapAtColumn80(const Before& before, unsigned char byte) {
+    const bool printable = byte >= 0x20 && byte != 0x7F;
+    if (before.inEscape || before.collecting || repaintDue_ || inPrivateSequence_ || !printable ||
+        before.column != kScreenColumns - 1) {
+      return;
+    }
+    // The local side has wrapped (and scrolled, on the last row); the caller waits.
+    Met(KnownDifference::WrapAtColumn80);
+    caller_.FeedUtf8("\r\n");
+  }
+
+  // Before the caller is brought to the local picture, the two must agree: a repaint mends
+  // only what the known difference is about to part.
+  void ExpectSameScreens(const char* when) {
+    if (!fault_.empty() || inPrivateSequence_) return;
+    const Comparison now = Compare(door_, caller_);
+    if (now.cells > 0) fault_ = std::string(when) + ": " + now.first;
+  }
+
+  bool CursorsApart() const {
+    return door_.Video.CursorColumn() != caller_.CursorColumn() ||
+           door_.Video.CursorRow() != caller_.CursorRow();
+  }
+
+  // Puts the caller's cursor where the local one is, and gives it the local colours.
+  void Realign() {
+    caller_.FeedUtf8(CursorTo(door_.Video.CursorColumn(), door_.Video.CursorRow()) +
+                     ColoursOf(door_.Console.TextAttr));
+  }
+
+  // Draws every local cell on the caller as the PC console shows it.
+  void Repaint() {
+    std::string cells;
+    for (int row = 0; row < kScreenRows; ++row) {
+      cells += CursorTo(0, row);
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell cell = door_.Video.At(column, row);
+        cells += ColoursOf(cell.attribute);
+        AppendUtf8(cells, LocalGlyph(cell.character));
       }
     }
-    const Comparison result = Compare(d, caller);
-    EXPECT_EQ(result.cells, 0) << GetParam().filename() << " after byte " << at << " ("
-                               << Name(stop) << "): " << result.characters << " characters, "
-                               << result.colours << " colours differ; first at " << result.first
-                               << result.rows;
+    caller_.FeedUtf8(cells);
+    Realign();
+  }
+
+  // Where the local side shows a control byte as a glyph and the caller does not, the glyph is
+  // drawn on the caller too, and the cursors brought together (the caller did not move).
+  void DrawControlGlyphs() {
+    std::string glyphs;
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell cell = door_.Video.At(column, row);
+        if (!ShownAsGlyph(cell.character)) continue;
+        const ScreenCell shown = caller_.At(column, row);
+        const ScreenCell want = Expected(cell);
+        if (shown.character == want.character && shown.foreground == want.foreground &&
+            shown.background == want.background) {
+          continue;
+        }
+        glyphs += CursorTo(column, row) + ColoursOf(cell.attribute);
+        AppendUtf8(glyphs, want.character);
+      }
+    }
+    if (glyphs.empty() && !CursorsApart()) return;
+    Met(KnownDifference::ControlGlyph);
+    caller_.FeedUtf8(glyphs);
+    Realign();
+  }
+
+  void Finished(VtSequence::Done sequence, bool localInEscape) {
+    if (sequence.isPrivate) {
+      // The caller gets the text the local side printed, where it printed it.
+      Met(KnownDifference::PrivateSequence);
+      inPrivateSequence_ = false;
+      // A terminal's modes back as the PC console has them: wrapping on, no origin mode.
+      caller_.FeedUtf8("\x1B[?7h\x1B[?6l" + CursorTo(privateStart_[0], privateStart_[1]) +
+                       ColoursOf(door_.Console.TextAttr) + printedLocally_);
+      Realign();
+      return;
+    }
+    if (!localInEscape) return;
+    const char final = sequence.final;
+    if (!KnownLocally(static_cast<unsigned char>(final))) {
+      Met(KnownDifference::UnknownSequence);
+      // Modes and a scrolling region back as the PC console has them (none).
+      caller_.FeedUtf8("\x1B[4l\x1B[20l\x1B[r");
+      Repaint();
+      return;
+    }
+    if (final == 's' || final == 'u') {
+      Met(KnownDifference::SaveCursor);
+      Realign();
+      return;
+    }
+    if (!CursorsApart()) return;
+    if (final == 'J') {
+      Met(KnownDifference::ClearHomes);
+    } else if (std::strchr("ABCDHf", final) != nullptr) {
+      Met(KnownDifference::MovePastEdge);
+    } else if (fault_.empty()) {
+      fault_ = "the cursors parted at a sequence ending in '" + std::string(1, final) +
+               "': local " + std::to_string(door_.Video.CursorColumn()) + "," +
+               std::to_string(door_.Video.CursorRow()) + " caller " +
+               std::to_string(caller_.CursorColumn()) + "," + std::to_string(caller_.CursorRow());
+    }
+    Realign();
+  }
+
+  Door& door_;
+  RemoteDoorTest& run_;
+  CallerScreen caller_;
+  VtSequence vt_;
+  bool inPrivateSequence_ = false;
+  bool glyphsToDraw_ = false;
+  bool repaintDue_ = false;
+  std::array<int, 2> privateStart_{};
+  std::string printedLocally_;
+  std::map<KnownDifference, int> met_;
+  std::string fault_;
+};
+
+// How a screen went when shown to an ANSI caller and mirrored.
+struct Mirrored {
+  std::string fault;
+  std::size_t bytes = 0;
+  std::size_t firstApart = 0;  // the byte after which a look found the screens apart, or `bytes`
+  Comparison apart;
+  Comparison end;
+  std::map<KnownDifference, int> met;
+};
+
+Mirrored ShowMirrored(const std::filesystem::path& path) {
+  const std::string text = ArtPicture(path);
+  Mirrored result;
+  result.bytes = result.firstApart = text.size();
+  RemoteDoorTest t(CallerMode::Ansi);
+  t.RunDoor([&](Door& d) {
+    // The art's control bytes are shown as glyphs, not carried out as the board's codes.
+    d.Options.ControlCodesOn = false;
+    d.Screen.ClearScreen();
+    MirroredScreen screens(d, t);
+    // The screens are looked at every 64 bytes on the way, and at the end.
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      screens.Show(static_cast<unsigned char>(text[at]));
+      if (at % 64 == 63 && result.firstApart == text.size() && screens.Comparable()) {
+        result.apart = Compare(d, screens.Caller());
+        if (result.apart.cells > 0) result.firstApart = at;
+      }
+    }
+    result.fault = screens.Fault();
+    result.end = Compare(d, screens.Caller());
+    result.met = screens.Differences();
   });
-  // How far the two screens were compared, for the record.
-  RecordProperty("compared_bytes", static_cast<int>(at));
-  RecordProperty("total_bytes", static_cast<int>(text.size()));
-  RecordProperty("stopped_at", Name(stop));
+  return result;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CallerMirrorTest,
-                         ::testing::ValuesIn(CorpusFiles({".ans", ".asc"})), [](const auto& test) {
-                           std::string name = test.param.stem().string();
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+class CallerMirrorTest : public ::testing::TestWithParam<ArtFile> {};
+
+TEST_P(CallerMirrorTest, CallerAndSysopSeeTheSameScreen) {
+  const Mirrored shown = ShowMirrored(GetParam().path);
+  ASSERT_GT(shown.bytes, 0u) << "no picture in " << GetParam().path;
+  EXPECT_TRUE(shown.fault.empty()) << shown.fault;
+  EXPECT_EQ(shown.firstApart, shown.bytes)
+      << "the screens parted by byte " << shown.firstApart << " of " << shown.bytes << ": "
+      << shown.apart.cells << " cells differ, first at " << shown.apart.first;
+  EXPECT_EQ(shown.end.cells, 0) << "at the end: " << shown.end.characters << " characters, "
+                                << shown.end.colours << " colours differ; first at "
+                                << shown.end.first;
+  // Which known differences the screen met, for the record.
+  for (const auto& [difference, count] : shown.met) RecordProperty(Name(difference), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, CallerMirrorTest, ::testing::ValuesIn(ArtFiles({".ans", ".asc"})),
+                         ArtFileTestName());
+
+// The AVATAR files that have an ANSI twin of the same name beside them.
+std::vector<ArtFile> AvatarFilesWithAnsiTwins() {
+  std::vector<ArtFile> files;
+  for (const ArtFile& file : ArtFiles({".avt"})) {
+    for (const char* extension : {".ans", ".ANS"}) {
+      if (std::filesystem::exists(std::filesystem::path(file.path).replace_extension(extension))) {
+        files.push_back(file);
+        break;
+      }
+    }
+  }
+  return files;
+}
 
 // The same picture drawn with AVATAR codes for an AVATAR caller and with ANSI sequences for an
 // ANSI caller gives the same local screen.
-TEST(CallerMirrorAvatarTest, AvatarAndAnsiFormsOfAScreenLookTheSameLocally) {
-  const fs::path dir = fs::path(CORPUS_DIR) / "ansi";
-  if (!fs::exists(dir / "icy-Members01.avt")) GTEST_SKIP() << "corpus not found at " << dir;
+class AvatarTwinTest : public ::testing::TestWithParam<ArtFile> {};
+
+TEST_P(AvatarTwinTest, AvatarAndAnsiFormsOfAScreenLookTheSameLocally) {
+  std::filesystem::path ansi = GetParam().path;
+  ansi.replace_extension(".ans");
+  if (!std::filesystem::exists(ansi)) ansi.replace_extension(".ANS");
   std::vector<Cell> screens[2];
   int index = 0;
-  for (auto [mode, file] : {std::pair{CallerMode::Avatar, "icy-Members01.avt"},
-                            std::pair{CallerMode::Ansi, "icy-Members01.ans"}}) {
+  for (const auto& [mode, file] :
+       {std::pair{CallerMode::Avatar, GetParam().path}, std::pair{CallerMode::Ansi, ansi}}) {
     RemoteDoorTest t(mode);
-    t.RunDoor([&, file = file](Door& d) {
+    t.RunDoor([&, &file = file](Door& d) {
       d.Screen.ClearScreen();
-      d.Out.Write(ScreenText(dir / file));
+      d.Out.Write(ArtPicture(file));
       for (int row = 0; row < kScreenRows; ++row) {
         for (int column = 0; column < kScreenColumns; ++column) {
           screens[index].push_back(d.Video.At(column, row));
@@ -247,7 +503,7 @@ TEST(CallerMirrorAvatarTest, AvatarAndAnsiFormsOfAScreenLookTheSameLocally) {
   }
   ASSERT_EQ(screens[0].size(), screens[1].size());
   int differing = 0;
-  std::string first;
+  std::size_t first = 0;
   for (std::size_t i = 0; i < screens[0].size(); ++i) {
     const Cell a = screens[0][i];
     const Cell b = screens[1][i];
@@ -259,24 +515,49 @@ TEST(CallerMirrorAvatarTest, AvatarAndAnsiFormsOfAScreenLookTheSameLocally) {
         (block && (a.attribute & 0x8F) == (b.attribute & 0x8F))) {
       continue;
     }
-    if (differing++ == 0) {
-      first = "row " + std::to_string(i / 80 + 1) + " column " + std::to_string(i % 80 + 1);
-    }
+    if (differing++ == 0) first = i;
   }
   auto rowText = [&](int which, std::size_t row) {
     std::string text;
-    for (std::size_t x = 0; x < 80; ++x)
+    for (std::size_t x = 0; x < 80; ++x) {
       AppendUtf8(text, kCp437Glyphs[screens[which][row * 80 + x].character]);
+    }
     return text;
   };
-  const std::size_t firstRow = differing ? std::stoul(first.substr(4)) - 1 : 0;
-  const std::size_t firstCell =
-      differing ? firstRow * 80 + std::stoul(first.substr(first.rfind(' ') + 1)) - 1 : 0;
-  EXPECT_EQ(differing, 0) << "first at " << first << " attributes "
-                          << int(screens[0][firstCell].attribute) << " / "
-                          << int(screens[1][firstCell].attribute) << "\n  avatar: ["
-                          << rowText(0, firstRow) << "]\n  ansi:   [" << rowText(1, firstRow)
+  EXPECT_EQ(differing, 0) << "first at row " << first / 80 + 1 << " column " << first % 80 + 1
+                          << ", attributes " << int(screens[0][first].attribute) << " / "
+                          << int(screens[1][first].attribute) << "\n  avatar: ["
+                          << rowText(0, first / 80) << "]\n  ansi:   [" << rowText(1, first / 80)
                           << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, AvatarTwinTest, ::testing::ValuesIn(AvatarFilesWithAnsiTwins()),
+                         ArtFileTestName());
+
+// The fixtures alone show every known difference, so that a clone without the corpus tests
+// each way the two screens part.
+TEST(ArtFixtures, ShowEveryKnownDifference) {
+  std::set<KnownDifference> met;
+  for (const ArtFile& file : ArtFiles({".ans", ".asc"})) {
+    if (!file.testName.starts_with("fixture_")) continue;
+    for (const auto& [difference, count] : ShowMirrored(file.path).met) met.insert(difference);
+  }
+  for (const KnownDifference difference : kKnownDifferences) {
+    EXPECT_TRUE(met.contains(difference)) << "no fixture shows " << Name(difference);
+  }
+}
+
+// The corpus tests run on the fixtures always and on the corpus when it is there; in CI its
+// absence fails here, not silently in the tests above.
+TEST(ArtCorpus, IsWhereTheScreenTestsLookForIt) {
+  NIMB_REQUIRE_OR_SKIP(ArtCorpusPresent(), "no art corpus in "
+                                               << ArtCorpusDir()
+                                               << ": the screen tests ran on the fixtures only");
+  int corpusFiles = 0;
+  for (const ArtFile& file : ArtFiles({".ans", ".asc", ".avt"})) {
+    corpusFiles += file.testName.starts_with("corpus_");
+  }
+  EXPECT_GT(corpusFiles, 0) << ArtCorpusDir() << " holds no .ans, .asc or .avt file";
 }
 
 }  // namespace
