@@ -5,10 +5,10 @@
 #include <signal.h>
 
 #include <cctype>
-#include <cstddef>
 
 #include "board/records.h"
 #include "e2e/log_lines.h"
+#include "e2e/record_checks.h"
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
 
@@ -24,26 +24,6 @@ constexpr const char* kBoard = R"({
   "dorinfo": {"ComPort": 1},
   "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
 })";
-
-constexpr std::size_t kTimeOfCreation = offsetof(ExitInfoRecord, TimeOfCreation);
-constexpr std::size_t kStatusLineMode = offsetof(ExitInfoRecord, StatusLineMode);
-
-// Only TimeOfCreation (the time of the run) and the status-line page may differ between the
-// caller's record before and after a run; the bytes behind the record stay.
-void ExpectOnlyTheRunsFieldsDiffer(const std::string& before, std::string after) {
-  ASSERT_EQ(after.size(), before.size());
-  after.replace(kTimeOfCreation, 6, before.substr(kTimeOfCreation, 6));
-  after[kStatusLineMode] = before[kStatusLineMode];
-  EXPECT_EQ(after, before);
-}
-
-// The record as a whole run writes it back: the time of the run, the pager's help page.
-void ExpectRecordWrittenBack(const std::string& before, const std::string& after) {
-  ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(after[kTimeOfCreation], 5) << "TimeOfCreation holds a time of five characters";
-  EXPECT_EQ(after[kStatusLineMode], 9);
-  ExpectOnlyTheRunsFieldsDiffer(before, after);
-}
 
 class DoorEndToEnd : public ::testing::Test {
  protected:

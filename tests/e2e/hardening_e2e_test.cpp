@@ -1,0 +1,258 @@
+// The built program on what once crashed it, hung it or misled the board, the caller on a real
+// line: a node message that clears the screen, a screen that shows itself, a self-making AVATAR
+// repeat, a code cut off at the end of a screen, a reason column of 0, a SAUCE record behind a
+// screen, a cursor key whose bytes arrive apart, and a caller's record that cannot be written
+// back. The door goes on, and ends through its shut-down with the record written back and the
+// exit code the board must hear.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "board/records.h"
+#include "e2e/main_screen.h"
+#include "e2e/record_checks.h"
+#include "harness/caller_line.h"
+#include "harness/door_site.h"
+#include "harness/test_board.h"
+
+namespace nimb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The caller's terminal as the record's attributes describe it.
+enum class Terminal { Plain, Ansi, Avatar };
+
+std::string Board(Terminal terminal, bool multiLine = false) {
+  const int attribute1 = terminal == Terminal::Plain ? 0 : 8;
+  const int attribute2 = terminal == Terminal::Avatar ? 2 : 0;
+  return R"({
+    "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "MultiLine": )" +
+         std::to_string(multiLine ? 1 : 0) + R"(},
+    "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "BaudRate": 19200,
+                 "Attribute1": )" +
+         std::to_string(attribute1) + R"(, "Attribute2": )" + std::to_string(attribute2) + R"(},
+    "dorinfo": {"ComPort": 1},
+    "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
+  })";
+}
+
+std::string InstalledFile(const fs::path& name) {
+  return ReadFile(fs::path(SOURCE_ROOT) / "share" / name);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A text of the installed main screen, shown once per showing of it.
+constexpr const char* kMainScreenText = "s y s o p   p a g e r";
+
+class HardeningEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { site.InstallDoor(); }
+
+  void MakeBoard(Terminal terminal, bool multiLine = false) {
+    site.MakeBoard(Board(terminal, multiLine));
+    record = site.BoardFile("EXITINFO.BBS");
+  }
+  void SetMainScreen(const std::string& bytes) {
+    WriteFile(site.Door() / "ANSIS" / "ZOMBAIN.ANS", bytes);
+  }
+
+  // The caller answers the reason prompt with Enter (no reason): the door shows the credits
+  // and ends normally, the record written back.
+  void EndWithAnEmptyReason(CallerLine& caller, ChildProcess& door) {
+    caller.Type("\r");
+    const ProcessResult result = door.Wait();
+    EXPECT_FALSE(result.timedOut) << "the door did not end";
+    EXPECT_TRUE(result.exited) << "killed by signal " << result.code;
+    EXPECT_EQ(result.code, 0) << result.err;
+    ExpectRecordWrittenBack(record, site.BoardFile("EXITINFO.BBS"));
+  }
+
+  DoorSite site;
+  std::string record;  // the caller's record as the board wrote it
+};
+
+// Another node's user wrote a message whose text clears the screen: it is shown once and
+// deleted, and the door goes on to its main screen.
+TEST_F(HardeningEndToEnd, ANodeMessageThatClearsTheScreenIsShownOnceAndDeleted) {
+  MakeBoard(Terminal::Ansi, true);
+  WriteFile(site.Board() / "NODE2.RA", "A word from node 1`s:\r\n");
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithReasonField(), caller.Rows());
+  EXPECT_EQ(Count(caller.Received(), "A word from node 1"), 1u);
+  EXPECT_FALSE(fs::exists(site.Board() / "NODE2.RA"));
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// The main screen shows itself through Ctrl-K !NAME|: the inner showing is refused.
+TEST_F(HardeningEndToEnd, AScreenThatShowsItselfIsShownOnce) {
+  MakeBoard(Terminal::Ansi);
+  const fs::path screen = site.Door() / "ANSIS" / "ZOMBAIN.ANS";
+  SetMainScreen("\x0B!" + screen.string() + "|" + InstalledFile("ANSIS/ZOMBAIN.ANS"));
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithReasonField(), caller.Rows());
+  EXPECT_EQ(Count(caller.Received(), kMainScreenText), 1u);
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// An AVATAR pattern repeat whose pattern makes the same repeat again: its expansion is bounded
+// and the door goes on.
+TEST_F(HardeningEndToEnd, ASelfMakingAvatarRepeatEnds) {
+  MakeBoard(Terminal::Avatar);
+  SetMainScreen(std::string("\x16\x19\x07\xD1\x16\x00\x16\x19\x07\xD1\x16", 11) +
+                InstalledFile("ANSIS/ZOMBAIN.ANS"));
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  // The field is drawn in AVATAR codes, which the caller's terminal does not know: its fill
+  // repeated (^Y) after the main screen shows it is there.
+  ASSERT_TRUE(caller.WaitForText(std::string("\x19.\x38", 3))) << "no reason field";
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// A screen cut off inside Ctrl-K ! ends there: what the door writes next is not taken for the
+// name of a file.
+TEST_F(HardeningEndToEnd, ACodeCutOffAtTheEndOfAScreenLeavesTheFieldDrawn) {
+  MakeBoard(Terminal::Ansi);
+  SetMainScreen(InstalledFile("ANSIS/ZOMBAIN.ANS") + "\x0B!");
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithReasonField(), caller.Rows());
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// A reason column of 0 for a plain caller, whose cursor moves by writing: the field starts in
+// column 1 of the row below the screen (a plain terminal cannot move up).
+TEST_F(HardeningEndToEnd, AReasonColumnOf0ForAPlainCallerPutsTheFieldInColumn1) {
+  MakeBoard(Terminal::Plain);
+  std::string config = InstalledFile("DIE_ZOMB.CFG");
+  config.replace(0, config.find(' '), "0");
+  WriteFile(site.Door() / "DIE_ZOMB.CFG", config);
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  const InputField field{1, 23, kInstalledReasonField.length, kInstalledReasonField.fill};
+  ASSERT_TRUE(WaitForField(caller, field)) << "no reason field";
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// Art as it is made: the picture, a Ctrl-Z, a comment block and the SAUCE record describing it.
+std::string WithSauce(const std::string& picture) {
+  std::string comment = "COMNT" + std::string("made for the pager \x01 by hand");
+  comment.resize(5 + 64, ' ');
+  std::string sauce = "SAUCE00";
+  auto field = [&sauce](std::string text, std::size_t size) {
+    text.resize(size, ' ');
+    sauce += text;
+  };
+  field("zOMBREl main screen", 35);  // title
+  field("a sysop", 20);              // author
+  field("the board", 20);            // group
+  field("20261225", 8);              // date
+  const auto size = static_cast<std::uint32_t>(picture.size());
+  for (int shift = 0; shift < 32; shift += 8) sauce += static_cast<char>((size >> shift) & 0xFF);
+  sauce += '\x01';                              // a character picture
+  sauce += '\x01';                              // in ANSI
+  sauce += std::string("\x50\x00\x18\x00", 4);  // 80 columns, 24 lines
+  sauce += std::string(4, '\0');                // no further numbers
+  sauce += '\x01';                              // one comment line
+  sauce += '\0';                                // no flags
+  sauce += std::string(22, '\0');               // no font
+  return picture + "\x1A" + comment + sauce;
+}
+
+// A screen with a SAUCE record: its bytes are never shown or carried out, so no Ctrl-A of the
+// comment waits for an extra Enter and the height's Ctrl-X swallows nothing.
+TEST_F(HardeningEndToEnd, ASauceRecordNeverReachesTheCaller) {
+  MakeBoard(Terminal::Ansi);
+  const std::string art = WithSauce(InstalledFile("ANSIS/ZOMBAIN.ANS"));
+  ASSERT_EQ(art.size() - art.rfind("SAUCE00"), 128u);
+  SetMainScreen(art);
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithReasonField(), caller.Rows());
+  EndWithAnEmptyReason(caller, *door);
+  for (const char* part : {"COMNT", "made for the pager", "SAUCE00", "zOMBREl main screen"}) {
+    EXPECT_EQ(caller.Received().find(part), std::string::npos) << part;
+  }
+}
+
+// The caller's record is replaced by a FIFO once the door has read it: the door opens it for
+// the write-back, but cannot write the record there (a FIFO has no start to go back to). The
+// board's log says so and the exit code is the failure's number, not the 0 of a normal end.
+TEST_F(HardeningEndToEnd, ARecordThatCannotBeWrittenBackIsRunTimeFailure101) {
+  MakeBoard(Terminal::Ansi);
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  const fs::path exitInfo = site.Board() / "EXITINFO.BBS";
+  fs::remove(exitInfo);
+  ASSERT_EQ(mkfifo(exitInfo.c_str(), 0600), 0);
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 101) << result.err;
+  const std::string log = site.BoardFile("RA.LOG");
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(R"(RA02 Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4} within door, back )"
+                      R"(to the BBS\.\r\n)")))
+      << log;
+}
+
+// ---- a cursor key whose bytes arrive apart, on both kinds of line ----
+
+class CursorKeyInPieces : public HardeningEndToEnd,
+                          public ::testing::WithParamInterface<CallerLine::Kind> {};
+
+// In the reason field Left moves the cursor back: ESC alone, then "[D" 15 ms later (a cursor
+// key at 2400 bps), is the one key.
+TEST_P(CursorKeyInPieces, IsOneKey) {
+  MakeBoard(Terminal::Ansi);
+  // The sysop cannot be paged and there is no emergency offer: the reason leads to the wave.
+  std::string config = InstalledFile("DIE_ZOMB.CFG");
+  config.replace(config.find("Y      Offer"), 1, "N");
+  WriteFile(site.Door() / "DIE_ZOMB.CFG", config);
+  WriteFile(site.Board() / "PAGESTAT.RA", "2\r\n");
+  CallerLine caller(GetParam());
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  caller.Type("ab");
+  ASSERT_TRUE(caller.WaitForRows(WithReasonTyped(MainScreenWithReasonField(), "ab")));
+  caller.Type("\x1B");
+  std::this_thread::sleep_for(std::chrono::milliseconds(15));  // the bytes' arrival apart
+  caller.Type("[DX");
+  const ScreenRows typed = WithReasonTyped(MainScreenWithReasonField(), "aXb");
+  EXPECT_TRUE(caller.WaitForRows(typed));
+  EXPECT_PRED_FORMAT2(SameRows, typed, caller.Rows());
+  caller.Type("\r");
+  ASSERT_TRUE(caller.WaitForText("PReSS eNTeR")) << "no wave";
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_NE(site.DoorFile("ZOMB.LOG").find("REASON ENTERED FOR CHAT: aXb\r\n"), std::string::npos)
+      << site.DoorFile("ZOMB.LOG");
+  EXPECT_EQ(FromBytes<ExitInfoRecord>(site.BoardFile("EXITINFO.BBS")).PageReason.view(), "aXb");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLine, CursorKeyInPieces,
+                         ::testing::Values(CallerLine::Kind::Pty, CallerLine::Kind::TelnetSocket),
+                         [](const ::testing::TestParamInfo<CallerLine::Kind>& line) {
+                           return line.param == CallerLine::Kind::Pty ? "Pty" : "TelnetSocket";
+                         });
+
+}  // namespace
+}  // namespace nimb::test
