@@ -33,7 +33,7 @@ Door::Door(Platform& p)
       Editor({Out, Screen, Console, Keys, Options}),
       Hotkeys({SysopKeyTable, p.os, p.keyboard, p.speaker, Wait, Out, Port, Caller, Bbs, Device,
                Screen, Display, Language, Log, Time, Status, Board, Commands}),
-      Sending({Signals, Time, Keys}) {
+      Sending({Signals, Time, Keys, Wait}) {
   // A restored whole screen brings its status line back.
   Screen.AttachStatusLine(Status);
   // A send to a caller who reads nothing waits like every other wait.

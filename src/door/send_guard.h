@@ -1,13 +1,15 @@
 // What acts while a send to the caller is blocked (a caller who reads nothing): a signal and the
 // sysop's hang-up key give the send up at once; the time limit and the inactivity timeout once
 // the line has taken nothing for a while, when they are due; every other key waits in the
-// type-ahead, and nothing is written to the line meanwhile. What was not sent is dropped.
+// type-ahead, and nothing is written to the line meanwhile. What was not sent is dropped. The
+// sysop's screen is kept current meanwhile, as at every wait.
 #pragma once
 
 #include "platform/serial_driver.h"
 
 namespace nimb {
 
+class IdlePoint;
 class Input;
 class SignalWatch;
 class TimeKeeping;
@@ -23,6 +25,7 @@ class SendGuard final : public BlockedSendCheck {
     SignalWatch& signals;
     TimeKeeping& time;
     Input& keys;
+    IdlePoint& idle;
   };
   explicit SendGuard(const Parts& parts) : parts_(parts) {}
 

@@ -108,6 +108,8 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileTheCallerReadsNothing) {
   // the middle of sending the screen, which the line cannot hold.
   ASSERT_TRUE(Eventually([&] { return Unread(line.Master()) >= kBeforeTheScreen; }))
       << "the screen was not sent";
+  // The sysop's screen is kept current while the send waits: the rows sent so far show.
+  EXPECT_TRUE(sysop.WaitForText("of a screen nobody reads"));
   ExpectAltHToEndTheDoor();
 }
 
