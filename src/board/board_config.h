@@ -13,6 +13,7 @@
 namespace nimb {
 
 class Os;
+class SysopNotes;
 class TextOutput;
 
 inline constexpr std::uint8_t kBoardRemoteAccess = 0;
@@ -20,7 +21,7 @@ inline constexpr std::uint8_t kBoardNone = 2;
 
 class BoardConfig {
  public:
-  BoardConfig(Os& os, TextOutput& out) : os_(os), out_(out) {}
+  BoardConfig(Os& os, TextOutput& out, SysopNotes& notes) : os_(os), out_(out), notes_(notes) {}
 
   ShortStr DoorDir = ShortStr::WithCapacity(255);
   ShortStr WorkDir = ShortStr::WithCapacity(80);
@@ -46,12 +47,16 @@ class BoardConfig {
 
  private:
   void LoadConfiguration();
-  // Reads a record image from the first path that opens; false when neither does.
+  // Reads a record image from the first path that opens; false when neither does, and then
+  // `problem` says why for each.
   bool ReadImage(std::string_view first, std::string_view second, std::uint8_t* image,
-                 std::size_t size);
+                 std::size_t size, std::string& problem);
+  // The sysop's line for a board that was not found or cannot be used.
+  void ExplainNoBoard();
 
   Os& os_;
   TextOutput& out_;
+  SysopNotes& notes_;
 };
 
 }  // namespace nimb

@@ -1,7 +1,9 @@
 #include "board/caller_record.h"
 
 #include "board/board_config.h"
+#include "board/sysop_notes.h"
 #include "platform/clock.h"
+#include "platform/file_problem.h"
 #include "platform/os.h"
 #include "platform/text_reader.h"
 #include "support/dates.h"
@@ -23,11 +25,13 @@ void CallerRecord::ReadExitInfo() {
                                Disposition::OpenExisting);
   if (!opened) {
     out_.WriteLine("\xFE Error opening EXITINFO.BBS! (READ)");
+    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
+                   "; the board writes the caller's record there before it starts a door.");
     EndDoor(0);
   }
   // A shorter file leaves the bytes behind its end as they were.
   if (opened.file->Read(RecordBytes(Record), sizeof Record) < 0) {
-    throw RuntimeFailure(kDosReadError);
+    FailOnFile(os_, board_.ExitInfoPath.view(), kDosReadError);
   }
   opened.file.reset();
   if (Record.TimeLeftMinutes == 0) Record.TimeLeftMinutes = 1;
@@ -42,13 +46,15 @@ void CallerRecord::WriteExitInfo() {
   if (!opened) {
     // The caller's record is lost for the board: the sysop's log reader hears of it too.
     out_.WriteAlert(("Error while opening: " + board_.ExitInfoPath + " (Write)").view());
+    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
+                   "; the caller's record could not be written back for the board.");
     out_.WriteLine("Please check this out and run again.");
     out_.Write("\a\a\a");
     EndDoor(0);
   }
   Record.TimeOfCreation = TimeText(clock_.Now(), false, false).view();
   if (!opened.file->Seek(0) || !opened.file->Write(RecordBytes(Record), sizeof Record)) {
-    throw RuntimeFailure(kDosWriteError);
+    FailOnFile(os_, board_.ExitInfoPath.view(), kDosWriteError);
   }
   opened.file.reset();
   ExitInfoWrittenBack = true;
@@ -61,13 +67,14 @@ void CallerRecord::ReadDoorInfo() {
 
 void CallerRecord::ReadDorInfoFile() {
   const ShortStr& dir = board_.Config.MultiLine ? board_.StartDir : board_.SystemDir;
-  OpenResult opened = os_.Open((dir + "DorInfo1.Def").view(), FileAccess::Read,
-                               ShareMode::DenyWrite, Disposition::OpenExisting);
+  const ShortStr path = dir + "DorInfo1.Def";
+  OpenResult opened =
+      os_.Open(path.view(), FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) return;
   TextReader reader(*opened.file);
   ShortStr line;
   for (int i = 0; i < 4; ++i) line = reader.ReadLine(kDorInfoLineLength);
-  if (reader.Failed()) throw RuntimeFailure(kDosReadError);
+  if (reader.Failed()) FailOnFile(os_, path.view(), kDosReadError);
   // "COMn": the fourth character less the digit 0. A shorter line names no port.
   ComPortNumber = line.size() >= 4 ? static_cast<std::uint8_t>(line.byte(3) - '0') : 0;
   DorInfoLoaded = true;
@@ -101,7 +108,7 @@ void CallerRecord::WriteUserOnEntry() {
   const auto position = static_cast<std::uint64_t>(CallerSlot) * sizeof(UserOnRecord);
   if (!opened.file->Seek(position) ||
       !opened.file->Write(RecordBytes(UserOnEntry), sizeof UserOnEntry)) {
-    throw RuntimeFailure(kDosWriteError);
+    FailOnFile(os_, (board_.SystemDir + "UserOn.BBS").view(), kDosWriteError);
   }
 }
 

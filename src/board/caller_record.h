@@ -11,12 +11,13 @@ namespace nimb {
 class BoardConfig;
 class Clock;
 class Os;
+class SysopNotes;
 class TextOutput;
 
 class CallerRecord {
  public:
-  CallerRecord(Os& os, Clock& clock, const BoardConfig& board, TextOutput& out)
-      : os_(os), clock_(clock), board_(board), out_(out) {}
+  CallerRecord(Os& os, Clock& clock, const BoardConfig& board, TextOutput& out, SysopNotes& notes)
+      : os_(os), clock_(clock), board_(board), out_(out), notes_(notes) {}
 
   ExitInfoRecord Record{};
   bool ExitInfoLoaded = false;
@@ -54,6 +55,7 @@ class CallerRecord {
   Clock& clock_;
   const BoardConfig& board_;
   TextOutput& out_;
+  SysopNotes& notes_;
 };
 
 }  // namespace nimb

@@ -18,6 +18,10 @@ ShortStr DoorLog::LogPath() const {
   return ShortStr(before) + NumToText(caller_.NodeNumber) + after;
 }
 
+bool DoorLog::BoardLogKnown() const {
+  return board_.ConfigLoaded;
+}
+
 std::string DoorLog::FormatLine(std::string_view message) const {
   const bool shortFormat = board_.Config.ShortLogFormat != 0;
   std::string line = "> ";

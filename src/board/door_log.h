@@ -24,6 +24,8 @@ class DoorLog {
   // The path the next line goes to: LogFileName upper-cased with the first "*N" replaced by the
   // node number; DoorDir + "NIMB.LOG" when the board names no log.
   ShortStr LogPath() const;
+  // Whether the lines go to the board's own log: its configuration is loaded.
+  bool BoardLogKnown() const;
   // The whole line for a message, without the line end.
   std::string FormatLine(std::string_view message) const;
 

@@ -1,6 +1,8 @@
 // The framework's settings that a door program may change before DoorStart.
 #pragma once
 
+#include <string>
+
 #include "support/short_str.h"
 
 namespace nimb {
@@ -19,6 +21,8 @@ struct DoorOptions {
       "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats", 80};
   ShortStr SysopChatColour = "`a12:";
   ShortStr CallerChatColour = "`a3:";
+  // What the board's command line passed beside the options; noted once in the system log.
+  std::string IgnoredArguments;
 };
 
 }  // namespace nimb

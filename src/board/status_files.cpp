@@ -6,6 +6,7 @@
 #include "board/board_config.h"
 #include "board/caller_record.h"
 #include "platform/clock.h"
+#include "platform/file_problem.h"
 #include "platform/os.h"
 #include "platform/text_reader.h"
 #include "support/dates.h"
@@ -70,7 +71,7 @@ std::uint8_t StatusFiles::PageStatus() {
   if (!opened) return kPageWithinHours;
   TextReader reader(*opened.file);
   const ShortStr line = reader.ReadLine();
-  if (reader.Failed()) throw RuntimeFailure(kDosReadError);
+  if (reader.Failed()) FailOnFile(os_, PageStatusPath().view(), kDosReadError);
   opened.file.reset();
   // Taken as a byte, as the board stores it; a line that is no number reads as 0.
   const auto status = static_cast<std::uint8_t>(TextToNum(line.view()));
@@ -81,9 +82,11 @@ std::uint8_t StatusFiles::PageStatus() {
 void StatusFiles::WritePageStatus(std::uint8_t status) {
   OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Write, ShareMode::DenyWrite,
                                Disposition::CreateTruncate);
-  if (!opened) throw RuntimeFailure(opened.error);
+  if (!opened) FailOnFile(os_, PageStatusPath().view(), opened.error);
   const ShortStr line = NumToText(status) + "\r\n";
-  if (!opened.file->Write(line.data(), line.size())) throw RuntimeFailure(kDosWriteError);
+  if (!opened.file->Write(line.data(), line.size())) {
+    FailOnFile(os_, PageStatusPath().view(), kDosWriteError);
+  }
 }
 
 bool StatusFiles::WithinPagingHours() {
@@ -109,12 +112,12 @@ bool StatusFiles::SysopAvailable() {
   }
 }
 
-bool StatusFiles::ReadLimitsRecord(File& file, LimitsRecord& record) {
+bool StatusFiles::ReadLimitsRecord(File& file, std::string_view path, LimitsRecord& record) {
   std::uint8_t* bytes = RecordBytes(record);
   std::size_t have = 0;
   while (have < sizeof record) {
     const long got = file.Read(bytes + have, sizeof record - have);
-    if (got < 0) throw RuntimeFailure(kDosReadError);
+    if (got < 0) FailOnFile(os_, path, kDosReadError);
     if (got == 0) return false;
     have += static_cast<std::size_t>(got);
   }
@@ -124,18 +127,20 @@ bool StatusFiles::ReadLimitsRecord(File& file, LimitsRecord& record) {
 void StatusFiles::ApplySecurity(std::uint16_t level) {
   Os& os = os_;
   ExitInfoRecord& record = caller_.Record;
-  OpenResult opened = os.Open((board_.StartDir + "LIMITS.RA").view(), FileAccess::Read,
-                              ShareMode::DenyWrite, Disposition::OpenExisting);
+  ShortStr path = board_.StartDir + "LIMITS.RA";
+  OpenResult opened =
+      os.Open(path.view(), FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) {
-    opened = os.Open((board_.SystemDir + "LIMITS.RA").view(), FileAccess::Read,
-                     ShareMode::DenyWrite, Disposition::OpenExisting);
+    path = board_.SystemDir + "LIMITS.RA";
+    opened =
+        os.Open(path.view(), FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   }
   if (opened) {
     // The record with the highest security not above the level; the first of equal ones. A
     // record of security 0 never qualifies, so with none the caller gets the zeros.
     LimitsRecord best{};
     LimitsRecord next{};
-    while (ReadLimitsRecord(*opened.file, next)) {
+    while (ReadLimitsRecord(*opened.file, path.view(), next)) {
       if (next.Security > best.Security && next.Security <= level) best = next;
     }
     opened.file.reset();

@@ -35,8 +35,9 @@ class StatusFiles {
   ShortStr PageStatusPath() const;
   // The paging hours of today's weekday, start < now < end (or outside end..start).
   bool WithinPagingHours();
-  // The next whole record of LIMITS.RA; false at the end (a trailing part record included).
-  static bool ReadLimitsRecord(File& file, LimitsRecord& record);
+  // The next whole record of LIMITS.RA at `path`; false at the end (a trailing part record
+  // included).
+  bool ReadLimitsRecord(File& file, std::string_view path, LimitsRecord& record);
 
   Os& os_;
   Clock& clock_;

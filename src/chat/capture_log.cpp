@@ -1,5 +1,7 @@
 #include "chat/capture_log.h"
 
+#include "platform/file_problem.h"
+
 #include "board/caller_record.h"
 #include "board/date_texts.h"
 #include "platform/keyboard.h"
@@ -37,7 +39,7 @@ void CaptureLog::Open() {
   OpenResult opened =
       os.Open(name.view(), FileAccess::Write, ShareMode::Compatibility, Disposition::OpenExisting);
   if (opened) {
-    if (!opened.file->Seek(opened.file->Size())) throw RuntimeFailure(kDosWriteError);
+    if (!opened.file->Seek(opened.file->Size())) FailOnFile(os, name.view(), kDosWriteError);
     Notice("\xFE Appending to existing logfile.");
   } else {
     opened = os.Open(name.view(), FileAccess::Write, ShareMode::Compatibility,
@@ -49,6 +51,7 @@ void CaptureLog::Open() {
     Notice("\xFE Logfile created.");
   }
   file_ = std::move(opened.file);
+  name_ = name;
   const DateTexts& dates = parts_.dates;
   Append("\r\n");
   Append(("\xFE Logfile opened at " + dates.TimeText(true) + " on " +
@@ -111,7 +114,7 @@ void CaptureLog::Notice(std::string_view text) {
 }
 
 void CaptureLog::Append(std::string_view text) {
-  if (!file_->Write(text.data(), text.size())) throw RuntimeFailure(kDosWriteError);
+  if (!file_->Write(text.data(), text.size())) FailOnFile(parts_.os, name_.view(), kDosWriteError);
 }
 
 }  // namespace nimb

@@ -61,6 +61,7 @@ class CaptureLog {
 
   Parts parts_;
   std::unique_ptr<File> file_;
+  ShortStr name_;
 };
 
 }  // namespace nimb

@@ -12,6 +12,7 @@
 #include "console/shell_script.h"
 #include "console/status_line.h"
 #include "console/time_keeping.h"
+#include "platform/file_problem.h"
 #include "platform/local_screen.h"
 #include "platform/os.h"
 #include "support/failures.h"
@@ -207,7 +208,11 @@ void ExternalCommands::RunCommand(std::string_view command) {
   parts_.caller.WriteExitInfo();
   parts_.status.SetStatusLine(kNoStatusLine);
   const std::string returnDir = os.CurrentDir();
-  if (!os.ChangeDir(parts_.board.WorkDir.view())) throw RuntimeFailure(kDosPathNotFound);
+  if (!os.ChangeDir(parts_.board.WorkDir.view())) {
+    throw RuntimeFailure(kDosPathNotFound, "The door's start directory " +
+                                               SysopPath(os, parts_.board.WorkDir.view()) +
+                                               " is gone: the program was not run.");
+  }
   parts_.caller.WriteUserOnEntry();
   // What was written reaches the caller before the line is released, and the sysop before
   // the program takes the terminal.
@@ -221,7 +226,10 @@ void ExternalCommands::RunCommand(std::string_view command) {
   // The port's start-up again: a line that no longer opens ends the door as at start-up.
   OpenCallerLine(port, parts_.caller, parts_.clock, parts_.out);
   parts_.time.ResetIdle();
-  if (!os.ChangeDir(returnDir)) throw RuntimeFailure(kDosPathNotFound);
+  if (!os.ChangeDir(returnDir)) {
+    throw RuntimeFailure(kDosPathNotFound, "The directory " + SysopPath(os, returnDir) +
+                                               " is gone after the program.");
+  }
   parts_.caller.ReadExitInfo();
   if (!expanded.KeepWantsChat) parts_.caller.Record.WantsChat = 0;
   parts_.status.SetStatusLine(parts_.caller.Record.StatusLineMode, StatusRedraw::Forced);

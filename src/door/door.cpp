@@ -12,8 +12,9 @@ Door::Door(Platform& p)
       Out(Console, p.os),
       Signals(p.os, Log),
       Wait({p.os, p.clock, p.screen, Video, p.serial, Signals}),
-      Bbs(p.os, Out),
-      Caller(p.os, p.clock, Bbs, Out),
+      Notes(p.os),
+      Bbs(p.os, Out, Notes),
+      Caller(p.os, p.clock, Bbs, Out, Notes),
       Language({p.os, Bbs, Caller, Options, Out, Wait, Log}),
       Dates(p.clock, Caller, Language),
       Log(p.os, Bbs, Caller, Dates),
@@ -34,6 +35,8 @@ Door::Door(Platform& p)
       Hotkeys({SysopKeyTable, p.os, p.keyboard, p.speaker, Wait, Out, Port, Caller, Bbs, Device,
                Screen, Display, Language, Log, Time, Status, Board, Commands}),
       Sending({Signals, Time, Keys, Wait}) {
+  // The sysop's notes reach the system log once it is built.
+  Notes.AttachLog(Log);
   // A restored whole screen brings its status line back.
   Screen.AttachStatusLine(Status);
   // A send to a caller who reads nothing waits like every other wait.

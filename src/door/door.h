@@ -18,6 +18,7 @@
 #include "board/language_texts.h"
 #include "board/signal_watch.h"
 #include "board/status_files.h"
+#include "board/sysop_notes.h"
 #include "console/external_command.h"
 #include "console/hotkey_table.h"
 #include "console/status_line.h"
@@ -73,6 +74,7 @@ class Door {
   StandardOutput Out;
   SignalWatch Signals;
   IdlePoint Wait;
+  SysopNotes Notes;
   BoardConfig Bbs;
   CallerRecord Caller;
   LanguageTexts Language;

@@ -34,6 +34,9 @@ void Door::DoorStart() {
   InstallNotices();
   Board.SetUserDoes("Using a door created with NIMB v" NIMB_VERSION);
   Caller.TakeTerminalModes();
+  if (!Options.IgnoredArguments.empty()) {
+    WriteDoorLog("Command line arguments ignored: " + Options.IgnoredArguments);
+  }
   Screen.ClearScreen();
 }
 

@@ -10,6 +10,7 @@ void Door::ReportFailure(const RuntimeFailure& failure) {
                               failure.place() + " (" + failure.source() + ")");
   WriteDoorLog("Runtime error " + std::to_string(failure.number()) + " at " + failure.place() +
                " within door, back to the BBS.");
+  if (!failure.cause().empty()) Notes.Explain(failure.cause());
 }
 
 void Door::RunShutDownStep(const std::function<void()>& step, bool& stop) {

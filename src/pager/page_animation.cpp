@@ -5,6 +5,7 @@
 #include "door/door.h"
 #include "pager/page_decision.h"
 #include "pager/pager_state.h"
+#include "platform/file_problem.h"
 #include "platform/text_reader.h"
 #include "support/text.h"
 
@@ -36,10 +37,10 @@ void PageAnimation::LoadFrameSet(int set, int count) {
   if (store_.empty()) store_.resize(kFrameSlots);
   count = std::clamp(count, 0, kFrameSlots);
   for (int frame = 1; frame <= count; ++frame) {
-    OpenResult opened =
-        door_.platform.os.Open(FramePath(door_.Bbs.DoorDir, set, frame).view(), FileAccess::Read,
-                               ShareMode::Compatibility, Disposition::OpenExisting);
-    if (!opened) throw RuntimeFailure(opened.error);
+    const ShortStr path = FramePath(door_.Bbs.DoorDir, set, frame);
+    OpenResult opened = door_.platform.os.Open(path.view(), FileAccess::Read,
+                                               ShareMode::Compatibility, Disposition::OpenExisting);
+    if (!opened) FailOnFile(door_.platform.os, path.view(), opened.error);
     TextReader reader(*opened.file);
     StoredFrame& slot = store_[static_cast<std::size_t>(frame - 1)];
     // A shorter frame leaves its slot's other lines empty, never showing an earlier set's.
@@ -47,7 +48,7 @@ void PageAnimation::LoadFrameSet(int set, int count) {
       line = ShortStr::WithCapacity(kFrameLineLength);
       if (!reader.AtEnd()) line = reader.ReadLine(kFrameLineLength);
     }
-    if (reader.Failed()) throw RuntimeFailure(kDosReadError);
+    if (reader.Failed()) FailOnFile(door_.platform.os, path.view(), kDosReadError);
   }
 }
 

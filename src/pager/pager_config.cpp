@@ -1,10 +1,14 @@
 #include "pager/pager_config.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "door/door.h"
+#include "platform/file_problem.h"
 #include "platform/text_reader.h"
 
 namespace zombrel {
@@ -17,13 +21,14 @@ namespace {
 // line ends first, so an empty line shifts every later value up by one line.
 class ConfigReader {
  public:
-  explicit ConfigReader(File& file) : reader_(file) {}
+  ConfigReader(File& file, Os& os, std::string_view path) : reader_(file), os_(os), path_(path) {}
 
   std::int16_t Number() {
     while (auto c = reader_.Peek()) {
       if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') break;
       reader_.Get();
     }
+    const int line = reader_.LineNumber();
     std::string digits;
     if (auto c = reader_.Peek(); c && (*c == '+' || *c == '-')) digits += *reader_.Get();
     while (auto c = reader_.Peek()) {
@@ -36,13 +41,15 @@ class ConfigReader {
     const bool terminated =
         !next || *next == ' ' || *next == '\t' || *next == '\r' || *next == '\n';
     if (digits.empty() || digits == "+" || digits == "-" || !terminated) {
-      throw RuntimeFailure(kDosInvalidNumber);
+      NotANumber(line, digits + std::string(reader_.ReadLine().view()));
     }
-    return EndOfLine(WholeNumber(digits));
+    const auto value = WholeNumber(digits);
+    if (!value) NotANumber(line, digits + std::string(reader_.ReadLine().view()));
+    return EndOfLine(*value);
   }
 
   // All the digits count, however many zeros lead them; a value beyond 16 bits is malformed.
-  static std::int16_t WholeNumber(std::string_view digits) {
+  static std::optional<std::int16_t> WholeNumber(std::string_view digits) {
     const bool negative = digits.front() == '-';
     if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
     constexpr long kBeyond = std::numeric_limits<std::int16_t>::max() + 2L;
@@ -53,7 +60,7 @@ class ConfigReader {
     const long value = negative ? -magnitude : magnitude;
     if (value < std::numeric_limits<std::int16_t>::min() ||
         value > std::numeric_limits<std::int16_t>::max()) {
-      throw RuntimeFailure(kDosInvalidNumber);
+      return std::nullopt;
     }
     return static_cast<std::int16_t>(value);
   }
@@ -78,10 +85,34 @@ class ConfigReader {
     return value;
   }
   void CheckRead() {
-    if (reader_.Failed()) throw RuntimeFailure(kDosReadError);
+    if (reader_.Failed()) FailOnFile(os_, path_, kDosReadError);
+  }
+  [[noreturn]] void NotANumber(int line, std::string_view text) {
+    throw RuntimeFailure(kDosInvalidNumber,
+                         FileProblem(os_, path_,
+                                     "line " + std::to_string(line) + " \"" + Printable(text) +
+                                         "\" is not a whole number from -32768 to 32767"));
+  }
+  // The line as the sysop's log reader and the system log can both show it: a byte outside
+  // printable ASCII as \xNN.
+  static std::string Printable(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x20 && byte < 0x7F) {
+        shown += c;
+        continue;
+      }
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    }
+    return shown;
   }
 
   TextReader reader_;
+  Os& os_;
+  std::string_view path_;
 };
 
 char Upper(char c) {
@@ -91,7 +122,7 @@ char Upper(char c) {
 std::unique_ptr<File> OpenOrFail(Door& door, std::string_view path, FileAccess access,
                                  Disposition disposition) {
   OpenResult opened = door.platform.os.Open(path, access, ShareMode::Compatibility, disposition);
-  if (!opened) throw RuntimeFailure(opened.error);
+  if (!opened) FailOnFile(door.platform.os, path, opened.error);
   return std::move(opened.file);
 }
 
@@ -108,8 +139,9 @@ ShortStr PagerFiles::PagerLogPath() const {
 }
 
 PagerConfig PagerFiles::ReadPagerConfig() {
-  auto file = OpenOrFail(door_, ConfigPath().view(), FileAccess::Read, Disposition::OpenExisting);
-  ConfigReader in(*file);
+  const ShortStr path = ConfigPath();
+  auto file = OpenOrFail(door_, path.view(), FileAccess::Read, Disposition::OpenExisting);
+  ConfigReader in(*file, door_.platform.os, path.view());
   PagerConfig c;
   c.ReasonColumn = in.Number();
   c.ReasonRow = in.Number();
@@ -151,7 +183,7 @@ NoPageList PagerFiles::ReadNoPageList() {
     entry = reader.ReadLine(kNoPageNameLength);
     entry.cut(kNoPageNameLength);
   }
-  if (reader.Failed()) throw RuntimeFailure(kDosReadError);
+  if (reader.Failed()) FailOnFile(door_.platform.os, NoPagePath().view(), kDosReadError);
   return list;
 }
 
@@ -167,7 +199,9 @@ void PagerFiles::WritePagerLog(std::initializer_list<std::string_view> lines) {
     block += line;
     block += "\r\n";
   }
-  if (!file->Write(block.data(), block.size())) throw RuntimeFailure(kDosWriteError);
+  if (!file->Write(block.data(), block.size())) {
+    FailOnFile(door_.platform.os, PagerLogPath().view(), kDosWriteError);
+  }
 }
 
 }  // namespace zombrel

@@ -16,7 +16,7 @@ inline constexpr std::string_view kNotHereScreen = "ANSIS\\NOTHERE.ANS";
 inline constexpr std::string_view kPasswordScreen = "ANSIS\\PASSWD.ANS";
 inline constexpr std::string_view kEmergencyScreen = "ANSIS\\RIGHT.ANS";
 
-// Shows DoorDir + `name`; a missing screen shows nothing.
+// Shows DoorDir + `name`; a missing screen shows nothing and is named to the sysop.
 void ShowPagerScreen(nimb::Door& door, std::string_view name);
 
 }  // namespace zombrel

@@ -23,7 +23,10 @@ std::optional<char> TextReader::Peek() {
 
 std::optional<char> TextReader::Get() {
   if (!Fill()) return std::nullopt;
-  return buffer_[position_++];
+  const char c = buffer_[position_++];
+  if (c == '\r' || (c == '\n' && !afterCr_)) ++line_;
+  afterCr_ = c == '\r';
+  return c;
 }
 
 ShortStr TextReader::ReadLine(std::size_t capacity) {

@@ -20,6 +20,8 @@ class TextReader {
   bool AtEnd() { return !Peek().has_value(); }
   // True once a read of the file failed.
   bool Failed() const { return failed_; }
+  // The number of the line the next byte belongs to, from 1; CR LF, LF and CR end a line.
+  int LineNumber() const { return line_; }
 
   // The rest of the current line, cut to `capacity` (the rest of a longer line is skipped),
   // then past its line end. An empty text at the end of the file.
@@ -36,6 +38,8 @@ class TextReader {
   std::size_t length_ = 0;
   bool failed_ = false;
   bool ended_ = false;
+  int line_ = 1;
+  bool afterCr_ = false;
 };
 
 }  // namespace nimb

@@ -1,6 +1,7 @@
 #include "support/failures.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace nimb {
 
@@ -33,6 +34,11 @@ RuntimeFailure::RuntimeFailure(int number, SourcePlace where)
       segment_(ModuleSegment(where.file)),
       offset_(static_cast<std::uint16_t>(where.line)),
       source_(std::string(ModuleName(where.file)) + ":" + std::to_string(where.line)) {}
+
+RuntimeFailure::RuntimeFailure(int number, std::string cause, SourcePlace where)
+    : RuntimeFailure(number, where) {
+  cause_ = std::move(cause);
+}
 
 std::string RuntimeFailure::place() const {
   char text[10];

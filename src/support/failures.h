@@ -25,6 +25,9 @@ struct DoorExit {
 class RuntimeFailure : public std::runtime_error {
  public:
   RuntimeFailure(int number, SourcePlace where = SourcePlace::Here());
+  // With a plain line for the sysop that names what failed and why ("ZOMB.LOG in /srv/door:
+  // permission denied").
+  RuntimeFailure(int number, std::string cause, SourcePlace where = SourcePlace::Here());
 
   int number() const { return number_; }
   // The failing place as segment and offset: a number for the source module and its line.
@@ -34,12 +37,15 @@ class RuntimeFailure : public std::runtime_error {
   std::string place() const;
   // Source file and line, for the sysop's diagnostics.
   const std::string& source() const { return source_; }
+  // What failed, for the sysop; empty when nothing more is known than the number.
+  const std::string& cause() const { return cause_; }
 
  private:
   int number_;
   std::uint16_t segment_;
   std::uint16_t offset_;
   std::string source_;
+  std::string cause_;
 };
 
 // The module number of a source file: a 16-bit hash of its name below src/.

@@ -94,8 +94,13 @@ TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
   };
   EXPECT_EQ(row(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
   EXPECT_EQ(row(1), "Please check this out and run again.");
-  ASSERT_EQ(sim.os.Diagnostics().size(), 1u);
+  ASSERT_EQ(sim.os.Diagnostics().size(), 2u);
   EXPECT_EQ(sim.os.Diagnostics()[0], "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
+  EXPECT_EQ(sim.os.Diagnostics()[1],
+            "EXITINFO.BBS in " + sim.os.Root() +
+                "/RA: permission denied, a directory, or locked by another node "
+                "[C:\\RA\\EXITINFO.BBS]; the caller's record could not be written back for the "
+                "board.");
 }
 
 TEST_F(CallerRecordTest, ExclusiveAccessIsRefusedWhileTheBoardHoldsTheFile) {

@@ -6,6 +6,7 @@
 
 #include "board/board_config.h"
 #include "board/caller_record.h"
+#include "board/sysop_notes.h"
 #include "chat/chat_form.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_os.h"
@@ -133,8 +134,9 @@ TEST_P(ChatTerminalTest, ReadsTheRecord) {
   SimOs os;
   SimClock clock;
   NullOutput out;
-  BoardConfig board(os, out);
-  CallerRecord caller(os, clock, board, out);
+  SysopNotes notes(os);
+  BoardConfig board(os, out, notes);
+  CallerRecord caller(os, clock, board, out, notes);
   caller.AnsiEnabled = true;
   caller.Record.EmsiSession = c.emsiSession;
   caller.Record.EmsiCapabilities = c.capabilities;

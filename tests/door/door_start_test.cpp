@@ -40,8 +40,15 @@ TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
   const auto result = Start();
   EXPECT_EQ(result.code, 0);
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(result.messages.size(), 1u);
+  ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], " \u25A0 No BBS system detected, halting !");
+  // The sysop's line names both places the door looked, as host paths, and the fix.
+  EXPECT_EQ(
+      result.messages[1],
+      "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x board, in " +
+          sim.os.Root() + "/RA (the current directory) and in " + sim.os.Root() +
+          "/RA [C:\\RA] (the RA directory), and found none: start it in the node's directory, or "
+          "set RA to the board's system directory.");
   EXPECT_FALSE(door->State.DoorStarted);
 }
 
@@ -49,8 +56,11 @@ TEST_F(DoorStartTest, OldVersionIsIncompatible) {
   board.config.Version = 0x0100;
   const auto result = Start();
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(result.messages.size(), 1u);
+  ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], " \u25A0 Incompatible Remote Access version");
+  EXPECT_EQ(result.messages[1],
+            "CONFIG.RA says RemoteAccess 1.00; the door needs the configuration of RemoteAccess "
+            "2.00 or later.");
   // The message reached the local screen too, in CP437.
   EXPECT_EQ(door->Video.At(1, 0).character, 0xFE);
 }
@@ -62,9 +72,17 @@ TEST_F(DoorStartTest, ConfigFoundButLockedIsReportedThenHalts) {
   };
   const auto result = Start();
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(result.messages.size(), 2u);
+  ASSERT_EQ(result.messages.size(), 4u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening CONFIG.RA!");
-  EXPECT_EQ(result.messages[1], " \u25A0 No BBS system detected, halting !");
+  // Both places tried, each with its cause; no board log is known yet.
+  EXPECT_EQ(result.messages[1], "CONFIG.RA in " + sim.os.Root() +
+                                    "/RA: permission denied, a directory, or locked by another "
+                                    "node [C:\\RA\\Config.Ra]; CONFIG.RA in " +
+                                    sim.os.Root() +
+                                    "/RA: permission denied, a directory, or locked by another "
+                                    "node [C:\\RA\\Config.RA]");
+  EXPECT_EQ(result.messages[2], " \u25A0 No BBS system detected, halting !");
+  EXPECT_FALSE(sim.os.Exists("RA/RA.LOG"));
 }
 
 TEST_F(DoorStartTest, MissingModemIsReportedAndTheDoorGoesOn) {
@@ -72,8 +90,15 @@ TEST_F(DoorStartTest, MissingModemIsReportedAndTheDoorGoesOn) {
   const auto result = Start();
   EXPECT_TRUE(result.started);
   EXPECT_FALSE(door->Bbs.ModemLoaded);
-  ASSERT_EQ(result.messages.size(), 1u);
+  ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening MODEM.RA");
+  const std::string because = "Modem.Ra in " + sim.os.Root() +
+                              "/RA: no such file [C:\\RA\\Modem.Ra]; Modem.RA in " + sim.os.Root() +
+                              "/RA: no such file [C:\\RA\\Modem.RA]; the door goes on without "
+                              "the board's modem settings.";
+  EXPECT_EQ(result.messages[1], because);
+  // The configuration is loaded: the board's system log has the line too.
+  EXPECT_NE(sim.os.ReadFile("RA/RA.LOG").find(because), std::string::npos);
 }
 
 TEST_F(DoorStartTest, FindsTheBoardThroughTheRaVariable) {

@@ -47,7 +47,10 @@ TEST_F(DoorEndToEnd, NoBoardHalts) {
   const auto result = RunToTheEnd(false);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, " \u25A0 No BBS system detected, halting !\n");
+  EXPECT_TRUE(
+      result.err.starts_with(" \u25A0 No BBS system detected, halting !\nThe door looks "
+                             "for CONFIG.RA"))
+      << result.err;
 }
 
 TEST_F(DoorEndToEnd, OldBoardIsIncompatible) {
@@ -56,7 +59,9 @@ TEST_F(DoorEndToEnd, OldBoardIsIncompatible) {
   const auto result = RunToTheEnd(false);
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, " \u25A0 Incompatible Remote Access version\n");
+  EXPECT_EQ(result.err,
+            " \u25A0 Incompatible Remote Access version\nCONFIG.RA says RemoteAccess 1.00; the "
+            "door needs the configuration of RemoteAccess 2.00 or later.\n");
 }
 
 TEST_F(DoorEndToEnd, MissingDoorConfigTouchesNothing) {

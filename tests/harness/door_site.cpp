@@ -79,18 +79,21 @@ std::map<std::string, std::string> DoorSite::DoorEnvironment() const {
       {"NIMB_DRIVE_C", board_.string()}, {"NIMB_DOORDIR", door_.string()}, {"NIMB_SPEAKER", "off"}};
 }
 
-std::unique_ptr<ChildProcess> DoorSite::StartDoor(const std::string& line, ProcessOptions options) {
+std::unique_ptr<ChildProcess> DoorSite::StartDoor(const std::string& line, ProcessOptions options,
+                                                  const std::vector<std::string>& arguments) {
   fs::create_directories(board_);
   options.directory = board_.string();
   for (const auto& [name, value] : DoorEnvironment()) options.env[name] = value;
   options.env["NIMB_CONSOLE"] = "none";
   options.env["NIMB_COM1"] = line;
-  return std::make_unique<ChildProcess>(std::vector<std::string>{ZOMBREL_BINARY}, options);
+  std::vector<std::string> argv{ZOMBREL_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return std::make_unique<ChildProcess>(argv, options);
 }
 
-std::unique_ptr<ChildProcess> DoorSite::StartDoor(const CallerLine& caller,
-                                                  ProcessOptions options) {
-  return StartDoor(caller.DoorSetting(), std::move(options));
+std::unique_ptr<ChildProcess> DoorSite::StartDoor(const CallerLine& caller, ProcessOptions options,
+                                                  const std::vector<std::string>& arguments) {
+  return StartDoor(caller.DoorSetting(), std::move(options), arguments);
 }
 
 void DoorSite::StartDoorIn(TmuxSession& sysop, std::map<std::string, std::string> env) {

@@ -72,9 +72,12 @@ class DoorSite {
   // The environment the board gives the door: drive C:, the door's directory, no speaker.
   std::map<std::string, std::string> DoorEnvironment() const;
 
-  // The door with no terminal of the sysop's, the caller on `line` (NIMB_COM1).
-  std::unique_ptr<ChildProcess> StartDoor(const std::string& line, ProcessOptions options = {});
-  std::unique_ptr<ChildProcess> StartDoor(const CallerLine& caller, ProcessOptions options = {});
+  // The door with no terminal of the sysop's, the caller on `line` (NIMB_COM1); `arguments`
+  // are what the board's menu line passes.
+  std::unique_ptr<ChildProcess> StartDoor(const std::string& line, ProcessOptions options = {},
+                                          const std::vector<std::string>& arguments = {});
+  std::unique_ptr<ChildProcess> StartDoor(const CallerLine& caller, ProcessOptions options = {},
+                                          const std::vector<std::string>& arguments = {});
   // The door at the sysop's terminal, a tmux pane; `env` is added (NIMB_COM1 for a caller).
   void StartDoorIn(TmuxSession& sysop, std::map<std::string, std::string> env = {});
   // The same for a program that starts the door itself (a shell that opens its line first).

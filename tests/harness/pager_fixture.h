@@ -38,6 +38,12 @@ class PagerFixture {
   std::string DoorFile(const std::string& name) const { return sim.os.ReadFile("DOOR/" + name); }
   std::string SystemLog() const { return sim.os.ReadFile("RA/RA.LOG"); }
   std::string ExitInfoBytes() const { return sim.os.ReadFile("RA/EXITINFO.BBS"); }
+  // The sysop's line for a pager screen the door lacks.
+  std::string MissingScreenNote(const std::string& name = "ZOMBAIN.ANS") const {
+    return "The pager's screen " + name + " in " + sim.os.Root() +
+           "/DOOR/ANSIS: not found or not readable [C:\\DOOR\\ANSIS\\" + name +
+           "]; the caller saw nothing in its place.";
+  }
 
   SimPlatform sim;
   TestBoard board;

@@ -167,9 +167,12 @@ TEST_P(PageMissingFrame, EndsTheDoorWithRuntimeFailure2) {
   };
   EXPECT_EQ(RunPage({kReason, kWaveKey}), kDosFileNotFound);
   const std::vector<std::string> log = SystemLogAfterBanner();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_TRUE(log[1].starts_with("Runtime error 2 at ")) << log[1];
   EXPECT_TRUE(log[1].ends_with(" within door, back to the BBS.")) << log[1];
+  // The sysop learns which frame is missing, and where it was looked for.
+  EXPECT_EQ(log[2], missing + " in " + sim.os.Root() +
+                        "/DOOR/ANSIS: no such file [C:\\DOOR\\ANSIS\\" + missing + "]");
   // The set that failed showed none of its frames; the record went back with the reason.
   EXPECT_EQ(sim.line.sent.find(FrameMarker(GetParam().set, 1)), std::string::npos);
   EXPECT_EQ(WrittenRecord().PageReason.view(), "help me");

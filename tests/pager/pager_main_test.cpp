@@ -102,7 +102,9 @@ TEST_F(PagerMainTest, CreatesItsFilesEmptyWhenMissing) {
   ASSERT_TRUE(sim.os.Exists("DOOR/NOPAGE.DAT"));
   EXPECT_EQ(DoorFile("NOPAGE.DAT"), "");
   EXPECT_EQ(DoorFile("ZOMB.LOG"), Header("21-12-26 14:05:09"));
-  EXPECT_TRUE(sim.os.Diagnostics().empty());
+  // This door has no screens: the sysop hears of the main screen, and of nothing else.
+  ASSERT_EQ(sim.os.Diagnostics().size(), 1u);
+  EXPECT_EQ(sim.os.Diagnostics()[0], MissingScreenNote());
 }
 
 TEST_F(PagerMainTest, KeepsFilesThatAreThere) {
@@ -116,7 +118,7 @@ TEST_F(PagerMainTest, KeepsFilesThatAreThere) {
 TEST_F(PagerMainTest, StartsTheFrameworkAndLogsTheBanner) {
   EXPECT_EQ(RunPagerMain(), 0);
   EXPECT_TRUE(door->State.DoorStarted);
-  EXPECT_EQ(SystemLog(), kBannerLine);
+  EXPECT_EQ(SystemLog(), kBannerLine + "> 21-Dec 14:05:09 RA03 " + MissingScreenNote() + "\r\n");
   EXPECT_EQ(door->Options.StatusHelpLine1.view(), zombrel::kStatusBanner1);
   EXPECT_EQ(door->Options.StatusHelpLine2.view(), zombrel::kStatusBanner2);
   EXPECT_TRUE(RecordWrittenBack(*this));
@@ -233,8 +235,9 @@ TEST_F(PagerMainTest, TwoRunsGiveTwoHeaders) {
   sim.clock.Advance(65'000);
   EXPECT_EQ(RunPagerMain(), 0);
   EXPECT_EQ(DoorFile("ZOMB.LOG"), Header("21-12-26 14:05:09") + Header("21-12-26 14:06:14"));
-  EXPECT_EQ(SystemLog(),
-            kBannerLine + "> 21-Dec 14:06:14 RA03 " + std::string(zombrel::kLogBanner) + "\r\n");
+  EXPECT_EQ(SystemLog(), kBannerLine + "> 21-Dec 14:05:09 RA03 " + MissingScreenNote() + "\r\n" +
+                             "> 21-Dec 14:06:14 RA03 " + std::string(zombrel::kLogBanner) + "\r\n" +
+                             "> 21-Dec 14:06:14 RA03 " + MissingScreenNote() + "\r\n");
 }
 
 // ---- fatal ends ----
@@ -242,6 +245,7 @@ TEST_F(PagerMainTest, TwoRunsGiveTwoHeaders) {
 struct MalformedRunCase {
   const char* name;
   const char* cfg;
+  const char* badLine;  // how the sysop's line names the value: its line and text
 };
 
 class PagerMainMalformed : public ::testing::TestWithParam<MalformedRunCase>,
@@ -256,7 +260,14 @@ TEST_P(PagerMainMalformed, EndsWithRuntimeFailure106) {
   const std::string prefix = "> 21-Dec 14:05:09 RA03 Runtime error 106 at " +
                              Hex4(ModuleSegment("src/pager/pager_config.cpp")) + ":";
   const std::string suffix = " within door, back to the BBS.\r\n";
-  const std::string log = SystemLog();
+  // The failure is explained: the file, the line and its text.
+  const std::string cause = "DIE_ZOMB.CFG in " + sim.os.Root() + "/DOOR: " + GetParam().badLine +
+                            " is not a whole number from -32768 to 32767 [C:\\DOOR\\DIE_ZOMB.CFG]";
+  const std::string explained = "> 21-Dec 14:05:09 RA03 " + cause + "\r\n";
+  std::string log = SystemLog();
+  ASSERT_TRUE(log.ends_with(explained)) << log;
+  log.resize(log.size() - explained.size());
+  EXPECT_EQ(sim.os.Diagnostics().back(), cause);
   ASSERT_EQ(log.size(), kBannerLine.size() + prefix.size() + 4 + suffix.size()) << log;
   EXPECT_EQ(log.substr(0, kBannerLine.size()), kBannerLine);
   EXPECT_EQ(log.substr(kBannerLine.size(), prefix.size()), prefix);
@@ -274,9 +285,22 @@ INSTANTIATE_TEST_SUITE_P(
     Pager, PagerMainMalformed,
     ::testing::Values(
         MalformedRunCase{"LettersAfterDigits",
-                         "12a\r\n20\r\n14\r\n30\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n"},
+                         "12a\r\n20\r\n14\r\n30\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n",
+                         "line 1 \"12a\""},
         MalformedRunCase{"NoDigitsAtAll",
-                         "10\r\n20\r\nabc\r\n30\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n"}),
+                         "10\r\n20\r\nabc\r\n30\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n",
+                         "line 3 \"abc\""},
+        // Blank lines are skipped before a number, but still counted.
+        MalformedRunCase{
+            "AfterBlankLines",
+            "10\r\n\r\n\r\n20\r\n-\r\n30\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n",
+            "line 5 \"-\""},
+        MalformedRunCase{
+            "NotText", "10\r\n20\r\n14\r\n\x01\xFA\r\n22\r\n100\r\n800\r\n40\r\n\xFA\r\nN\r\nN\r\n",
+            "line 4 \"\\x01\\xFA\""},
+        MalformedRunCase{"BeyondSixteenBits",
+                         "10\r\n20\r\n14\r\n30\r\n22\r\n100\r\n99999\r\n40\r\n\xFA\r\nN\r\nN\r\n",
+                         "line 7 \"99999\""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct FileFaultCase {
