@@ -38,6 +38,24 @@ class TextReaderTest : public ::testing::Test {
 
 using LineList = std::vector<std::string>;
 
+TEST_F(TextReaderTest, CountsLinesOfEveryEnding) {
+  // CR LF, LF and CR each end one line, however the reads split them; a line cut at its
+  // capacity is still one line.
+  TextReader reader(FileWith("one\r\ntwo\nthree\rfour is longer\r\n\r\nsix"));
+  std::vector<int> numbers;
+  while (!reader.AtEnd()) {
+    numbers.push_back(reader.LineNumber());
+    static_cast<void>(reader.ReadLine(4));
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  TextReader bytes(FileWith("a\r\nb"));
+  while (bytes.Get() != '\r') {
+  }
+  EXPECT_EQ(bytes.LineNumber(), 2) << "the CR ends the line";
+  static_cast<void>(bytes.Get());
+  EXPECT_EQ(bytes.LineNumber(), 2) << "the LF after it belongs to the same ending";
+}
+
 TEST_F(TextReaderTest, SplitsLinesAtEveryKindOfLineEnd) {
   const struct {
     const char* name;
