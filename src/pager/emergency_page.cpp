@@ -5,6 +5,7 @@
 #include "chat/chat.h"
 #include "door/door.h"
 #include "pager/page_animation.h"
+#include "pager/page_hook.h"
 #include "pager/paged_chat.h"
 #include "pager/pager_screens.h"
 #include "pager/pager_state.h"
@@ -97,6 +98,9 @@ void EmergencyPage::EmergencyOffer() {
     parts_.signOff.SignOff();
   }
   parts_.state.PageMode = 'V';
+  // The caller asks for the emergency page: the sysop elsewhere hears of it before the
+  // password is checked.
+  parts_.hook.PageStarts(PageKind::Emergency);
   EnterPassword();
   CheckPassword();
 }
@@ -173,6 +177,7 @@ void EmergencyPage::WrongPassword() {
   const std::uint8_t column = Low8(config.ReasonColumn);
   const std::uint8_t row = Low8(config.ReasonRow);
   const std::uint8_t length = parts_.state.FieldLength();
+  parts_.hook.PageEnds(PageOutcome::WrongPassword);
   parts_.files.WritePagerLog("eMERGENCY pAGE fAILED - wRONG pASSWORD eNTERED");
   screen.MoveCursor(column, row);
   screen.RepeatOut(config.PasswordFillChar, length);
@@ -201,18 +206,22 @@ void EmergencyPage::RunEmergencyPage() {
   state.PageUnanswered = false;
   parts_.animation.RunPageAnimation();
   if (state.PageUnanswered) {
+    parts_.hook.PageEnds(PageOutcome::Unanswered);
     parts_.files.WritePagerLog("sYSOP dID nOT aNSWER eMERGENCY pAGE");
     ShowPagerScreen(door, kNotHereScreen);
     parts_.signOff.PressEnterWave();
   }
   const std::uint8_t key = door.Keys.ReadKey();
   if (!door.Keys.LastKeyLocal) {
+    parts_.hook.PageEnds(PageOutcome::Abandoned);
     parts_.files.WritePagerLog("uSER aBORTED eMERGENCY pAGE");
     parts_.signOff.PressEnterWave();
   }
   if (UpCaseChar(static_cast<char>(key)) == 'C') {
+    parts_.hook.PageEnds(PageOutcome::Answered);
     StartPagedChat(door, parts_.files, parts_.chat);
   }
+  parts_.hook.PageEnds(PageOutcome::Refused);
   parts_.files.WritePagerLog("sYSOP aBORTED eMERGENCY pAGE");
   ShowPagerScreen(door, kNotNowScreen);
   parts_.signOff.PressEnterWave();

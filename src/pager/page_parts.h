@@ -1,5 +1,6 @@
 // What the normal and the emergency page work with: the door, the run state, the pager's
-// files, the animation, the sign-off screens and the chat an answered page opens.
+// files, the animation, the sign-off screens, the chat an answered page opens and the hook that
+// tells a sysop elsewhere.
 #pragma once
 
 #include <string_view>
@@ -12,6 +13,7 @@ class Door;
 namespace zombrel {
 
 class PageAnimation;
+class PageHook;
 class PagerFiles;
 class SignOffScreens;
 struct PagerState;
@@ -23,6 +25,7 @@ struct PageParts {
   PageAnimation& animation;
   SignOffScreens& signOff;
   nimb::Chat& chat;
+  PageHook& hook;
 };
 
 // The cursor to the top left, white on blue, on both sides: the colours of the sysop's bar.

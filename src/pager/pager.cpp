@@ -23,8 +23,9 @@ Pager::Pager(nimb::Door& door)
       chat_(door),
       animation_(door, State),
       signOff_(door, State.Config),
-      emergency_({door, State, files_, animation_, signOff_, chat_}),
-      normal_({door, State, files_, animation_, signOff_, chat_}, emergency_) {}
+      hook_(door),
+      emergency_({door, State, files_, animation_, signOff_, chat_, hook_}),
+      normal_({door, State, files_, animation_, signOff_, chat_, hook_}, emergency_) {}
 
 bool Pager::FileExists(std::string_view path) {
   return static_cast<bool>(door_.platform.os.Open(path, FileAccess::Read, ShareMode::Compatibility,
@@ -83,6 +84,16 @@ void Pager::PagerMain() {
   if (State.Reason.empty()) signOff_.SignOff();  // the caller changed their mind
   RecordReason();
   CheckNoPageList();
+  try {
+    DecideAndPage();
+  } catch (...) {
+    // Whatever ends the door in the middle of a page ends the page for the sysop elsewhere too.
+    hook_.DoorEnds();
+    throw;
+  }
+}
+
+void Pager::DecideAndPage() {
   const PageDecision decision = DecidePage(door_.Board.SysopAvailable(), State.PageMode,
                                            State.InNoPage, State.Config.EmergencyEnabled);
   State.PageMode = decision.pageMode;

@@ -7,6 +7,7 @@
 #include "pager/normal_page.h"
 #include "pager/page_animation.h"
 #include "pager/page_decision.h"
+#include "pager/page_hook.h"
 #include "pager/pager_config.h"
 #include "pager/pager_state.h"
 #include "pager/sign_off.h"
@@ -54,6 +55,8 @@ class Pager {
   void ReadReason();
   void RecordReason();
   void CheckNoPageList();
+  // From the reason on: the page decision and the page.
+  [[noreturn]] void DecideAndPage();
   // The sysop may not be paged now: NOTNOW, then the emergency offer or the wave.
   [[noreturn]] void NotNow(bool offerEmergency);
 
@@ -62,6 +65,7 @@ class Pager {
   nimb::Chat chat_;
   PageAnimation animation_;
   SignOffScreens signOff_;
+  PageHook hook_;
   EmergencyPage emergency_;
   NormalPage normal_;
 };

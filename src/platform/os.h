@@ -94,6 +94,20 @@ class Os {
                          const ProgramEnvironment& environment) = 0;
   // Whether the sysop sits at a terminal: the one a program without the line is started on.
   virtual bool HasSysopTerminal() = 0;
+
+  // Starts a program and does not wait for it (a notification of the sysop). argv[0] is a host
+  // path; the program's standard streams are /dev/null and it gets no other descriptor;
+  // `environment` is added to the door's own. Returns an empty text, or why it did not start.
+  virtual std::string StartDetached(const std::vector<std::string>& argv,
+                                    const ProgramEnvironment& environment) = 0;
+  // The programs StartDetached started that have ended since the last call, with their exit
+  // codes (128 + the signal that ended one). Never blocks, and reaps each program by its own
+  // process id, so a RunProgram waiting meanwhile is not disturbed.
+  struct DetachedEnd {
+    std::string program;
+    int code = 0;
+  };
+  virtual std::vector<DetachedEnd> ReapDetached() = 0;
 };
 
 }  // namespace nimb

@@ -2,10 +2,15 @@
 // typed when the screens come, and under tmux the sysop's terminal beside the caller's.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/records.h"
@@ -133,6 +138,64 @@ TEST_F(PageEndToEnd, AKeyDuringSet5EndsInTheWaveAndTheCredits) {
             std::string::npos);
   EXPECT_EQ(Record().WantsChat, 1);
   EXPECT_EQ(Record().PageReason.view(), "help me");
+}
+
+// The notification of a sysop elsewhere: a hook that writes what it got and then sleeps for a
+// minute. The page runs on and the door ends while both hooks still sleep, so nothing waited
+// for them; each saw its arguments, its environment and nothing of the door's but /dev/null.
+TEST_F(PageEndToEnd, ThePageHookHearsTheStartAndTheEndAndIsNotWaitedFor) {
+  MakeBoard();
+  Configure({.frameDelayMs = 20}, 3);
+  const fs::path heard = site.Door() / "heard";
+  fs::create_directory(heard);
+  const fs::path hook = site.Door() / "hook.sh";
+  WriteFile(hook,
+            "#!/bin/sh\n"
+            "out=\"$1/$NIMB_PAGE_EVENT\"; shift\n"
+            "for arg in \"$@\"; do printf '%s|' \"$arg\"; done > \"$out.args\"\n"
+            "printf '%s|%s|%s' \"$NIMB_PAGE_NAME\" \"$NIMB_PAGE_KIND\" \"$NIMB_PAGE_OUTCOME\" "
+            "> \"$out.env\"\n"
+            "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$out.fds\"\n"
+            "echo $$ > \"$out.pid\"\n"
+            "exec sleep 60\n");
+  fs::permissions(hook, fs::perms::owner_all);
+  ProcessOptions options;
+  options.env["NIMB_PAGE_HOOK"] = hook.string() + " " + heard.string();
+  auto door = site.StartDoor(caller, options);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(caller.WaitForText("[S9F2]"));
+  caller.Type("x");
+  ASSERT_NO_FATAL_FAILURE(AnswerTheWave());
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+
+  auto heardFile = [&](const std::string& name) {
+    for (int tries = 0; tries < 500 && !fs::exists(heard / name); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ReadFile(heard / name);
+  };
+  EXPECT_EQ(heardFile("start.args"), "start|--|2|Jane Caller|JC|help me|normal|");
+  EXPECT_EQ(heardFile("end.args"), "end|--|2|Jane Caller|JC|help me|normal|abandoned|");
+  EXPECT_EQ(heardFile("end.env"), "Jane Caller|normal|abandoned");
+  // Besides /dev/null only what the shell itself opened: the script it reads and the file it
+  // writes the listing to.
+  std::istringstream descriptors(heardFile("start.fds"));
+  int nulls = 0;
+  for (std::string target; std::getline(descriptors, target);) {
+    if (target == "/dev/null") {
+      ++nulls;
+    } else {
+      EXPECT_TRUE(target == hook.string() || target == (heard / "start.fds").string()) << target;
+    }
+  }
+  EXPECT_EQ(nulls, 3);
+  for (const char* event : {"start.pid", "end.pid"}) {
+    const pid_t pid = std::stoi(heardFile(event));
+    EXPECT_EQ(kill(pid, 0), 0) << event << " no longer sleeps: the door waited for it";
+    kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(site.BoardFile("RA.LOG").find("Page hook"), std::string::npos);
 }
 
 TEST_F(PageEndToEnd, AnUnansweredPageShowsEveryFrameThenNotHereTheWaveAndTheCredits) {

@@ -167,5 +167,43 @@ TEST(PosixPrograms, AKeptLineStaysOpenAndNothingElseTheDoorHad) {
   close(pair[1]);
 }
 
+// A notification: started without a wait, with nothing of the door's but /dev/null, even
+// with a sysop's terminal and the board's leftovers open; reaped by its own id later.
+TEST(PosixPrograms, ADetachedProgramGetsNothingAndIsReapedWithoutAWait) {
+  Pty terminal;
+  Leftover board;
+  PosixOs os;
+  os.SetProgramTerminal(terminal.slave);
+  ASSERT_EQ(os.StartDetached({"/bin/sleep", "60"}, {{"NIMB_PAGE_EVENT", "start"}}), "");
+  const std::string pid = RunningChild("/bin/sleep");
+  ASSERT_FALSE(pid.empty());
+  EXPECT_EQ(DescriptorsOf(pid),
+            (Descriptors{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
+  std::ifstream environ("/proc/" + pid + "/environ");
+  std::string variables((std::istreambuf_iterator<char>(environ)), {});
+  EXPECT_NE(variables.find(std::string("NIMB_PAGE_EVENT=start\0", 22)), std::string::npos);
+  EXPECT_TRUE(os.ReapDetached().empty()) << "still running";
+
+  // A program the door waits for meanwhile is not disturbed by the notification's end.
+  kill(std::stoi(pid), SIGTERM);
+  EXPECT_EQ(os.RunProgram({"/bin/sh", "-c", "sleep 0.2; exit 7"}, false, {}), 7);
+  std::vector<Os::DetachedEnd> ended;
+  for (int tries = 0; tries < 500 && ended.empty(); ++tries) {
+    ended = os.ReapDetached();
+    if (ended.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].program, "/bin/sleep");
+  EXPECT_EQ(ended[0].code, 128 + SIGTERM);
+  EXPECT_TRUE(os.ReapDetached().empty()) << "reaped once";
+}
+
+TEST(PosixPrograms, ADetachedProgramThatIsMissingSaysWhy) {
+  PosixOs os;
+  EXPECT_EQ(os.StartDetached({"/no/such/hook"}, {}), "No such file or directory");
+  EXPECT_EQ(os.StartDetached({}, {}), "no program named");
+  EXPECT_TRUE(os.ReapDetached().empty());
+}
+
 }  // namespace
 }  // namespace nimb

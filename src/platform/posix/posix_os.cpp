@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -140,8 +141,9 @@ int PosixOs::RunProgram(const std::vector<std::string>& argv, bool keepLine,
   return code;
 }
 
-int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine,
-                   const ProgramEnvironment& environment) {
+int PosixOs::SpawnChild(const std::string& program, const std::vector<std::string>& argv,
+                        bool keepLine, bool detached, const ProgramEnvironment& environment,
+                        pid_t& child) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -161,7 +163,7 @@ int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& a
   variables.push_back(nullptr);
 
   posix_spawnattr_t attributes;
-  if (posix_spawnattr_init(&attributes) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) return ENOMEM;
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
@@ -169,36 +171,63 @@ int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& a
   sigemptyset(&noneBlocked);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes,
-                           static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  // A notification is no part of the door's session: a hang-up of the caller's terminal
+  // group does not reach it.
+  if (detached) flags = static_cast<short>(flags | POSIX_SPAWN_SETSID);
+  posix_spawnattr_setflags(&attributes, flags);
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) {
     posix_spawnattr_destroy(&attributes);
-    return -1;
+    return ENOMEM;
   }
   const int keptLine = keepLine && line_ != nullptr ? line_->ProgramDescriptor() : -1;
-  ArrangeDescriptors(actions, programTerminal_, keptLine, keepLine);
-
-  pid_t child = 0;
-  int code = -1;
-  if (posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), variables.data()) ==
-      0) {
-    int status = 0;
-    pid_t waited = 0;
-    do {
-      waited = waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited == child) {
-      if (WIFEXITED(status)) {
-        code = WEXITSTATUS(status);
-      } else if (WIFSIGNALED(status)) {
-        code = 128 + WTERMSIG(status);
-      }
-    }
-  }
+  ArrangeDescriptors(actions, detached ? -1 : programTerminal_, keptLine, keepLine);
+  const int error =
+      posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), variables.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  return code;
+  return error;
+}
+
+int PosixOs::Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine,
+                   const ProgramEnvironment& environment) {
+  pid_t child = 0;
+  if (SpawnChild(program, argv, keepLine, false, environment, child) != 0) return -1;
+  int status = 0;
+  pid_t waited = 0;
+  do {
+    waited = waitpid(child, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != child) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::string PosixOs::StartDetached(const std::vector<std::string>& argv,
+                                   const ProgramEnvironment& environment) {
+  if (argv.empty() || argv.front().empty()) return "no program named";
+  pid_t child = 0;
+  const int error = SpawnChild(argv.front(), argv, false, true, environment, child);
+  if (error != 0) return std::strerror(error);
+  detached_.push_back({child, argv.front()});
+  return {};
+}
+
+std::vector<Os::DetachedEnd> PosixOs::ReapDetached() {
+  std::vector<DetachedEnd> ended;
+  std::erase_if(detached_, [&ended](const Detached& program) {
+    int status = 0;
+    const pid_t waited = waitpid(program.pid, &status, WNOHANG);
+    if (waited == 0 || (waited < 0 && errno == EINTR)) return false;
+    // Gone without a status (reaped elsewhere): nothing more to learn of it.
+    if (waited < 0) return true;
+    const int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    ended.push_back({program.program, code});
+    return true;
+  });
+  return ended;
 }
 
 std::string PosixOs::HostCurrentDir() {

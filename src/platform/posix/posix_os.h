@@ -2,6 +2,8 @@
 // directory, stderr, programs, and the termination signals.
 #pragma once
 
+#include <sys/types.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ class PosixOs final : public HostOs {
   int RunProgram(const std::vector<std::string>& argv, bool keepLine,
                  const ProgramEnvironment& environment) override;
   bool HasSysopTerminal() override { return programTerminal_ >= 0; }
+  std::string StartDetached(const std::vector<std::string>& argv,
+                            const ProgramEnvironment& environment) override;
+  std::vector<DetachedEnd> ReapDetached() override;
 
   // How the caller's line is handed to a program that keeps it; without it a kept line is
   // simply not inherited.
@@ -53,12 +58,21 @@ class PosixOs final : public HostOs {
  private:
   int Spawn(const std::string& program, const std::vector<std::string>& argv, bool keepLine,
             const ProgramEnvironment& environment);
+  // posix_spawn as Spawn sets it up; 0 and the child's id, or the error number.
+  int SpawnChild(const std::string& program, const std::vector<std::string>& argv, bool keepLine,
+                 bool detached, const ProgramEnvironment& environment, pid_t& child);
+
+  struct Detached {
+    pid_t pid;
+    std::string program;
+  };
 
   std::mt19937 random_;
   ProgramLine* line_ = nullptr;
   int programTerminal_ = -1;
   bool holdDiagnostics_ = false;
   std::vector<std::string> heldDiagnostics_;
+  std::vector<Detached> detached_;
 };
 
 }  // namespace nimb

@@ -99,6 +99,17 @@ int SimOs::RunProgram(const std::vector<std::string>& argv, bool keepLine,
   return programExitCode;
 }
 
+std::string SimOs::StartDetached(const std::vector<std::string>& argv,
+                                 const ProgramEnvironment& environment) {
+  if (argv.empty() || argv.front().empty()) return "no program named";
+  for (const std::string& missing : missingPrograms) {
+    if (missing == argv.front()) return "No such file or directory";
+  }
+  detachedStarts_.push_back({argv, environment});
+  detachedEnds_.push_back({argv.front(), detachedExitCode});
+  return {};
+}
+
 void SimOs::WriteFile(const std::string& relative, std::string_view bytes) const {
   const auto path = std::filesystem::path(root_) / relative;
   std::filesystem::create_directories(path.parent_path());

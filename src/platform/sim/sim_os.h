@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_os.h"
@@ -38,6 +39,11 @@ class SimOs final : public HostOs {
   int RunProgram(const std::vector<std::string>& argv, bool keepLine,
                  const ProgramEnvironment& environment) override;
   bool HasSysopTerminal() override { return sysopTerminal; }
+  // Records the start; a program listed in missingPrograms does not start. Each start ends at
+  // once with detachedExitCode, reported at the next ReapDetached.
+  std::string StartDetached(const std::vector<std::string>& argv,
+                            const ProgramEnvironment& environment) override;
+  std::vector<DetachedEnd> ReapDetached() override { return std::exchange(detachedEnds_, {}); }
 
   void SetProgramPath(std::string dosPath) { programPath_ = std::move(dosPath); }
   void SetEnv(const std::string& name, std::string value) { env_[name] = std::move(value); }
@@ -61,6 +67,12 @@ class SimOs final : public HostOs {
     ProgramEnvironment environment;
   };
   const std::vector<ProgramRun>& ProgramRuns() const { return programRuns_; }
+  struct DetachedStart {
+    std::vector<std::string> argv;
+    ProgramEnvironment environment;
+  };
+  const std::vector<DetachedStart>& DetachedStarts() const { return detachedStarts_; }
+  int detachedExitCode = 0;
   std::function<void(const ProgramRun&)> onProgram;
   int programExitCode = 0;
   std::vector<std::string> missingPrograms;
@@ -94,6 +106,8 @@ class SimOs final : public HostOs {
   std::map<std::string, std::string> env_;
   std::vector<std::string> diagnostics_;
   std::vector<ProgramRun> programRuns_;
+  std::vector<DetachedStart> detachedStarts_;
+  std::vector<DetachedEnd> detachedEnds_;
   int pendingSignal_ = 0;
   int fileOperations_ = 0;
   std::uint32_t randomState_ = 12345;

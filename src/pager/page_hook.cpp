@@ -1,0 +1,98 @@
+#include "pager/page_hook.h"
+
+#include "door/door.h"
+#include "support/cp437.h"
+#include "support/text.h"
+
+namespace zombrel {
+
+using namespace nimb;
+
+std::string_view KindName(PageKind kind) {
+  return kind == PageKind::Emergency ? "emergency" : "normal";
+}
+
+std::string_view OutcomeName(PageOutcome outcome) {
+  switch (outcome) {
+    case PageOutcome::Answered:
+      return "answered";
+    case PageOutcome::Refused:
+      return "refused";
+    case PageOutcome::Abandoned:
+      return "abandoned";
+    case PageOutcome::Unanswered:
+      return "unanswered";
+    case PageOutcome::WrongPassword:
+      return "wrong password";
+    case PageOutcome::HungUp:
+      break;
+  }
+  return "hung up";
+}
+
+void PageHook::PageStarts(PageKind kind) {
+  open_ = true;
+  kind_ = kind;
+  Run("start", nullptr);
+}
+
+void PageHook::PageEnds(PageOutcome outcome) {
+  if (!open_) return;
+  open_ = false;
+  const std::string name(OutcomeName(outcome));
+  Run("end", &name);
+}
+
+std::vector<std::string> PageHook::Command() {
+  std::vector<std::string> words;
+  const std::string setting = door_.platform.os.GetEnv("NIMB_PAGE_HOOK").value_or("");
+  std::string word;
+  for (const char c : setting + ' ') {
+    if (c != ' ' && c != '\t') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  return words;
+}
+
+void PageHook::Run(std::string_view event, const std::string* outcome) {
+  std::vector<std::string> argv = Command();
+  if (argv.empty()) return;
+  NoteFailures();
+  const ExitInfoRecord& record = door_.Record();
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"NIMB_PAGE_NODE", NumToText(door_.NodeNumber()).str()},
+      {"NIMB_PAGE_NAME", Cp437ToUtf8(record.UserName.view())},
+      {"NIMB_PAGE_HANDLE", Cp437ToUtf8(record.Handle.view())},
+      {"NIMB_PAGE_REASON", Cp437ToUtf8(record.PageReason.view())},
+      {"NIMB_PAGE_KIND", std::string(KindName(kind_))},
+  };
+  ProgramEnvironment environment = {{"NIMB_PAGE_EVENT", std::string(event)}};
+  argv.emplace_back(event);
+  argv.emplace_back("--");
+  for (const auto& value : values) {
+    argv.push_back(value.second);
+    environment.push_back(value);
+  }
+  if (outcome) {
+    argv.push_back(*outcome);
+    environment.emplace_back("NIMB_PAGE_OUTCOME", *outcome);
+  }
+  const std::string failed = door_.platform.os.StartDetached(argv, environment);
+  if (!failed.empty()) {
+    door_.WriteDoorLog("Page hook " + argv.front() + " not started: " + failed + ".");
+  }
+}
+
+void PageHook::NoteFailures() {
+  for (const Os::DetachedEnd& end : door_.platform.os.ReapDetached()) {
+    if (end.code == 0) continue;
+    door_.WriteDoorLog("Page hook " + end.program + " ended with code " + std::to_string(end.code) +
+                       ".");
+  }
+}
+
+}  // namespace zombrel
