@@ -1,0 +1,128 @@
+// nimb.toml: every key optional with its default, UTF-8 strings turned into CP437, and a file
+// that cannot be used named by its line and key.
+#include "board/door_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace nimb {
+namespace {
+
+TEST(DoorSettingsTest, AnEmptyFileGivesTheDefaults) {
+  const DoorSettings settings = ReadDoorSettings("", "nimb.toml");
+  for (int day = 0; day < 7; ++day) {
+    EXPECT_EQ(settings.pagingStart[day], "00:00");
+    EXPECT_EQ(settings.pagingEnd[day], "23:59");
+  }
+  EXPECT_EQ(settings.logPath, "");
+  EXPECT_FALSE(settings.shortLogFormat);
+  EXPECT_EQ(settings.statusForeground, 0);
+  EXPECT_EQ(settings.statusBackground, 7);
+  EXPECT_EQ(settings.chatTitle, "");
+  EXPECT_EQ(settings.languageFile, "");
+  EXPECT_EQ(settings.macros[0], "");
+}
+
+TEST(DoorSettingsTest, ReadsEveryKey) {
+  const DoorSettings settings = ReadDoorSettings(R"(
+[paging]
+monday = "08:00-22:00"
+saturday = "22:00-02:00"
+
+[log]
+path = "/srv/bbs/logs/system.log"
+format = "short"
+
+[status_line]
+foreground = 15
+background = 1
+
+[chat]
+title = "Chat with the sysop ▒"
+external_command = "/usr/local/bin/chat *N"
+macros = ["Hello, ☺!", "Bye"]
+
+[language]
+file = "/srv/door/ENGLISH.RAL"
+
+[files]
+semaphore_dir = "/srv/bbs/sem"
+)",
+                                                 "nimb.toml");
+  EXPECT_EQ(settings.pagingStart[1], "08:00");
+  EXPECT_EQ(settings.pagingEnd[1], "22:00");
+  EXPECT_EQ(settings.pagingStart[6], "22:00");
+  EXPECT_EQ(settings.pagingEnd[6], "02:00");
+  EXPECT_EQ(settings.pagingStart[0], "00:00") << "a day not named keeps the default";
+  EXPECT_EQ(settings.logPath, "/srv/bbs/logs/system.log");
+  EXPECT_TRUE(settings.shortLogFormat);
+  EXPECT_EQ(settings.statusForeground, 15);
+  EXPECT_EQ(settings.statusBackground, 1);
+  EXPECT_EQ(settings.chatTitle, "Chat with the sysop \xB1");
+  EXPECT_EQ(settings.externalChat, "/usr/local/bin/chat *N");
+  EXPECT_EQ(settings.macros[0], "Hello, \x01!");
+  EXPECT_EQ(settings.macros[1], "Bye");
+  EXPECT_EQ(settings.macros[2], "");
+  EXPECT_EQ(settings.languageFile, "/srv/door/ENGLISH.RAL");
+  EXPECT_EQ(settings.semaphoreDir, "/srv/bbs/sem");
+}
+
+struct BadSettings {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+void PrintTo(const BadSettings& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DoorSettingsErrors : public ::testing::TestWithParam<BadSettings> {};
+
+TEST_P(DoorSettingsErrors, NameTheLineAndTheKey) {
+  try {
+    ReadDoorSettings(GetParam().text, "/srv/door/nimb.toml");
+    FAIL() << "read without an error";
+  } catch (const DoorSettingsError& error) {
+    EXPECT_EQ(std::string(error.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DoorSettingsErrors,
+    ::testing::Values(
+        BadSettings{"WrongType", "[status_line]\nforeground = \"white\"\n",
+                    "/srv/door/nimb.toml line 2: status_line.foreground must be a whole number"},
+        BadSettings{"OutOfRange", "[status_line]\n\nbackground = 9\n",
+                    "/srv/door/nimb.toml line 3: status_line.background must be from 0 to 7"},
+        BadSettings{"NotCp437", "[chat]\ntitle = \"Chat \xE2\x82\xAC\"\n",
+                    "/srv/door/nimb.toml line 2: chat.title has a character that CP437 lacks"},
+        BadSettings{"TooLong", "[chat]\ntitle = \"0123456789012345678901234567890123456\"\n",
+                    "/srv/door/nimb.toml line 2: chat.title is longer than 35 characters"},
+        BadSettings{"BadHours", "[paging]\nfriday = \"8-22\"\n",
+                    "/srv/door/nimb.toml line 2: paging.friday must be hours such as "
+                    "\"08:00-22:00\""},
+        BadSettings{"HourBeyondTheDay", "[paging]\nfriday = \"08:00-24:00\"\n",
+                    "/srv/door/nimb.toml line 2: paging.friday must be hours such as "
+                    "\"08:00-22:00\""},
+        BadSettings{"UnknownKey", "[log]\nfromat = \"short\"\n",
+                    "/srv/door/nimb.toml line 2: log.fromat is not a key of the door's settings"},
+        BadSettings{"UnknownSection", "[pageing]\nmonday = \"08:00-22:00\"\n",
+                    "/srv/door/nimb.toml line 1: pageing is not a section of the door's settings"},
+        BadSettings{"SectionNotATable", "log = \"/tmp/x\"\n",
+                    "/srv/door/nimb.toml line 1: log must be a table ([log])"},
+        BadSettings{"LogFormat", "[log]\nformat = \"medium\"\n",
+                    "/srv/door/nimb.toml line 2: log.format must be \"long\" or \"short\""},
+        BadSettings{"MacroNotAString", "[chat]\nmacros = [\"a\", 3]\n",
+                    "/srv/door/nimb.toml line 2: chat.macros[1] must be a string"},
+        BadSettings{"MacrosNotAnArray", "[chat]\nmacros = \"a\"\n",
+                    "/srv/door/nimb.toml line 2: chat.macros must be an array of strings"},
+        BadSettings{"NotToml", "[chat\ntitle = 1\n",
+                    "/srv/door/nimb.toml line 1: Error while parsing table header: expected "
+                    "']', saw '\\n'"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace nimb
