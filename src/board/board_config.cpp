@@ -44,14 +44,20 @@ void BoardConfig::Reset() {
 
 void BoardConfig::DetectBoard() {
   BbsDetectState = kBoardNone;
-  bool found = os_.FileExists("Config.RA");
-  if (!found) {
-    const ShortStr raDir = WithBackslash(os_.GetEnv("RA").value_or(""));
-    found = os_.FileExists((raDir + "Config.RA").view());
+  bool found = false;
+  // A drop file named on the command line is the board: CONFIG.RA is not looked for.
+  if (DropFileSetting.empty()) {
+    found = os_.FileExists("Config.RA");
+    if (!found) {
+      const ShortStr raDir = WithBackslash(os_.GetEnv("RA").value_or(""));
+      found = os_.FileExists((raDir + "Config.RA").view());
+    }
   }
   if (found) {
     BbsDetectState = kBoardRemoteAccess;
     LoadConfiguration();
+  } else if (const auto drop = FindDropFile()) {
+    LoadDropFileBoard(drop->first, drop->second);
   }
   if (BbsDetectState == kBoardNone) {
     out_.WriteLine(ConfigLoaded ? " \xFE Incompatible Remote Access version"
@@ -73,11 +79,124 @@ void BoardConfig::ExplainNoBoard() {
   const auto ra = os_.GetEnv("RA").value_or("");
   const std::string raPlace =
       ra.empty() ? "the RA directory (RA is not set)" : SysopPath(os_, ra) + " (the RA directory)";
+  if (!DropFileSetting.empty()) {
+    notes_.Explain("The drop file " + DropFileSetting +
+                   " (--dropfile or NIMB_DROPFILE) is not there: name the file the board writes "
+                   "for the door.");
+    return;
+  }
   notes_.Explain(
       "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x board, in " +
       os_.HostPath(os_.CurrentDir()) + " (the current directory) and in " + raPlace +
-      ", and found none: start it in the node's directory, or set RA to the board's "
-      "system directory.");
+      ", then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in " + os_.HostPath(StartDir.view()) +
+      ", and found none: start it in the node's directory, set RA to the board's system "
+      "directory, or name the drop file with --dropfile.");
+}
+
+std::optional<std::pair<DropFileKind, ShortStr>> BoardConfig::FindDropFile() {
+  constexpr DropFileKind kSearched[] = {DropFileKind::Door32, DropFileKind::DoorSys,
+                                        DropFileKind::DorInfo};
+  if (DropFileSetting.empty()) {
+    for (const DropFileKind kind : kSearched) {
+      const ShortStr path = StartDir + DropFileName(kind);
+      if (os_.FileExists(path.view())) return std::pair{kind, path};
+    }
+    return std::nullopt;
+  }
+  const ShortStr path = ExpandPath(os_.DosForm(DropFileSetting), os_.CurrentDir());
+  if (!os_.FileExists(path.view())) return std::nullopt;
+  // The kind is in the name, as the boards write it: DORINFOn.DEF for any node n.
+  const std::string name = UpperCase(path.view().substr(DirectoryOf(path.view()).size())).str();
+  if (name == "DOOR32.SYS") return std::pair{DropFileKind::Door32, path};
+  if (name == "DOOR.SYS") return std::pair{DropFileKind::DoorSys, path};
+  if (name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
+    return std::pair{DropFileKind::DorInfo, path};
+  }
+  out_.WriteLine(("\xFE Unknown drop file: " + path).view());
+  notes_.Explain("The drop file " + os_.HostPath(path.view()) +
+                 " has a name the door does not know: it reads DOOR32.SYS, DOOR.SYS and "
+                 "DORINFO1.DEF, and tells them apart by their names.");
+  EndDoor(1);
+}
+
+std::optional<std::string> BoardConfig::ReadWhole(std::string_view dosPath, int& error) {
+  OpenResult opened =
+      os_.Open(dosPath, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
+  if (!opened) {
+    error = opened.error;
+    return std::nullopt;
+  }
+  // A drop file or the settings are a few hundred bytes; a bound keeps a wrong file from
+  // filling the memory.
+  constexpr std::size_t kLargest = 256 * 1024;
+  std::string text;
+  char block[4096];
+  for (long got; (got = opened.file->Read(block, sizeof block)) != 0;) {
+    if (got < 0) FailOnFile(os_, dosPath, kDosReadError);
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kLargest) {
+      error = kDosReadError;
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
+void BoardConfig::LoadDropFileBoard(DropFileKind kind, const ShortStr& path) {
+  int error = kDosOk;
+  const std::optional<std::string> text = ReadWhole(path.view(), error);
+  try {
+    if (!text) {
+      throw DropFileError(os_.HostPath(path.view()), 0, DosErrorText(error));
+    }
+    Drop = ReadDropFile(kind, *text, os_.HostPath(path.view()));
+    const ShortStr settingsPath = DoorDir + "nimb.toml";
+    if (os_.FileExists(settingsPath.view())) {
+      const auto settings = ReadWhole(settingsPath.view(), error);
+      if (!settings) {
+        throw DoorSettingsError(FileProblem(os_, settingsPath.view(), error));
+      }
+      Settings = ReadDoorSettings(*settings, os_.HostPath(settingsPath.view()));
+    }
+  } catch (const std::runtime_error& unusable) {
+    // Before the caller's line is open: the local screen and stderr.
+    out_.WriteLine(("\xFE " + std::string(unusable.what())).c_str());
+    EndDoor(1);
+  }
+  DropFilePath = path;
+  BbsDetectState = kBoardDropFile;
+  SynthesizeConfig();
+}
+
+void BoardConfig::SynthesizeConfig() {
+  // The node's directory stands for the board's: PAGESTAT.RA, LIMITS.RA and LANGUAGE.RA are
+  // looked for there, and nothing is written there but what nimb.toml asks for.
+  SystemDir = StartDir;
+  Config.Version = kFirstSupportedVersion;
+  Config.SystemPath = StartDir.view().substr(0, 60);
+  for (std::size_t day = 0; day < 7; ++day) {
+    Config.PagingStart[day] = Settings.pagingStart[day];
+    Config.PagingEnd[day] = Settings.pagingEnd[day];
+  }
+  if (!Settings.logPath.empty()) SystemLogPath = os_.DosForm(Settings.logPath);
+  Config.ShortLogFormat = Settings.shortLogFormat ? 1 : 0;
+  Config.StatusLineForeground = static_cast<std::uint8_t>(Settings.statusForeground);
+  Config.StatusLineBackground = static_cast<std::uint8_t>(Settings.statusBackground);
+  Config.ChatTitle = Settings.chatTitle;
+  Config.ExternalChatCommand = Settings.externalChat;
+  for (std::size_t i = 0; i < Settings.macros.size(); ++i) {
+    Config.SysopMacros[i] = Settings.macros[i];
+  }
+  // USERDOES.n goes to the semaphore directory when there is one, and nowhere otherwise.
+  const std::string semaphores =
+      Settings.semaphoreDir.empty() ? std::string() : os_.DosForm(Settings.semaphoreDir);
+  if (semaphores.size() > 60) {
+    out_.WriteLine("\xFE nimb.toml: files.semaphore_dir is longer than 60 characters");
+    EndDoor(1);
+  }
+  Config.SemaphoreDir = semaphores;
+  Config.MultiLine = semaphores.empty() ? 0 : 1;
+  ConfigLoaded = true;
 }
 
 bool BoardConfig::ReadImage(std::string_view first, std::string_view second, std::uint8_t* image,

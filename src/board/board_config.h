@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "board/door_settings.h"
+#include "board/drop_files.h"
 #include "board/records.h"
 #include "support/short_str.h"
 
@@ -17,6 +21,9 @@ class SysopNotes;
 class TextOutput;
 
 inline constexpr std::uint8_t kBoardRemoteAccess = 0;
+// A board that gives only a drop file: the caller's record and the board's configuration are
+// made from it and from nimb.toml.
+inline constexpr std::uint8_t kBoardDropFile = 1;
 inline constexpr std::uint8_t kBoardNone = 2;
 
 class BoardConfig {
@@ -35,6 +42,15 @@ class BoardConfig {
   SystemConfig Config{};
   ModemConfig Modem{};
 
+  // The drop file to use in place of the search (--dropfile, NIMB_DROPFILE): a host path.
+  std::string DropFileSetting;
+  // On a drop-file board: the file (DOS form), the caller it names, and the door's settings.
+  ShortStr DropFilePath = ShortStr::WithCapacity(255);
+  std::optional<DropFileCaller> Drop;
+  DoorSettings Settings;
+  // The system log's path when nimb.toml names one (DOS form, longer than the record allows).
+  ShortStr SystemLogPath = ShortStr::WithCapacity(255);
+
   // DoorDir (NIMB_DOORDIR, else the program's directory), WorkDir and StartDir (the current
   // directory, without and with a trailing backslash).
   void FindDirectories();
@@ -42,7 +58,9 @@ class BoardConfig {
   // stand for, the door's own log, EXITINFO.BBS in the start directory.
   void Reset();
   // Finds CONFIG.RA (the current directory, else the directory in RA) and reads it with
-  // MODEM.RA; ends the door with its message when no usable board is found.
+  // MODEM.RA; without it, a drop file in the start directory (DOOR32.SYS, DOOR.SYS, then
+  // DORINFO1.DEF) or the one DropFileSetting names, with nimb.toml. Ends the door with its
+  // message when no usable board is found.
   void DetectBoard();
 
  private:
@@ -53,6 +71,14 @@ class BoardConfig {
                  std::size_t size, std::string& problem);
   // The sysop's line for a board that was not found or cannot be used.
   void ExplainNoBoard();
+  // The drop file to read: the one named, else the first found in the start directory.
+  std::optional<std::pair<DropFileKind, ShortStr>> FindDropFile();
+  // Reads the drop file and nimb.toml and makes the board's configuration from them; a file
+  // that cannot be used ends the door with exit code 1 and its message.
+  void LoadDropFileBoard(DropFileKind kind, const ShortStr& path);
+  // The whole of a file the door reads at start-up; nullopt when it does not open.
+  std::optional<std::string> ReadWhole(std::string_view dosPath, int& error);
+  void SynthesizeConfig();
 
   Os& os_;
   TextOutput& out_;

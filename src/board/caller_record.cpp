@@ -1,6 +1,9 @@
 #include "board/caller_record.h"
 
+#include <algorithm>
+
 #include "board/board_config.h"
+#include "board/drop_files.h"
 #include "board/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/file_problem.h"
@@ -20,6 +23,7 @@ constexpr std::size_t kDorInfoLineLength = 80;
 }  // namespace
 
 void CallerRecord::ReadExitInfo() {
+  if (Synthesized) return;
   if (board_.BbsDetectState != kBoardRemoteAccess && !ExitInfoWrittenBack) return;
   OpenResult opened = os_.Open(board_.ExitInfoPath.view(), FileAccess::Read, ShareMode::DenyWrite,
                                Disposition::OpenExisting);
@@ -40,6 +44,7 @@ void CallerRecord::ReadExitInfo() {
 }
 
 void CallerRecord::WriteExitInfo() {
+  if (Synthesized) return;
   if (!ExitInfoLoaded) throw DoorExit{0, true};
   OpenResult opened = os_.Open(board_.ExitInfoPath.view(), FileAccess::ReadWrite,
                                ShareMode::DenyAll, Disposition::OpenExisting);
@@ -95,6 +100,30 @@ void CallerRecord::ScanUserOn() {
       CallerSlotFound = true;
     }
   }
+}
+
+void CallerRecord::TakeDropFile(const DropFileCaller& drop) {
+  Synthesized = true;
+  ExitInfoLoaded = true;
+  Record.UserName = drop.realName;
+  Record.Handle = drop.alias;
+  Record.Location = drop.location;
+  Record.SecurityLevel = drop.securityLevel;
+  Record.TimeLeftMinutes = static_cast<std::uint16_t>(std::max(drop.minutesLeft, 1));
+  Record.ScreenLength = static_cast<std::uint16_t>(drop.screenLength);
+  // The connection, not the rate, says whether the caller is local; a remote caller whose
+  // board gives no rate (a telnet node often says 0) is taken as a fast one.
+  constexpr std::uint32_t kUnknownRemoteRate = 38400;
+  const std::uint32_t rate = drop.connection == CallerConnection::Local ? 0
+                             : drop.baudRate == 0                       ? kUnknownRemoteRate
+                                                                        : drop.baudRate;
+  Record.BaudRate = static_cast<std::uint16_t>(std::min<std::uint32_t>(rate, 65535));
+  Record.Attribute1 = drop.emulation == CallerEmulation::Ansi ? 0x08 : 0;
+  Record.Attribute2 = drop.emulation == CallerEmulation::Avatar ? 0x02 : 0;
+  NodeNumber = static_cast<std::uint8_t>(drop.node);
+  // DOOR32.SYS names the line by its handle; the others by a COM port.
+  ComPortNumber = drop.kind == DropFileKind::Door32 ? 1 : static_cast<std::uint8_t>(drop.comPort);
+  TakeTerminalModes();
 }
 
 void CallerRecord::WriteUserOnEntry() {

@@ -9,6 +9,7 @@
 namespace nimb {
 
 class BoardConfig;
+struct DropFileCaller;
 class Clock;
 class Os;
 class SysopNotes;
@@ -21,6 +22,8 @@ class CallerRecord {
 
   ExitInfoRecord Record{};
   bool ExitInfoLoaded = false;
+  // Made from a drop file: no EXITINFO.BBS is read or written back.
+  bool Synthesized = false;
   bool ExitInfoWrittenBack = false;
   bool AnsiEnabled = false;
   bool AvatarEnabled = false;
@@ -40,6 +43,8 @@ class CallerRecord {
   void ReadDoorInfo();
   // Rewrites the caller's USERON.BBS entry with the current names and city.
   void WriteUserOnEntry();
+  // The record as a drop file describes the caller; nothing of it goes back to the board.
+  void TakeDropFile(const DropFileCaller& drop);
 
   // Clears the record image to zeros (start-up).
   void Clear() { Record = ExitInfoRecord{}; }

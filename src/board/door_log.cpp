@@ -9,7 +9,9 @@
 namespace nimb {
 
 ShortStr DoorLog::LogPath() const {
-  ShortStr path = UpperCase(board_.Config.LogFileName.view());
+  // A path from nimb.toml is a host path turned DOS: its letter case is the file's own.
+  ShortStr path = board_.SystemLogPath.empty() ? UpperCase(board_.Config.LogFileName.view())
+                                               : board_.SystemLogPath;
   if (path.empty()) path = board_.DoorDir + "NIMB.LOG";
   const auto marker = path.view().find("*N");
   if (marker == std::string_view::npos) return path;

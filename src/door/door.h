@@ -132,6 +132,8 @@ class Door {
 
  private:
   void ModuleInitialisation();
+  // The caller's record and the language from the drop file and nimb.toml.
+  void TakeDropFileBoard();
   void InstallNotices();
   // Runs the shut-down once; answers the number of a run-time failure inside it, or 0.
   int ShutDown(const std::optional<RuntimeFailure>& failure);

@@ -22,6 +22,8 @@ void Door::DoorStart() {
   if (Bbs.BbsDetectState == kBoardRemoteAccess) {
     Caller.ReadExitInfo();
     Caller.ReadDoorInfo();
+  } else if (Bbs.Drop) {
+    TakeDropFileBoard();
   }
   Language.LoadLanguage();
   Language.TakeStartTexts();
@@ -38,6 +40,14 @@ void Door::DoorStart() {
     WriteDoorLog("Command line arguments ignored: " + Options.IgnoredArguments);
   }
   Screen.ClearScreen();
+}
+
+void Door::TakeDropFileBoard() {
+  Caller.TakeDropFile(*Bbs.Drop);
+  const std::string& language = Bbs.Settings.languageFile;
+  Options.ShowLanguageWarnings = !language.empty();
+  if (!language.empty()) Options.DefaultLanguageFile = platform.os.DosForm(language);
+  WriteDoorLog("Caller from " + platform.os.HostPath(Bbs.DropFilePath.view()));
 }
 
 }  // namespace nimb

@@ -37,6 +37,7 @@ class DoorStartTest : public ::testing::Test {
 
 TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
   board.writeConfig = false;
+  board.dorInfo = std::nullopt;
   const auto result = Start();
   EXPECT_EQ(result.code, 0);
   EXPECT_FALSE(result.started);
@@ -47,8 +48,10 @@ TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
       result.messages[1],
       "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x board, in " +
           sim.os.Root() + "/RA (the current directory) and in " + sim.os.Root() +
-          "/RA [C:\\RA] (the RA directory), and found none: start it in the node's directory, or "
-          "set RA to the board's system directory.");
+          "/RA [C:\\RA] (the RA directory), then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in " +
+          sim.os.Root() +
+          "/RA, and found none: start it in the node's directory, set RA to the board's system "
+          "directory, or name the drop file with --dropfile.");
   EXPECT_FALSE(door->State.DoorStarted);
 }
 

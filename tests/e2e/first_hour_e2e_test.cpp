@@ -193,8 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpMistake{"NoBoard", nullptr, true, false, 0,
                      "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x "
                      "board, in {board} (the current directory) and in the RA directory (RA is "
-                     "not set), and found none: start it in the node's directory, or set RA to "
-                     "the board's system directory.",
+                     "not set), then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in {board}, and "
+                     "found none: start it in the node's directory, set RA to the board's system "
+                     "directory, or name the drop file with --dropfile.",
                      false},
         SetUpMistake{"MalformedConfigLine",
                      [](DoorSite& site) { ReplaceFirstLine(site.Door() / "DIE_ZOMB.CFG", "12a"); },
