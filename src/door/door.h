@@ -138,6 +138,8 @@ class Door {
   // Runs the shut-down once; answers the number of a run-time failure inside it, or 0.
   int ShutDown(const std::optional<RuntimeFailure>& failure);
   void RunShutDownStep(const std::function<void()>& step, bool& stop);
+  // On a board that reads no record back: the caller's chat wish and reason in the system log.
+  void LogCallersWish();
   // The failure line in the door log and on stderr.
   void ReportFailure(const RuntimeFailure& failure);
 

@@ -40,6 +40,15 @@ void Door::RunShutDownStep(const std::function<void()>& step, bool& stop) {
   if (shutDownFailure_ == 0) shutDownFailure_ = failed->number();
 }
 
+void Door::LogCallersWish() {
+  const ExitInfoRecord& record = Record();
+  if (record.WantsChat == 0) {
+    WriteDoorLog("Caller wants no chat");
+    return;
+  }
+  WriteDoorLog(("Caller wants a chat: " + record.PageReason.get()).view());
+}
+
 int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
   if (shutDownRan_) return 0;
   shutDownRan_ = true;
@@ -67,6 +76,7 @@ int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
         stop);
     RunShutDownStep([&] { Language.CloseLanguage(); }, stop);
     RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
+    if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
     RunShutDownStep([&] { Out.Restore(); }, stop);
     RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }

@@ -40,6 +40,10 @@ void PageHook::PageEnds(PageOutcome outcome) {
   if (!open_) return;
   open_ = false;
   const std::string name(OutcomeName(outcome));
+  // A board that reads no record back learns the outcome from its system log.
+  if (door_.Caller.Synthesized) {
+    door_.WriteDoorLog("Page " + std::string(KindName(kind_)) + " ended: " + name);
+  }
   Run("end", &name);
 }
 

@@ -194,6 +194,19 @@ TEST_F(DropFileBoard, NimbTomlGivesTheBoardsConfiguration) {
   EXPECT_FALSE(door->Options.ShowLanguageWarnings) << "no language file configured";
 }
 
+TEST_F(DropFileBoard, TheCallersWishGoesToTheSystemLogAtTheEnd) {
+  sim.os.WriteFile("NODE1/DOOR32.SYS", kDoor32);
+  EXPECT_EQ(Start("",
+                  [&] {
+                    door->Record().WantsChat = 1;
+                    door->Record().PageReason = "help me";
+                  }),
+            0);
+  const std::string log = sim.os.ReadFile("DOOR/NIMB.LOG");
+  EXPECT_TRUE(log.ends_with("RA03 Caller wants a chat: help me\r\n")) << log;
+  EXPECT_FALSE(sim.os.Exists("NODE1/EXITINFO.BBS"));
+}
+
 struct Unusable {
   const char* name;
   std::string door32;
