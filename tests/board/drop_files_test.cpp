@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "harness/drop_file_texts.h"
+
 namespace nimb {
 namespace {
 
@@ -25,48 +27,18 @@ const std::string kDoor32 =
 
 // The common 52-line DOOR.SYS, its lines numbered as the format numbers them.
 std::string DoorSys(int lines = 52) {
-  std::string text;
-  for (int n = 1; n <= lines; ++n) {
-    switch (n) {
-      case 1:
-        text += "COM2:";
-        break;
-      case 2:
-        text += "19200";
-        break;
-      case 3:
-        text += "8";
-        break;
-      case 4:
-        text += "4";
-        break;
-      case 10:
-        text += "Jane Caller";
-        break;
-      case 11:
-        text += "Springfield, OR";
-        break;
-      case 15:
-        text += "30";
-        break;
-      case 19:
-        text += "55";
-        break;
-      case 20:
-        text += "GR";
-        break;
-      case 21:
-        text += "23";
-        break;
-      case 36:
-        text += "JC";
-        break;
-      default:
-        text += "Y";
-    }
-    text += "\r\n";
-  }
-  return text;
+  return test::DoorSysText({{1, "COM2:"},
+                            {2, "19200"},
+                            {3, "8"},
+                            {4, "4"},
+                            {10, "Jane Caller"},
+                            {11, "Springfield, OR"},
+                            {15, "30"},
+                            {19, "55"},
+                            {20, "GR"},
+                            {21, "23"},
+                            {36, "JC"}},
+                           lines);
 }
 
 const std::string kDorInfo =

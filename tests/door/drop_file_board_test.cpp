@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "harness/drop_file_texts.h"
 #include "harness/sim_platform.h"
 
 namespace nimb::test {
@@ -24,42 +25,15 @@ const std::string kDorInfo =
     "20\r\n61\r\n";
 
 std::string DoorSys() {
-  std::string text;
-  for (int n = 1; n <= 52; ++n) {
-    switch (n) {
-      case 1:
-        text += "COM0:";
-        break;
-      case 4:
-        text += "2";
-        break;
-      case 10:
-        text += "Dora Door";
-        break;
-      case 11:
-        text += "Boise";
-        break;
-      case 15:
-        text += "30";
-        break;
-      case 19:
-        text += "55";
-        break;
-      case 20:
-        text += "NG";
-        break;
-      case 21:
-        text += "25";
-        break;
-      case 36:
-        text += "DD";
-        break;
-      default:
-        text += "0";
-    }
-    text += "\r\n";
-  }
-  return text;
+  return DoorSysText({{1, "COM0:"},
+                      {4, "2"},
+                      {10, "Dora Door"},
+                      {11, "Boise"},
+                      {15, "30"},
+                      {19, "55"},
+                      {20, "NG"},
+                      {21, "25"},
+                      {36, "DD"}});
 }
 
 // The node's directory C:\NODE1 holds the drop files; the door lives in C:\DOOR.

@@ -25,8 +25,6 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
-const Step kReason{kReasonField, Side::Caller, "help me\r"};
-const Step kWaveKey{kWave, Side::Caller, "\r"};
 const std::string kNotHours = "uSER pAGED oUTSIDE oF pAGING hOURS";
 const std::string kDeclined = "uSER dECIDED nOT tO eMERGENCY pAGE";
 const std::string kWrong = "eMERGENCY pAGE fAILED - wRONG pASSWORD eNTERED";

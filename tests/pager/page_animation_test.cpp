@@ -22,9 +22,6 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
-const Step kReason{kReasonField, Side::Caller, "help me\r"};
-const Step kWaveKey{kWave, Side::Caller, "\r"};
-
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {

@@ -23,22 +23,6 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
-const Step kReason{kReasonField, Side::Caller, "help me\r"};
-const Step kNoReason{kReasonField, Side::Caller, "\r"};
-const Step kWaveKey{kWave, Side::Caller, "\r"};
-// Right, then Enter: the second choice.
-const Step kDecline{kQuestion, Side::Caller, "\x1B[C\r"};
-const Step kAccept{kQuestion, Side::Caller, "\r"};
-
-Step AtFrame(int set, int frame, Side side, std::string keys) {
-  return {FrameMarker(set, frame), side, std::move(keys)};
-}
-// Typed once the password field is drawn: a key typed while PASSWD.ANS is still being shown is
-// read and dropped with the screen.
-Step Password(std::string typed) {
-  return {kPasswordField, Side::Caller, std::move(typed) + "\r"};
-}
-
 // What the caller was shown, in order: the screens' markers and the texts the page writes.
 const std::vector<std::string> kShownTexts = {
     "[ZOMBAIN]", "[NOTNOW]", "[NOTHERE]",

@@ -54,6 +54,24 @@ inline constexpr const char* kChatTitle = "[CHAT OPEN]";
 // The sysop ends the chat once it is open.
 inline const Step kEndChat{kChatTitle, Side::Sysop, "\x1B"};
 
+// The caller's steps most pages take: the reason, the wave's key, the emergency offer's two
+// answers (Right, then Enter: the second choice).
+inline const Step kReason{kReasonField, Side::Caller, "help me\r"};
+inline const Step kNoReason{kReasonField, Side::Caller, "\r"};
+inline const Step kWaveKey{kWave, Side::Caller, "\r"};
+inline const Step kDecline{kQuestion, Side::Caller, "\x1B[C\r"};
+inline const Step kAccept{kQuestion, Side::Caller, "\r"};
+
+// Keys typed once the local screen shows frame `frame` of set `set`.
+inline Step AtFrame(int set, int frame, Side side, std::string keys) {
+  return {FrameMarker(set, frame), side, std::move(keys)};
+}
+// Typed once the password field is drawn: a key typed while PASSWD.ANS is still being shown is
+// read and dropped with the screen.
+inline Step Password(std::string typed) {
+  return {kPasswordField, Side::Caller, std::move(typed) + "\r"};
+}
+
 // One tone: its frequency and how long it sounded (virtual milliseconds).
 struct Tone {
   unsigned hertz;

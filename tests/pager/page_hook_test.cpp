@@ -13,18 +13,6 @@
 namespace nimb::test {
 namespace {
 
-const Step kReason{kReasonField, Side::Caller, "help me\r"};
-const Step kWaveKey{kWave, Side::Caller, "\r"};
-const Step kAccept{kQuestion, Side::Caller, "\r"};
-const Step kDecline{kQuestion, Side::Caller, "\x1B[C\r"};
-
-Step AtFrame(int set, int frame, Side side, std::string keys) {
-  return {FrameMarker(set, frame), side, std::move(keys)};
-}
-Step Password(std::string typed) {
-  return {kPasswordField, Side::Caller, std::move(typed) + "\r"};
-}
-
 // The arguments a start and an end give after the hook's own.
 std::vector<std::string> Started(const std::string& kind) {
   return {"start", "--", "3", "John Doe", "Johnny", "help me", kind};
