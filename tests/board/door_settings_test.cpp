@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
+
+#include "harness/temp_dir.h"
 
 namespace nimb {
 namespace {
@@ -67,6 +71,35 @@ semaphore_dir = "/srv/bbs/sem"
   EXPECT_EQ(settings.macros[2], "");
   EXPECT_EQ(settings.languageFile, "/srv/door/ENGLISH.RAL");
   EXPECT_EQ(settings.semaphoreDir, "/srv/bbs/sem");
+}
+
+// The sample in share/ says what it does: as it ships it changes nothing, and every example
+// line it shows, uncommented, is a setting the door takes.
+TEST(DoorSettingsTest, TheSampleShipsTheDefaultsAndItsExamplesAreSettings) {
+  const std::string sample =
+      test::ReadFile(std::filesystem::path(SOURCE_ROOT) / "share" / "nimb.toml");
+  const DoorSettings shipped = ReadDoorSettings(sample, "nimb.toml");
+  const DoorSettings defaults;
+  EXPECT_EQ(shipped.pagingStart, defaults.pagingStart);
+  EXPECT_EQ(shipped.logPath, defaults.logPath);
+  EXPECT_EQ(shipped.chatTitle, defaults.chatTitle);
+  std::string examples;
+  int uncommented = 0;
+  std::istringstream lines(sample);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("# ") && line.find(" = ") != std::string::npos) {
+      line.erase(0, 2);
+      ++uncommented;
+    }
+    examples += line + "\n";
+  }
+  const DoorSettings example = ReadDoorSettings(examples, "nimb.toml");
+  EXPECT_EQ(uncommented, 16);  // every key the door knows
+  EXPECT_EQ(example.pagingStart[5], "18:00");
+  EXPECT_EQ(example.pagingEnd[5], "02:00");
+  EXPECT_EQ(example.logPath, "/srv/bbs/logs/door.log");
+  EXPECT_EQ(example.macros[1], "One moment, please.");
+  EXPECT_EQ(example.semaphoreDir, "/srv/bbs/semaphores");
 }
 
 struct BadSettings {
