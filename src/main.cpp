@@ -18,8 +18,10 @@ void PrintHelp() {
       "DIE_ZOMB.CFG, NOPAGE.DAT, ZOMB.LOG and the ANSIS screens in its own directory, and\n"
       "writes the caller's record back when it ends.\n\n"
       "Settings come from the environment: RA, COMSPEC, NimbChat, NIMB_DOORDIR,\n"
-      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_SPEAKER, NIMB_SCROLLLOCK.\n"
-      "See the README for their meaning.\n");
+      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_SPEAKER, NIMB_SCROLLLOCK,\n"
+      "NIMB_CALLER_DEL. See the README for their meaning.\n\n"
+      "NIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
+      "and SSH clients mean it; the default, delete, keeps it the Delete key.\n");
 }
 
 }  // namespace

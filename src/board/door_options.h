@@ -5,6 +5,10 @@
 
 namespace nimb {
 
+// What the caller's byte 0x7F (DEL) stands for: Delete, as the PC's key table has it, or
+// Backspace, which most telnet and SSH clients send it for.
+enum class CallerDelKey { Delete, Backspace };
+
 struct DoorOptions {
   bool BacktickCodesOn = true;
   bool ControlCodesOn = true;
@@ -19,6 +23,8 @@ struct DoorOptions {
       "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats", 80};
   ShortStr SysopChatColour = "`a12:";
   ShortStr CallerChatColour = "`a3:";
+  // NIMB_CALLER_DEL, read at the door's construction.
+  CallerDelKey CallerDel = CallerDelKey::Delete;
 };
 
 }  // namespace nimb
