@@ -136,7 +136,7 @@ TEST_F(LineEditorTest, TheCallersDelIsWhatNimbCallerDelSays) {
       {"delete", "abcd\x1B[D\x1B[D\x7Fx\r", "abxd"},
       {"backspace", "abcd\x7F\x7Fxy\r", "abxy"},
       {"BackSpace", "abcd\x7F\x7Fxy\r", "abxy"},
-      {"backspace", "\x7F\x7F" "ab\r", "ab"},
+      {"backspace", "\x7F\x7Fxy\r", "xy"},
       {"backspace", "abcd\x1B[D\x1B[D\x7Fx\r", "axcd"},
       // Backspace from the caller's 0x08 and Delete from ^G are as they were.
       {"backspace", "abcd\b\x1B[D\x07x\r", "abx"},
