@@ -129,7 +129,7 @@ std::string DescriptorSort(int fd) {
   if (S_ISREG(info.st_mode)) return "a file";
   if (S_ISDIR(info.st_mode)) return "a directory";
   if (S_ISCHR(info.st_mode)) return isatty(fd) ? "a terminal" : "a character device";
-  return "no socket";
+  return "a device of another sort";
 }
 
 }  // namespace line_io
