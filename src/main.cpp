@@ -24,8 +24,10 @@ void PrintHelp() {
       "  --dropfile PATH   the drop file the board wrote (also NIMB_DROPFILE); CONFIG.RA\n"
       "                    is then not looked for\n\n"
       "Settings come from the environment: RA, COMSPEC, NimbChat, NIMB_DOORDIR,\n"
-      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_SPEAKER, NIMB_SCROLLLOCK.\n"
-      "See the README for their meaning.\n");
+      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_SPEAKER, NIMB_SCROLLLOCK,\n"
+      "NIMB_CALLER_DEL. See the README for their meaning.\n\n"
+      "NIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
+      "and SSH clients mean it; the default, delete, keeps it the Delete key.\n");
 }
 
 // What the command line asks for: an answer of its own, an error, or a run of the door.

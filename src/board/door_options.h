@@ -7,6 +7,10 @@
 
 namespace nimb {
 
+// What the caller's byte 0x7F (DEL) stands for: Delete, as the PC's key table has it, or
+// Backspace, which most telnet and SSH clients send it for.
+enum class CallerDelKey { Delete, Backspace };
+
 struct DoorOptions {
   bool BacktickCodesOn = true;
   bool ControlCodesOn = true;
@@ -23,6 +27,8 @@ struct DoorOptions {
   ShortStr CallerChatColour = "`a3:";
   // What the board's command line passed beside the options; noted once in the system log.
   std::string IgnoredArguments;
+  // NIMB_CALLER_DEL, read at the door's construction.
+  CallerDelKey CallerDel = CallerDelKey::Delete;
 };
 
 }  // namespace nimb

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "console/default_notices.h"
+#include "door/environment_options.h"
 
 namespace nimb {
 
@@ -22,8 +23,8 @@ Door::Door(Platform& p)
       Port(p.serial, p.os, Wait),
       Status({Console, Terminal, Bbs, Caller, Language, Dates, Board, Options, p.clock}),
       Time({p.clock, State, Port, Log, Caller, Status, Signals}),
-      Keys({State, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device, Status, Log,
-            Wait, Board}),
+      Keys({State, Options, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device,
+            Status, Log, Wait, Board}),
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys}),
       Commands({p.os, p.screen, p.clock, State, Caller, Bbs, Status, Port, Out, Screen, Console,
                 Time, Language, Log}),
@@ -45,6 +46,7 @@ Door::Door(Platform& p)
 }
 
 void Door::ModuleInitialisation() {
+  Options.CallerDel = ReadCallerDel(platform.os);
   Bbs.FindDirectories();
   for (auto& handler : SysopKeyTable) handler = nullptr;
   State.HotkeysEnabled = true;

@@ -29,7 +29,7 @@ void Door::DoorStart() {
   Language.TakeStartTexts();
   Port.LocalMode = Caller.LocalCaller();
   Port.SendBreak = Bbs.Modem.BreakOnPurge != 0;
-  OpenCallerLine(Port, Caller, platform.clock, Out);
+  OpenCallerLine({Port, Caller, Bbs, platform.clock, platform.os, Out, Log});
   Out.Install(Device);
   Time.TimerTick();
   Status.SetStatusLine(Record().StatusLineMode, StatusRedraw::Forced);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/door_log.h"
+#include "board/door_options.h"
 #include "board/door_state.h"
 #include "board/status_files.h"
 #include "console/status_line.h"
@@ -30,6 +31,9 @@ constexpr std::uint32_t kSequenceTicks = 18;
 // FlushInput drops at most this many keys: what has arrived, not a flood that goes on.
 constexpr int kFlushLimit = 2 * static_cast<int>(kTypeAheadLimit);
 
+constexpr std::uint8_t kCallerDel = 127;
+constexpr std::uint8_t kBackspaceKey = 8;
+
 // The caller's control keys that stand for extended keys (WordStar style).
 std::uint8_t ControlKeyScan(std::uint8_t byte) {
   switch (byte) {
@@ -40,7 +44,7 @@ std::uint8_t ControlKeyScan(std::uint8_t byte) {
     case 6:
       return kScanCtrlRight;
     case 7:
-    case 127:
+    case kCallerDel:
       return kScanDelete;
     case 18:
       return kScanPageUp;
@@ -173,6 +177,10 @@ void Input::PollLine() {
   }
   if (byte == 27) {
     TranslateEscape();
+    return;
+  }
+  if (byte == kCallerDel && parts_.options.CallerDel == CallerDelKey::Backspace) {
+    RemoteKeys.push_back(static_cast<char>(kBackspaceKey));
     return;
   }
   if (const std::uint8_t scan = ControlKeyScan(byte)) {

@@ -24,6 +24,7 @@ class Speaker;
 class StatusFiles;
 class StatusLine;
 class TimeKeeping;
+struct DoorOptions;
 struct DoorState;
 
 inline constexpr std::size_t kTypeAheadLimit = 250;
@@ -31,9 +32,10 @@ inline constexpr std::size_t kTypeAheadLimit = 250;
 class Input final : public KeyInput {
  public:
   // The two sides' keys, what a beat runs (the time-keeping, the hotkeys, the status line's
-  // page keys) and where it waits.
+  // page keys) and where it waits; the options say what the caller's DEL is.
   struct Parts {
     DoorState& state;
+    const DoorOptions& options;
     Keyboard& keyboard;
     Clock& clock;
     Speaker& speaker;

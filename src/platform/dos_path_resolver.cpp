@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "support/text.h"
 
@@ -28,12 +30,59 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
+// ASCII letters only: host names are UTF-8.
+std::string InLetterCase(std::string_view name, bool capitals) {
+  std::string changed(name);
+  for (char& c : changed) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) c = static_cast<char>(capitals ? std::toupper(byte) : std::tolower(byte));
+  }
+  return changed;
+}
+
+// A directory that cannot be listed: only names can be tried.
+std::string TryNames(const std::string& dir, const std::string& name, const KnownSpellings* known) {
+  std::vector<std::string> names;
+  if (known) {
+    if (auto spelled = known->EntryOf(dir.empty() ? "." : dir, name)) names.push_back(*spelled);
+  }
+  names.push_back(InLetterCase(name, true));
+  names.push_back(InLetterCase(name, false));
+  for (const std::string& candidate : names) {
+    if (Exists(Join(dir, candidate))) return candidate;
+  }
+  return name;
+}
+
 }  // namespace
 
-std::string MatchEntry(const std::string& dir, const std::string& name) {
+void KnownSpellings::Remember(std::string_view hostPath) {
+  if (hostPath.empty() || hostPath.front() != '/' || paths_.size() >= kLimit) return;
+  std::string path = WithoutTrailingSlash(std::string(hostPath));
+  for (const std::string& known : paths_) {
+    if (known == path) return;
+  }
+  paths_.push_back(std::move(path));
+}
+
+std::optional<std::string> KnownSpellings::EntryOf(std::string_view dir,
+                                                   std::string_view name) const {
+  const std::string prefix = dir.ends_with('/') ? std::string(dir) : std::string(dir) + "/";
+  for (const std::string& path : paths_) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view rest = std::string_view(path).substr(prefix.size());
+    const std::string_view entry = rest.substr(0, rest.find('/'));
+    if (!entry.empty() && EqualIgnoringCase(entry, name)) return std::string(entry);
+  }
+  return std::nullopt;
+}
+
+std::string MatchEntry(const std::string& dir, const std::string& name,
+                       const KnownSpellings* known) {
   if (name == "." || name == ".." || Exists(Join(dir, name))) return name;
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-  if (!handle) return name;
+  DIR* opened = opendir(dir.empty() ? "." : dir.c_str());
+  if (opened == nullptr) return errno == EACCES ? TryNames(dir, name, known) : name;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(opened, closedir);
   while (const dirent* entry = readdir(handle.get())) {
     if (EqualIgnoringCase(entry->d_name, name)) return entry->d_name;
   }
@@ -65,7 +114,7 @@ std::optional<std::string> DosPathResolver::ToHost(std::string_view dosPath,
   std::string component;
   auto step = [&] {
     if (component.empty()) return;
-    path = Join(path, MatchEntry(path, component));
+    path = Join(path, MatchEntry(path, component, &known_));
     component.clear();
   };
   for (char c : rest) {
@@ -79,7 +128,8 @@ std::optional<std::string> DosPathResolver::ToHost(std::string_view dosPath,
   return path;
 }
 
-std::string DosPathResolver::ToDos(std::string_view hostPath) const {
+std::string DosPathResolver::ToDos(std::string_view hostPath) {
+  known_.Remember(hostPath);
   std::string host = WithoutTrailingSlash(std::string(hostPath));
   std::string best;
   char bestDrive = 0;

@@ -29,6 +29,7 @@ class NoKeyboard final : public Keyboard {
 class NoLine final : public SerialDriver {
  public:
   std::uint16_t Init(int) override { return 0; }
+  std::string InitFailure() const override { return "this machine has no caller's line"; }
   void Deinit() override {}
   std::uint8_t Receive() override { return 0; }
   void SetDtr(bool) override {}

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace nimb {
 
@@ -35,6 +36,9 @@ class SerialDriver {
 
   // Opens the line of port index `port` (0 = COM1); answers kFossilSignature when it works.
   virtual std::uint16_t Init(int port) = 0;
+  // After an Init that answered anything else: why, in a line for the sysop that names the
+  // setting, its value, the cause and the fix; empty when the backend cannot tell.
+  virtual std::string InitFailure() const { return {}; }
   // Releases the line: on a normal end the board keeps it (a socket is not shut down).
   virtual void Deinit() = 0;
 

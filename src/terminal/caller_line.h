@@ -4,14 +4,30 @@
 
 namespace nimb {
 
+class BoardConfig;
 class CallerRecord;
 class Clock;
 class CommPort;
+class DoorLog;
+class Os;
 class TextOutput;
 
+// What opening the line uses: the port and the caller's record it is opened for; the clock
+// that then watches it; where a line that will not open is reported.
+struct CallerLineParts {
+  CommPort& port;
+  const CallerRecord& caller;
+  const BoardConfig& board;
+  Clock& clock;
+  Os& os;
+  TextOutput& out;
+  DoorLog& log;
+};
+
 // Opens the port of the drop file's COM number for a remote caller (nothing for a local caller
-// or a record without a name), and lets idle waits watch the line; ends the door with the
-// driver's message when the port does not answer.
-void OpenCallerLine(CommPort& port, const CallerRecord& caller, Clock& clock, TextOutput& out);
+// or a record without a name), and lets idle waits watch the line. When the port does not
+// answer, ends the door with the driver's message, followed on stderr and in the board's system
+// log by a line that says which setting failed, why, and the fix.
+void OpenCallerLine(const CallerLineParts& parts);
 
 }  // namespace nimb

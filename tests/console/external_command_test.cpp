@@ -302,16 +302,30 @@ TEST_F(ExternalCommandTest, ProgramThatCannotStartIsPassedOverAndTheStepsStillRu
   });
 }
 
-TEST_F(ExternalCommandTest, LineThatWillNotOpenAgainEndsTheDoor) {
-  sim.os.onProgram = [&](const SimOs::ProgramRun&) { sim.line.initAnswer = 0; };
+// The driver's message and the reason reach stderr also now that the output device is in.
+TEST_F(ExternalCommandTest, LineThatWillNotOpenAgainEndsTheDoorAndSaysWhy) {
+  const std::string because = "NIMB_COM1=/dev/ttyUSB0: no such device; name the caller's ...";
+  sim.os.onProgram = [&](const SimOs::ProgramRun&) {
+    sim.line.initAnswer = 0;
+    sim.line.initFailure = because;
+  };
   bool returned = false;
+  std::size_t before = 0;
   const int code = RunDoor([&](Door& d) {
+    before = sim.os.Diagnostics().size();
     d.Commands.RunCommand("PROG");
     returned = true;
   });
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(returned);
   EXPECT_EQ(Runs().size(), 1u);
+  const std::vector<std::string> messages(sim.os.Diagnostics().begin() + before,
+                                          sim.os.Diagnostics().end());
+  EXPECT_EQ(messages, (std::vector<std::string>{"Unable to initialize fossil driver!!", because}));
+  // The door ends for the line, not for a lost carrier.
+  const std::string log = sim.os.ReadFile("RA/RA.LOG");
+  EXPECT_NE(log.find(because), std::string::npos) << log;
+  EXPECT_EQ(log.find("Carrier lost."), std::string::npos) << log;
 }
 
 TEST_F(ExternalCommandTest, StartDirectoryThatIsGoneIsARuntimeFailure) {

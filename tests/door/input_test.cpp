@@ -47,6 +47,45 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"Doorway", "\0\x3B"s, "\0\x3B"s}, TranslationCase{"Plain", "a\r", "a\r"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// NIMB_CALLER_DEL is read once, when the door is built: the caller's DEL is Delete or
+// Backspace, and an unknown value is named on stderr and leaves it Delete.
+TEST_F(InputTest, NimbCallerDelSaysWhatTheCallersDelIs) {
+  const struct {
+    const char* setting;  // nullptr: unset
+    std::string key;
+    const char* said;
+  } cases[] = {
+      {nullptr, "\0S"s, ""},
+      {"", "\0S"s, ""},
+      {"delete", "\0S"s, ""},
+      {"DELETE", "\0S"s, ""},
+      {"backspace", "\b", ""},
+      {"BACKSPACE", "\b", ""},
+      {"bs", "\0S"s,
+       "NIMB_CALLER_DEL=bs: unknown value (known: delete, backspace); the caller's DEL stays "
+       "Delete."},
+      {"back space", "\0S"s,
+       "NIMB_CALLER_DEL=back space: unknown value (known: delete, backspace); the caller's DEL "
+       "stays Delete."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    if (c.setting) {
+      sim.os.SetEnv("NIMB_CALLER_DEL", c.setting);
+    } else {
+      sim.os.UnsetEnv("NIMB_CALLER_DEL");
+    }
+    const std::size_t before = sim.os.Diagnostics().size();
+    RunDoor([&](Door& d) {
+      sim.line.Type("\x7F");
+      EXPECT_EQ(ReadKeys(d, static_cast<int>(c.key.size())), c.key);
+    });
+    const std::vector<std::string> said(sim.os.Diagnostics().begin() + before,
+                                        sim.os.Diagnostics().end());
+    EXPECT_EQ(said, *c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(InputTest, EscapeAloneAfterAbout100Milliseconds) {
   RunDoor([&](Door& d) {
     sim.line.Type("\x1B");

@@ -1,10 +1,18 @@
 // The built program with a remote caller on a real line: a pty, an inherited telnet socket, and
-// a line that will not open.
+// lines that will not open, each with the reason it gives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "e2e/main_screen.h"
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
+#include "harness/unprivileged.h"
 
 namespace nimb::test {
 namespace {
@@ -62,11 +70,87 @@ TEST_F(LineEndToEnd, CallerOnATelnetSocketIsNegotiatedWith) {
   EXPECT_NE(received.find(kClearScreen), std::string::npos);
 }
 
-TEST_F(LineEndToEnd, LineThatWillNotOpenEndsTheDoorWithTheDriverMessage) {
-  const ProcessResult result = site.StartDoor("/nonexistent/tty")->Wait();
+// The board's system log as the door left it.
+std::string SystemLog(const DoorSite& site) {
+  return site.BoardFile("RA.LOG");
+}
+
+// A line that will not open: the driver's message as it always was, then one line that names
+// the setting, its value, the cause and the fix, on stderr and in the board's system log; the
+// door ends with 0 and draws nothing on stdout.
+void ExpectTheLineExplained(const ProcessResult& result, const DoorSite& site,
+                            const std::string& explanation) {
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.code, 0);
-  EXPECT_EQ(result.err, "Unable to initialize fossil driver!!\n\a\a\a\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Unable to initialize fossil driver!!\n" + explanation + "\n\a\a\a\n");
+  const std::string log = SystemLog(site);
+  EXPECT_NE(log.find(" RA01 " + explanation + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Carrier lost."), std::string::npos) << log;
+}
+
+TEST_F(LineEndToEnd, LineThatWillNotOpenEndsTheDoorAndSaysWhy) {
+  // Far above what the test has open, so the door inherits nothing there.
+  constexpr int kClosed = 987;
+  ASSERT_EQ(fcntl(kClosed, F_GETFD), -1);
+  const struct {
+    std::string setting;
+    std::string explanation;
+  } cases[] = {
+      {"/nonexistent/tty",
+       "NIMB_COM1=/nonexistent/tty: no such device; name the caller's serial or pty device, fd:N "
+       "or stdio"},
+      {"/dev/null",
+       "NIMB_COM1=/dev/null: not a terminal or serial device; name a tty or pty device (fd:N for "
+       "a socket the board hands down)"},
+      {"fd:abc",
+       "NIMB_COM1=fd:abc: not a descriptor number; fd:N takes the number of the socket the "
+       "board leaves open, as in fd:3"},
+      {"fd:3:bogus",
+       "NIMB_COM1=fd:3:bogus: unknown ending \":bogus\"; fd:N is a telnet connection, fd:N:raw "
+       "a socket without telnet"},
+      {"FD:987:RAW",
+       "NIMB_COM1=FD:987:RAW: descriptor 987 is not open in the door; the board must start the "
+       "door with the caller's connection open as descriptor 987"},
+      // The door's standard input is /dev/null here.
+      {"fd:0",
+       "NIMB_COM1=fd:0: descriptor 0 is a character device, not a socket; fd:N takes the "
+       "caller's connection (stdio the standard streams, a device path a tty)"},
+      {"", "NIMB_COM1=: empty; name the caller's line: a device, fd:N, fd:N:raw or stdio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::filesystem::remove(site.Board() / "RA.LOG");
+    ExpectTheLineExplained(site.StartDoor(c.setting)->Wait(), site, c.explanation);
+  }
+}
+
+// A device the door's user may not open. As root permissions do not bite: the door then runs
+// as the unprivileged user (setpriv takes uid and gid 65534 before it starts the door), on a
+// site handed to that user; as another user, the device's mode 0 keeps even its owner out.
+TEST_F(LineEndToEnd, ADeviceTheDoorMayNotOpenSaysPermissionDenied) {
+  constexpr const char* kSetpriv = "/usr/bin/setpriv";
+  if (RunningAsRoot() && !std::filesystem::exists(kSetpriv)) GTEST_SKIP() << "no setpriv";
+  GiveToUnprivileged(site.Board().parent_path());
+  ASSERT_EQ(chmod(site.Board().parent_path().c_str(), 0711), 0);
+  // The device stays this user's.
+  const std::filesystem::path device = site.Board().parent_path() / "ttyS0";
+  WriteFile(device, "");
+  ASSERT_EQ(chmod(device.c_str(), RunningAsRoot() ? 0600 : 0), 0);
+
+  ProcessOptions options;
+  options.directory = site.Board().string();
+  for (const auto& [name, value] : site.DoorEnvironment()) options.env[name] = value;
+  options.env["NIMB_CONSOLE"] = "none";
+  options.env["NIMB_COM1"] = device.string();
+  std::vector<std::string> argv{ZOMBREL_BINARY};
+  if (RunningAsRoot()) {
+    argv.insert(argv.begin(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  ExpectTheLineExplained(RunProcess(argv, options), site,
+                         "NIMB_COM1=" + device.string() +
+                             ": permission denied; give the door's user read and write access "
+                             "to the device (the dialout group, for a serial port)");
 }
 
 }  // namespace

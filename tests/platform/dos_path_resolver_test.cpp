@@ -7,7 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "harness/temp_dir.h"
+#include "harness/unprivileged.h"
+#include "platform/posix/posix_os.h"
 #include "platform/sim/sim_os.h"
+#include "support/dos_path.h"
 
 namespace nimb {
 namespace {
@@ -238,6 +242,114 @@ TEST_F(DosPathResolverTest, DosFormOfAnExistingDirectoryLeadsBackToIt) {
     const std::string dos = resolver.ToDos(host);
     EXPECT_EQ(resolver.ToHost(dos, "/"), host) << dos;
   }
+}
+
+// A sysop's home of mode 711 on a shared host: the door's user may enter it, not list it. The
+// checks run as a user whom that binds (see harness/unprivileged.h) and say what went wrong.
+class DosPathResolverUnlisted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"ZombRel/DIE_ZOMB.CFG", "CONFIG.RA", "node1/EXITINFO.BBS",
+                             "BBS/MODEM.RA", "Mixed/Inner.Txt"}) {
+      fs::create_directories((home_ / file).parent_path());
+      test::WriteFile(home_ / file, "x");
+    }
+    unlisted_ = std::make_unique<test::UnlistedDirectory>(home_.Path());
+    if (!unlisted_->Made()) GTEST_SKIP() << "the directory's mode cannot be set here";
+  }
+
+  // Runs the checks as the unprivileged user once the directory refuses to be listed there.
+  void ExpectUnprivileged(const std::function<std::string()>& checks) {
+    EXPECT_EQ(test::CheckUnprivileged([&]() -> std::string {
+                if (std::string premise = unlisted_->RefusesListing(); !premise.empty()) {
+                  return premise;
+                }
+                return checks();
+              }),
+              "");
+  }
+
+  static std::string Resolved(const std::optional<std::string>& host, const std::string& want) {
+    if (host == want && fs::exists(want)) return {};
+    return "resolved to " + host.value_or("nothing") + ", not " + want;
+  }
+
+  test::TempDir home_{"zombrel-unlisted"};
+  const std::string home = home_.Path().string();
+  std::unique_ptr<test::UnlistedDirectory> unlisted_;
+};
+
+TEST_F(DosPathResolverUnlisted, ExactNamesAndTheUsualLetterCasesAreFound) {
+  ExpectUnprivileged([&]() -> std::string {
+    DosPathResolver resolver([](std::string_view) { return std::nullopt; });
+    const std::string dos = Backslashed(home);
+    const struct {
+      std::string dos;
+      std::string host;
+    } cases[] = {
+        {dos + "\\ZombRel\\DIE_ZOMB.CFG", home + "/ZombRel/DIE_ZOMB.CFG"},
+        {dos + "\\ZombRel\\die_zomb.cfg", home + "/ZombRel/DIE_ZOMB.CFG"},
+        // The board's detection asks for Config.RA.
+        {dos + "\\Config.RA", home + "/CONFIG.RA"},
+        {dos + "\\config.ra", home + "/CONFIG.RA"},
+        {dos + "\\NODE1\\EXITINFO.BBS", home + "/node1/EXITINFO.BBS"},
+        {dos + "\\bbs\\modem.ra", home + "/BBS/MODEM.RA"},
+    };
+    for (const auto& c : cases) {
+      if (std::string wrong = Resolved(resolver.ToHost(c.dos, "/"), c.host); !wrong.empty()) {
+        return c.dos + ": " + wrong;
+      }
+    }
+    // A spelling nobody gave the door cannot be found without the listing.
+    if (resolver.ToHost(dos + "\\MIXED\\INNER.TXT", "/") != home + "/MIXED/INNER.TXT") {
+      return "a mixed-case name was guessed";
+    }
+    return {};
+  });
+}
+
+// The door's own directory comes from a host path and goes through DOS form, which the door
+// upper-cases (\TMP\...\ZOMBREL\): the spelling it was given finds it again.
+TEST_F(DosPathResolverUnlisted, AHostPathTheDoorWasGivenIsFoundInCapitals) {
+  ExpectUnprivileged([&]() -> std::string {
+    DosPathResolver resolver([](std::string_view) { return std::nullopt; });
+    const std::string upper =
+        ExpandPath(Backslashed(home) + "\\ZombRel\\DIE_ZOMB.CFG", "C:\\").str();
+    if (resolver.ToHost(upper, "/") != home + "/ZOMBREL/DIE_ZOMB.CFG") {
+      return "found before the spelling was given";
+    }
+    resolver.ToDos(home + "/ZombRel/");
+    return Resolved(resolver.ToHost(upper, "/"), home + "/ZombRel/DIE_ZOMB.CFG");
+  });
+}
+
+// Every path the door takes through the operating system: open, exists, change directory, the
+// current directory and its DOS form, the board's detection in the current directory.
+TEST_F(DosPathResolverUnlisted, TheDoorsOwnPathsWorkThroughTheOperatingSystem) {
+  ExpectUnprivileged([&]() -> std::string {
+    PosixOs os;
+    const std::string doorDir = ExpandPath(os.DosForm(home + "/ZombRel"), os.CurrentDir()).str();
+    if (doorDir != ExpandPath(Backslashed(home) + "\\ZOMBREL", "C:\\").str()) {
+      return "door directory " + doorDir;
+    }
+    if (!os.FileExists(doorDir + "\\DIE_ZOMB.CFG")) return "DIE_ZOMB.CFG does not exist";
+    if (!os.Open(doorDir + "\\DIE_ZOMB.CFG", FileAccess::Read, ShareMode::DenyWrite,
+                 Disposition::OpenExisting)) {
+      return "DIE_ZOMB.CFG does not open";
+    }
+    if (!os.ChangeDir(doorDir)) return "cannot change to " + doorDir;
+    if (os.CurrentDir() != Backslashed(home) + "\\ZombRel") return "current " + os.CurrentDir();
+    if (!os.ChangeDir(ExpandPath(Backslashed(home), "C:\\").view())) return "cannot change home";
+    if (os.HostPath(os.CurrentDir()) != home) return "current " + os.HostPath(os.CurrentDir());
+    if (!os.FileExists("Config.RA")) return "Config.RA not found in the current directory";
+    if (!os.Open("Config.Ra", FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting)) {
+      return "Config.Ra does not open";
+    }
+    if (os.HostPath("Node1\\ExitInfo.Bbs") != home + "/node1/EXITINFO.BBS") {
+      return "drop file " + os.HostPath("Node1\\ExitInfo.Bbs");
+    }
+    return {};
+  });
 }
 
 }  // namespace

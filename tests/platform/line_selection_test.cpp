@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,8 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
+#include "harness/unprivileged.h"
+
 namespace nimb {
 namespace {
+
+using test::CheckUnprivileged;
+using test::RunningAsRoot;
+using test::TempDir;
+using test::WriteFile;
 
 // Only so that a broken line cannot hang the test run; nothing is timed.
 constexpr int kGenerousMs = 5000;
@@ -54,11 +63,49 @@ TEST(LineSelectionParse, WhatEachSettingNames) {
       {"fd:3:", std::nullopt},
       {"fd:3:cooked", std::nullopt},
       {"fd:3:raw:more", std::nullopt},
+      // The keywords in any letter case; paths as they are.
+      {"STDIO", LineSetting::Stdio()},
+      {"Stdio", LineSetting::Stdio()},
+      {"FD:3", LineSetting::Socket(LineKind::kTelnet, 3)},
+      {"Fd:12:RAW", LineSetting::Socket(LineKind::kRawSocket, 12)},
+      {"fd:4:Raw", LineSetting::Socket(LineKind::kRawSocket, 4)},
+      {"/dev/ttyUSB0", LineSetting::Device("/dev/ttyUSB0")},
+      {"/Dev/TTYUSB0", LineSetting::Device("/Dev/TTYUSB0")},
+      {"stdio2", LineSetting::Device("stdio2")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(ParseLineSetting(c.value), c.setting);
   }
+}
+
+TEST(LineSelectionParse, AMalformedValueSaysWhatIsWrongAndWhatWorks) {
+  const struct {
+    const char* value;
+    const char* problem;
+  } cases[] = {
+      {"", "empty; name the caller's line: a device, fd:N, fd:N:raw or stdio"},
+      {"fd:",
+       "not a descriptor number; fd:N takes the number of the socket the board leaves "
+       "open, as in fd:3"},
+      {"fd:abc", "not a descriptor number;"},
+      {"FD:-1", "not a descriptor number;"},
+      {"fd:2147483648", "not a descriptor number;"},
+      {"fd::raw", "not a descriptor number;"},
+      {"fd:3:bogus",
+       "unknown ending \":bogus\"; fd:N is a telnet connection, fd:N:raw a socket without "
+       "telnet"},
+      {"fd:3:", "unknown ending \":\";"},
+      {"fd:3:raw:more", "unknown ending \":raw:more\";"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ParsedLine parsed = ParseLineValue(c.value);
+    EXPECT_EQ(parsed.setting, std::nullopt);
+    EXPECT_TRUE(parsed.problem.starts_with(c.problem)) << parsed.problem;
+  }
+  EXPECT_EQ(ParseLineValue("fd:3").problem, "");
+  EXPECT_EQ(ParseLineValue("/dev/ttyS0").problem, "");
 }
 
 TEST(LineSelectionPort, ThePortNamesItsVariableAndDefaultsToTtyS) {
@@ -74,6 +121,27 @@ TEST(LineSelectionPort, ThePortNamesItsVariableAndDefaultsToTtyS) {
   EXPECT_EQ(asked, (std::vector<std::string>{"NIMB_COM1", "NIMB_COM2", "NIMB_COM4"}));
   EXPECT_EQ(LineSettingForPort(-1, env), std::nullopt);
   EXPECT_EQ(LineVariable(0), "NIMB_COM1");
+}
+
+TEST(LineSelectionPort, SaysWhereTheLineCameFrom) {
+  const LineEnvLookup env = EnvOf({{"NIMB_COM2", "fd:x"}, {"NIMB_COM3", "FD:7"}});
+  const struct {
+    int port;
+    const char* origin;
+    bool setting;
+  } cases[] = {
+      {0, "NIMB_COM1 is not set, so COM1 is /dev/ttyS0", true},
+      {1, "NIMB_COM2=fd:x", false},
+      {2, "NIMB_COM3=FD:7", true},
+      {-1, "port index -1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.origin);
+    const PortLine line = LineForPort(c.port, env);
+    EXPECT_EQ(line.origin, c.origin);
+    EXPECT_EQ(line.setting.has_value(), c.setting);
+    EXPECT_EQ(line.problem.empty(), c.setting);
+  }
 }
 
 class PtyPair {
@@ -137,35 +205,70 @@ class LineSelectionDriver : public ::testing::Test {
   std::vector<int> copies_;
 };
 
+// Each line that will not open says so in one line: the setting, its value, the cause and the
+// fix ("" where the line opened).
 TEST_F(LineSelectionDriver, InitAnswersForWhatTheSettingNames) {
+  const std::string closed = std::to_string(closed_);
   const struct {
     const char* what;
     std::function<std::string()> value;
     std::uint16_t answer;
     LineKind kind;
+    std::string failure;
   } cases[] = {
-      {"a pty device", [&] { return pty_.slavePath(); }, kFossilSignature, LineKind::kDevice},
-      {"a telnet socket", [&] { return StreamFd(); }, kFossilSignature, LineKind::kTelnet},
-      {"a raw socket", [&] { return StreamFd(":raw"); }, kFossilSignature, LineKind::kRawSocket},
-      {"a missing device", [] { return std::string("/nonexistent/ttyS9"); }, 0, LineKind::kNone},
-      {"a device that is no terminal", [] { return std::string("/dev/null"); }, 0, LineKind::kNone},
-      {"a descriptor that is not open", [&] { return "fd:" + std::to_string(closed_); }, 0,
-       LineKind::kNone},
-      {"a pipe", [&] { return "fd:" + std::to_string(pipe_[0]); }, 0, LineKind::kNone},
+      {"a pty device", [&] { return pty_.slavePath(); }, kFossilSignature, LineKind::kDevice, ""},
+      {"a telnet socket", [&] { return StreamFd(); }, kFossilSignature, LineKind::kTelnet, ""},
+      {"a raw socket", [&] { return StreamFd(":RAW"); }, kFossilSignature, LineKind::kRawSocket,
+       ""},
+      {"the keyword in capitals", [&] { return "FD:" + StreamFd().substr(3); }, kFossilSignature,
+       LineKind::kTelnet, ""},
+      {"a missing device", [] { return std::string("/nonexistent/ttyS9"); }, 0, LineKind::kNone,
+       "no such device; name the caller's serial or pty device, fd:N or stdio"},
+      {"a directory", [] { return std::string("/"); }, 0, LineKind::kNone,
+       "a directory, not a device;"},
+      {"a device that is no terminal", [] { return std::string("/dev/null"); }, 0, LineKind::kNone,
+       "not a terminal or serial device; name a tty or pty device (fd:N for a socket the board "
+       "hands down)"},
+      {"a descriptor that is not open", [&] { return "fd:" + closed; }, 0, LineKind::kNone,
+       "descriptor " + closed +
+           " is not open in the door; the board must start the door with the caller's "
+           "connection open as descriptor " +
+           closed},
+      {"a pipe", [&] { return "fd:" + std::to_string(pipe_[0]); }, 0, LineKind::kNone,
+       "descriptor " + std::to_string(pipe_[0]) +
+           " is a pipe, not a socket; fd:N takes the caller's connection (stdio the standard "
+           "streams, a device path a tty)"},
+      {"a terminal", [&] { return "fd:" + std::to_string(pty_.master()); }, 0, LineKind::kNone,
+       "descriptor " + std::to_string(pty_.master()) + " is a terminal, not a socket;"},
       {"a datagram socket", [&] { return "fd:" + std::to_string(datagram_[0]); }, 0,
-       LineKind::kNone},
+       LineKind::kNone,
+       "descriptor " + std::to_string(datagram_[0]) +
+           " is a socket but not a connection (no stream);"},
       {"a listening socket", [&] { return "fd:" + std::to_string(listening_) + ":raw"; }, 0,
-       LineKind::kNone},
-      {"fd:abc", [] { return std::string("fd:abc"); }, 0, LineKind::kNone},
-      {"fd:-1", [] { return std::string("fd:-1"); }, 0, LineKind::kNone},
-      {"empty", [] { return std::string(); }, 0, LineKind::kNone},
+       LineKind::kNone,
+       "descriptor " + std::to_string(listening_) +
+           " is a listening socket; the board hands down the accepted connection"},
+      {"fd:abc", [] { return std::string("fd:abc"); }, 0, LineKind::kNone,
+       "not a descriptor number;"},
+      {"fd:3:bogus", [] { return std::string("fd:3:bogus"); }, 0, LineKind::kNone,
+       "unknown ending \":bogus\";"},
+      {"fd:-1", [] { return std::string("fd:-1"); }, 0, LineKind::kNone,
+       "not a descriptor number;"},
+      {"empty", [] { return std::string(); }, 0, LineKind::kNone, "empty;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PosixSerialDriver driver(EnvOf({{"NIMB_COM1", c.value()}}));
+    const std::string value = c.value();
+    PosixSerialDriver driver(EnvOf({{"NIMB_COM1", value}}));
     EXPECT_EQ(driver.Init(0), c.answer);
     EXPECT_EQ(driver.Kind(), c.kind);
     EXPECT_EQ(driver.WaitDescriptor() >= 0, c.answer == kFossilSignature);
+    if (c.failure.empty()) {
+      EXPECT_EQ(driver.InitFailure(), "");
+    } else {
+      EXPECT_TRUE(driver.InitFailure().starts_with("NIMB_COM1=" + value + ": " + c.failure))
+          << driver.InitFailure();
+    }
     if (c.answer != kFossilSignature) {
       // A driver without a line answers nothing and takes bytes without harm.
       EXPECT_EQ(driver.Status(), 0);
@@ -257,6 +360,56 @@ TEST_F(LineSelectionDriver, DeinitReleasesTheLineAndInitTakesItBack) {
     driver.Refresh();
     EXPECT_TRUE(driver.Status() & kStatusCarrier);
   }
+}
+
+TEST_F(LineSelectionDriver, TheDefaultDeviceNamesTheVariableThatWasNotSet) {
+  PosixSerialDriver driver(EnvOf({}));
+  // A port far beyond those a machine has, so its default device is surely missing.
+  EXPECT_EQ(driver.Init(199), 0);
+  EXPECT_EQ(driver.InitFailure(),
+            "NIMB_COM200 is not set, so COM200 is /dev/ttyS199: no such device; name the "
+            "caller's serial or pty device, fd:N or stdio");
+}
+
+// A line that opened once and will not open again (around a program) says why too, and a line
+// that opens after a failure says nothing.
+TEST_F(LineSelectionDriver, TheFailureIsTheLastInitsOwn) {
+  const std::string device = pty_.slavePath();
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", device}, {"NIMB_COM2", "fd:abc"}}));
+  EXPECT_EQ(driver.Init(1), 0);
+  EXPECT_NE(driver.InitFailure(), "");
+  ASSERT_EQ(driver.Init(0), kFossilSignature);
+  EXPECT_EQ(driver.InitFailure(), "");
+  driver.Deinit();
+  ASSERT_EQ(chmod(device.c_str(), 0), 0);
+  if (RunningAsRoot()) {
+    // Root opens it anyway; the row of the unprivileged user is in the next test.
+    EXPECT_EQ(driver.Init(0), kFossilSignature);
+  } else {
+    EXPECT_EQ(driver.Init(0), 0);
+    EXPECT_EQ(driver.InitFailure(), "NIMB_COM1=" + device +
+                                        ": permission denied; give the door's "
+                                        "user read and write access to the device (the dialout "
+                                        "group, for a serial port)");
+  }
+}
+
+// As root permissions do not bite: the driver runs in a child that is the unprivileged user.
+TEST(LineSelectionPermission, ADeviceTheDoorMayNotOpenSaysPermissionDenied) {
+  TempDir dir("zombrel-line");
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+  const std::string device = (dir / "ttyS0").string();
+  WriteFile(device, "");
+  ASSERT_EQ(chmod(device.c_str(), RunningAsRoot() ? 0600 : 0), 0);
+  const std::string wrong = CheckUnprivileged([&]() -> std::string {
+    PosixSerialDriver driver(EnvOf({{"NIMB_COM1", device}}));
+    if (driver.Init(0) != 0) return "the line opened";
+    const std::string expected = "NIMB_COM1=" + device +
+                                 ": permission denied; give the door's user read and write "
+                                 "access to the device (the dialout group, for a serial port)";
+    return driver.InitFailure() == expected ? "" : "said: " + driver.InitFailure();
+  });
+  EXPECT_EQ(wrong, "");
 }
 
 TEST_F(LineSelectionDriver, NoCarrierOnceTheDoorWasAskedToEnd) {

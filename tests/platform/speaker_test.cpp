@@ -496,13 +496,45 @@ TEST(SpeakerSelection, AChosenSpeakerThatCannotWorkSaysWhy) {
   }
 }
 
+// An unknown value is named, with the values that are known and what the door does instead;
+// the known ones in any letter case say nothing.
+TEST(SpeakerSelection, AnUnknownValueIsNamedBeforeAutoTakesOver) {
+  SimClock clock;
+  const auto unknown = [](const std::string& setting) {
+    return "NIMB_SPEAKER=" + setting +
+           ": unknown value (known: alsa, alsa:DEVICE, console, bell, wav:PATH, off, auto); the "
+           "door goes on as with auto (the first that works of alsa, console and bell).";
+  };
+  const struct {
+    std::string setting;
+    std::string said;
+  } cases[] = {
+      {"speaker-of-doom", unknown("speaker-of-doom")},
+      {"wav", unknown("wav")},
+      {"Beep:/dev/tty", unknown("Beep:/dev/tty")},
+      {"AUTO", ""},
+      {"Auto", ""},
+      {"", ""},
+      {"OFF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::vector<std::string> said;
+    const auto speaker = MakeSpeaker(c.setting, clock, -1, {},
+                                     [&](std::string_view line) { said.emplace_back(line); });
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+  }
+}
+
 TEST(SpeakerSelection, AutoTakesTheFirstThatWorks) {
   SimClock clock;
   Pipe terminal;
   // Which one plays depends on the machine; with a terminal there is always at least the bell.
   for (const char* setting : {"auto", "", "speaker-of-doom"}) {
     SCOPED_TRACE(setting);
-    const auto speaker = MakeSpeaker(setting, clock, terminal.WriteEnd());
+    const auto speaker =
+        MakeSpeaker(setting, clock, terminal.WriteEnd(), {}, [](std::string_view) {});
     ASSERT_NE(speaker, nullptr);
     const bool alsa = dynamic_cast<AlsaSpeaker*>(speaker.get()) != nullptr;
     const bool console = dynamic_cast<ConsoleSpeaker*>(speaker.get()) != nullptr;

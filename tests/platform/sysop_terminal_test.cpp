@@ -38,6 +38,9 @@ constexpr const char* kStdioUsed =
     "used.";
 constexpr const char* kNothing =
     "NIMB_CONSOLE=tty: no controlling terminal; nothing is drawn and no keys are read.";
+constexpr const char* kUnknown =
+    "NIMB_CONSOLE=speakers: unknown value (known: tty, none, auto); the door goes on as with auto "
+    "(the terminal on standard input and output, unless the caller's line is there).";
 
 // What a child made of the setting: "terminal" (the pty, seen through Is), "none", or
 // "other", then what it was told, each on a line.
@@ -92,7 +95,9 @@ TEST(SysopTerminal, EachSettingChoosesWhereTheSysopSits) {
   } cases[] = {
       {"auto on a terminal", true, Io::kTerminal, "auto", false, "terminal\n"},
       {"unset means auto", true, Io::kTerminal, "", false, "terminal\n"},
-      {"unknown means auto", false, Io::kTerminal, "speakers", false, "terminal\n"},
+      {"unknown means auto, said", false, Io::kTerminal, "speakers", false,
+       std::string("terminal\n") + kUnknown + "\n"},
+      {"AUTO in capitals says nothing", true, Io::kTerminal, "AUTO", false, "terminal\n"},
       {"auto with the caller on stdio", true, Io::kTerminal, "auto", true, "none\n"},
       {"auto without a terminal on stdio", true, Io::kPipes, "auto", false, "none\n"},
       {"none", true, Io::kTerminal, "NONE", false, "none\n"},

@@ -123,5 +123,36 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"PresetKeptWhenTheFirstKeyMoves", "keep", "\x1B[H>\r", ">keep"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A caller whose client sends DEL (0x7F) for Backspace corrects the end of the field once
+// NIMB_CALLER_DEL says so; by default DEL is the Delete key, which does nothing at the end.
+TEST_F(LineEditorTest, TheCallersDelIsWhatNimbCallerDelSays) {
+  const struct {
+    const char* setting;  // nullptr: unset
+    const char* keys;
+    const char* text;
+  } cases[] = {
+      {nullptr, "abcd\x7F\x7Fxy\r", "abcdxy"},
+      {"delete", "abcd\x7F\x7Fxy\r", "abcdxy"},
+      {"delete", "abcd\x1B[D\x1B[D\x7Fx\r", "abxd"},
+      {"backspace", "abcd\x7F\x7Fxy\r", "abxy"},
+      {"BackSpace", "abcd\x7F\x7Fxy\r", "abxy"},
+      {"backspace", "\x7F\x7Fxy\r", "xy"},
+      {"backspace", "abcd\x1B[D\x1B[D\x7Fx\r", "axcd"},
+      // Backspace from the caller's 0x08 and Delete from ^G are as they were.
+      {"backspace", "abcd\b\x1B[D\x07x\r", "abx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " " + c.keys);
+    if (c.setting) {
+      sim.os.SetEnv("NIMB_CALLER_DEL", c.setting);
+    } else {
+      sim.os.UnsetEnv("NIMB_CALLER_DEL");
+    }
+    const auto e = Edit("", c.keys, 10);
+    EXPECT_EQ(e.code, 13);
+    EXPECT_EQ(e.text, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace nimb::test

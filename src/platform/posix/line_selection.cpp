@@ -6,10 +6,13 @@
 #include "platform/posix/stdio_line.h"
 #include "platform/posix/telnet_line.h"
 #include "platform/posix/tty_line.h"
+#include "support/text.h"
 
 namespace nimb {
 
 namespace {
+
+constexpr std::string_view kLineForms = "a device, fd:N, fd:N:raw or stdio";
 
 std::optional<int> DescriptorNumber(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -22,35 +25,64 @@ std::optional<int> DescriptorNumber(std::string_view digits) {
   return fd;
 }
 
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && EqualIgnoringCase(text.substr(0, start.size()), start);
+}
+
+ParsedLine Malformed(std::string problem) {
+  return {std::nullopt, std::move(problem)};
+}
+
 }  // namespace
 
 std::string LineVariable(int port) {
   return "NIMB_COM" + std::to_string(port + 1);
 }
 
-std::optional<LineSetting> ParseLineSetting(std::string_view value) {
-  if (value.empty()) return std::nullopt;
-  if (value == "stdio") return LineSetting::Stdio();
+ParsedLine ParseLineValue(std::string_view value) {
+  if (value.empty()) return Malformed("empty; name the caller's line: " + std::string(kLineForms));
+  if (EqualIgnoringCase(value, "stdio")) return {LineSetting::Stdio(), {}};
   constexpr std::string_view kFd = "fd:";
-  if (value.substr(0, kFd.size()) != kFd) return LineSetting::Device(std::string(value));
+  if (!StartsWithIgnoringCase(value, kFd)) return {LineSetting::Device(std::string(value)), {}};
   std::string_view rest = value.substr(kFd.size());
   LineKind kind = LineKind::kTelnet;
   if (const auto colon = rest.find(':'); colon != std::string_view::npos) {
-    if (rest.substr(colon + 1) != "raw") return std::nullopt;
+    const std::string_view suffix = rest.substr(colon + 1);
+    if (!EqualIgnoringCase(suffix, "raw")) {
+      return Malformed("unknown ending \":" + std::string(suffix) +
+                       "\"; fd:N is a telnet connection, fd:N:raw a socket without telnet");
+    }
     kind = LineKind::kRawSocket;
     rest = rest.substr(0, colon);
   }
   const auto fd = DescriptorNumber(rest);
-  if (!fd) return std::nullopt;
-  return LineSetting::Socket(kind, *fd);
+  if (!fd) {
+    return Malformed(
+        "not a descriptor number; fd:N takes the number of the socket the board leaves open, as "
+        "in fd:3");
+  }
+  return {LineSetting::Socket(kind, *fd), {}};
+}
+
+std::optional<LineSetting> ParseLineSetting(std::string_view value) {
+  return ParseLineValue(value).setting;
+}
+
+PortLine LineForPort(int port, const LineEnvLookup& env) {
+  if (port < 0) return {"port index " + std::to_string(port), std::nullopt, "no such COM port"};
+  const std::string variable = LineVariable(port);
+  if (const auto value = env ? env(variable) : std::nullopt) {
+    ParsedLine parsed = ParseLineValue(*value);
+    return {variable + "=" + *value, std::move(parsed.setting), std::move(parsed.problem)};
+  }
+  const std::string device = "/dev/ttyS" + std::to_string(port);
+  return {variable + " is not set, so COM" + std::to_string(port + 1) + " is " + device,
+          LineSetting::Device(device),
+          {}};
 }
 
 std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env) {
-  if (port < 0) return std::nullopt;
-  if (env) {
-    if (const auto value = env(LineVariable(port))) return ParseLineSetting(*value);
-  }
-  return LineSetting::Device("/dev/ttyS" + std::to_string(port));
+  return LineForPort(port, env).setting;
 }
 
 std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped) {
@@ -79,21 +111,27 @@ PosixSerialDriver::~PosixSerialDriver() {
 }
 
 std::uint16_t PosixSerialDriver::Init(int port) {
+  const PortLine chosen = LineForPort(port, env_);
+  std::string failure;
   if (line_ && port == port_) {
     inUse_ = line_->Init(port) == kFossilSignature;
+    if (!inUse_) failure = line_->InitFailure();
   } else {
     Deinit();
     line_.reset();
     port_ = -1;
-    const auto setting = LineSettingForPort(port, env_);
-    auto line = setting ? MakeLine(*setting, stopped_) : nullptr;
+    auto line = chosen.setting ? MakeLine(*chosen.setting, stopped_) : nullptr;
     if (line) line->SetBlockedSendCheck(blockedSendCheck());
     if (line && line->Init(port) == kFossilSignature) {
       line_ = std::move(line);
       port_ = port;
       inUse_ = true;
+    } else {
+      failure = line ? line->InitFailure() : chosen.problem;
     }
   }
+  if (failure.empty()) failure = "the line did not open";
+  initFailure_ = inUse_ ? std::string() : chosen.origin + ": " + failure;
   Refresh();
   return inUse_ ? kFossilSignature : 0;
 }

@@ -1,7 +1,8 @@
 // Which line is the caller's: NIMB_COM<n> for COM n (port index n - 1) names a device path,
 // `fd:N` (an inherited socket spoken to in telnet), `fd:N:raw` (the socket without telnet) or
-// `stdio`; unset, COM n is /dev/ttyS<n-1>. PosixSerialDriver is the one SerialDriver of a run:
-// Init(port) picks the line of that port and hands every call on to it.
+// `stdio`, the keywords in any letter case; unset, COM n is /dev/ttyS<n-1>. PosixSerialDriver is
+// the one SerialDriver of a run: Init(port) picks the line of that port and hands every call on
+// to it, and says why when the line will not open.
 #pragma once
 
 #include <cstdint>
@@ -37,12 +38,31 @@ using LineEnvLookup = std::function<std::optional<std::string>(std::string_view)
 // The variable that names the line of port index `port` (0 = COM1): NIMB_COM1.
 std::string LineVariable(int port);
 
-// What a NIMB_COM<n> value says; nullopt when it is malformed (empty, `fd:` without a
-// descriptor number, a negative or non-numeric one, an unknown suffix).
+// What a NIMB_COM<n> value says, or why it names no line.
+struct ParsedLine {
+  std::optional<LineSetting> setting;
+  // When there is no setting: what is wrong with the value, and the form that works.
+  std::string problem;
+};
+
+// Reads a NIMB_COM<n> value; malformed are: empty, `fd:` without a descriptor number, a negative
+// or non-numeric one, an unknown suffix.
+ParsedLine ParseLineValue(std::string_view value);
+// The setting alone; nullopt when the value is malformed.
 std::optional<LineSetting> ParseLineSetting(std::string_view value);
 
-// The line of port index `port`: its NIMB_COM<n> setting, else /dev/ttyS<port>; nullopt for a
-// malformed setting or a negative port.
+// The line of a port and where it came from, as the sysop set it up.
+struct PortLine {
+  // "NIMB_COM1=fd:3", or "NIMB_COM1 is not set, so COM1 is /dev/ttyS0".
+  std::string origin;
+  std::optional<LineSetting> setting;
+  // Why there is no setting (a malformed value, a port that cannot be).
+  std::string problem;
+};
+
+// The line of port index `port`: its NIMB_COM<n> setting, else /dev/ttyS<port>.
+PortLine LineForPort(int port, const LineEnvLookup& env);
+// Its setting alone; nullopt for a malformed setting or a negative port.
 std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env);
 
 // The backend for a setting, not opened yet; null for LineKind::kNone.
@@ -60,6 +80,9 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   // kFossilSignature and keeps the line; asked for the port it released, it takes that line
   // back (the same socket, with its telnet state).
   std::uint16_t Init(int port) override;
+  // After an Init that answered 0: the setting, its value and why it gave no line, with the
+  // fix ("NIMB_COM1=fd:abc: not a descriptor number; ...").
+  std::string InitFailure() const override { return initFailure_; }
   // Releases the line (for a program, or at the end): the line stops using its descriptors, and
   // one that the door inherited is never closed.
   void Deinit() override;
@@ -87,6 +110,7 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   std::unique_ptr<PosixLine> line_;  // the line of port_, in use or released
   int port_ = -1;
   bool inUse_ = false;
+  std::string initFailure_;
 };
 
 }  // namespace nimb

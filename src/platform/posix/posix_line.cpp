@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace nimb {
 
@@ -93,6 +94,42 @@ int OutputQueued(int fd) {
     return queued;
   }
   return 0;
+}
+
+std::string DeviceOpenFailure(int error) {
+  constexpr const char* kNameTheLine = "name the caller's serial or pty device, fd:N or stdio";
+  switch (error) {
+    case ENOENT:
+      return std::string("no such device; ") + kNameTheLine;
+    case EACCES:
+    case EPERM:
+      return "permission denied; give the door's user read and write access to the device (the "
+             "dialout group, for a serial port)";
+    case EISDIR:
+      return std::string("a directory, not a device; ") + kNameTheLine;
+    case ENOTDIR:
+      return std::string("a part of the path is not a directory; ") + kNameTheLine;
+    case EBUSY:
+      return "the device is busy; end the program that holds it, or name another line";
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+      return "no device answers there (" + std::string(std::strerror(error)) +
+             "); name a port that is fitted";
+    default:
+      return std::string(std::strerror(error)) + "; " + kNameTheLine;
+  }
+}
+
+std::string DescriptorSort(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return "not open";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  if (S_ISFIFO(info.st_mode)) return "a pipe";
+  if (S_ISREG(info.st_mode)) return "a file";
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISCHR(info.st_mode)) return isatty(fd) ? "a terminal" : "a character device";
+  return "a device of another sort";
 }
 
 }  // namespace line_io

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,10 @@ class PosixLine : public SerialDriver {
   // The next byte the caller sent (0 when none), keeping data-waiting current.
   std::uint8_t Receive() final;
 
+  // Why the last Init answered 0, and the fix ("no such device; name ..."); empty after one
+  // that opened the line.
+  std::string InitFailure() const final { return initFailure_; }
+
  protected:
   explicit PosixLine(StopCheck stopped) : stopped_(std::move(stopped)) {}
 
@@ -74,12 +79,22 @@ class PosixLine : public SerialDriver {
   virtual void FillReceive() = 0;
   // A send's patience: it gives up for a signal or the door's blocked-send check.
   posix_io::WritePatience SendPatience(bool socket);
+  // Init's answers: the line is open; or it is not, and why.
+  std::uint16_t Opened() {
+    initFailure_.clear();
+    return kFossilSignature;
+  }
+  std::uint16_t Refused(std::string why) {
+    initFailure_ = std::move(why);
+    return 0;
+  }
 
   line_io::ReceiveQueue received_;
 
  private:
   StopCheck stopped_;
   std::uint16_t kept_ = 0;
+  std::string initFailure_;
 };
 
 namespace line_io {
@@ -111,6 +126,11 @@ class DrainStall {
 
 // Bytes the device (tty, socket or pipe) still holds for sending; 0 when it cannot tell.
 int OutputQueued(int fd);
+
+// Why a device would not open (errno of the open), with the fix, for InitFailure.
+std::string DeviceOpenFailure(int error);
+// What an open descriptor is, for a line that needs another sort: "a pipe", "a terminal".
+std::string DescriptorSort(int fd);
 
 }  // namespace line_io
 }  // namespace nimb

@@ -23,8 +23,9 @@ SysopTerminal::Note DiagnosticsOf(Os& os) {
 
 bool CallerOnStdio(Os& os) {
   for (int port = 0; port < kPorts; ++port) {
-    const auto setting = os.GetEnv(LineVariable(port));
-    if (setting && *setting == "stdio") return true;
+    const auto value = os.GetEnv(LineVariable(port));
+    const auto setting = value ? ParseLineSetting(*value) : std::nullopt;
+    if (setting && setting->kind == LineKind::kStdio) return true;
   }
   return false;
 }

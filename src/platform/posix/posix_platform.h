@@ -42,7 +42,8 @@ class PosixPlatform {
   Platform platform_;
 };
 
-// True when a COM port's line is the door's own stdin/stdout (NIMB_COM<n>=stdio for any n).
+// True when a COM port's line is the door's own stdin/stdout (NIMB_COM<n>=stdio for any n,
+// in any letter case).
 bool CallerOnStdio(Os& os);
 
 }  // namespace nimb

@@ -37,16 +37,18 @@ std::function<std::uint64_t()> MillisecondsOf(Clock& clock) {
   };
 }
 
-std::unique_ptr<Speaker> SilentBecause(std::string_view setting, const char* reason,
-                                       const SpeakerNote& note) {
-  const std::string line =
-      "NIMB_SPEAKER=" + std::string(setting) + ": " + reason + "; the speaker is silent.";
+void Say(const SpeakerNote& note, const std::string& line) {
   if (note) {
     note(line);
   } else {
     const std::string text = line + "\n";
     posix_io::WriteAll(STDERR_FILENO, text.data(), text.size());
   }
+}
+
+std::unique_ptr<Speaker> SilentBecause(std::string_view setting, const char* reason,
+                                       const SpeakerNote& note) {
+  Say(note, "NIMB_SPEAKER=" + std::string(setting) + ": " + reason + "; the speaker is silent.");
   return std::make_unique<SilentSpeaker>();
 }
 
@@ -80,6 +82,12 @@ std::unique_ptr<Speaker> MakeSpeaker(std::string_view setting, Clock& clock, int
     auto bell = std::make_unique<BellSpeaker>(terminalFd);
     if (!bell->Usable()) return SilentBecause(setting, "no terminal", note);
     return bell;
+  }
+  if (!kind.empty() && kind != "AUTO") {
+    Say(note, "NIMB_SPEAKER=" + std::string(setting) +
+                  ": unknown value (known: alsa, alsa:DEVICE, console, bell, wav:PATH, off, "
+                  "auto); the door goes on as with auto (the first that works of alsa, console "
+                  "and bell).");
   }
   // auto, empty or unknown: the first that works.
   if (auto alsa = std::make_unique<AlsaSpeaker>(); alsa->Usable()) return alsa;

@@ -17,10 +17,11 @@ using SpeakerNote = std::function<void(std::string_view line)>;
 
 // The speaker for a NIMB_SPEAKER setting: `alsa` (or `alsa:DEVICE`), `console`, `bell`,
 // `wav:PATH`, `off`, or `auto` (also empty or unknown: the first that works of alsa, console,
-// bell, else silent). A chosen backend that cannot work gives a silent speaker and a line to
-// `note` (stderr when empty). `terminalFd` is the sysop's terminal (-1: none), not taken over.
-// `milliseconds` times the WAV file's tones and silences; when empty, the clock's Now() is used
-// (hundredths).
+// bell, else silent), the kinds in any letter case, the device and path as they are. A chosen
+// backend that cannot work gives a silent speaker and a line to `note` (stderr when empty); an
+// unknown value is named there too. `terminalFd` is the sysop's terminal (-1: none), not taken
+// over. `milliseconds` times the WAV file's tones and silences; when empty, the clock's Now() is
+// used (hundredths).
 std::unique_ptr<Speaker> MakeSpeaker(std::string_view setting, Clock& clock, int terminalFd,
                                      std::function<std::uint64_t()> milliseconds = {},
                                      const SpeakerNote& note = {});

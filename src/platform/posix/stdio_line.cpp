@@ -22,8 +22,12 @@ StdioLine::~StdioLine() {
 }
 
 std::uint16_t StdioLine::Init(int) {
-  if (open_) return kFossilSignature;
-  if (fcntl(in_, F_GETFL) < 0 || fcntl(out_, F_GETFL) < 0) return 0;
+  if (open_) return Opened();
+  if (fcntl(in_, F_GETFL) < 0 || fcntl(out_, F_GETFL) < 0) {
+    return Refused(
+        "standard input or output is not open; the board must start the door with the caller on "
+        "both");
+  }
   struct stat info {};
   outIsSocket_ = fstat(out_, &info) == 0 && S_ISSOCK(info.st_mode);
   inMode_.Take(in_, RawKeepingLineSettings);
@@ -32,7 +36,7 @@ std::uint16_t StdioLine::Init(int) {
   // is still gone, and keys received before are still there.
   open_ = true;
   Refresh();
-  return kFossilSignature;
+  return Opened();
 }
 
 void StdioLine::Deinit() {

@@ -47,6 +47,11 @@ SysopTerminal SysopTerminal::Choose(std::string_view setting, bool callerOnStdio
   const std::string choice(UpperCase(setting).view());
   if (choice == "NONE") return {};
   if (choice == "TTY") return Controlling(callerOnStdio, note);
+  if (!choice.empty() && choice != "AUTO") {
+    Say(note, "NIMB_CONSOLE=" + std::string(setting) +
+                  ": unknown value (known: tty, none, auto); the door goes on as with auto (the "
+                  "terminal on standard input and output, unless the caller's line is there).");
+  }
   if (callerOnStdio) return {};
   return OnStandardStreams();
 }

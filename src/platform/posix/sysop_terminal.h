@@ -1,5 +1,5 @@
-// Which terminal is the sysop's, as NIMB_CONSOLE says (letter case ignored; empty or unknown
-// means `auto`):
+// Which terminal is the sysop's, as NIMB_CONSOLE says (letter case ignored; empty means `auto`,
+// and so does an unknown value, after a note that names it):
 //   `tty`  the controlling terminal (/dev/tty), unless it is the caller's line; without one, the
 //          terminal on standard output (or input) when that is not the caller's line;
 //   `none` no terminal;
@@ -20,7 +20,7 @@ class SysopTerminal {
 
   // The terminal for a NIMB_CONSOLE setting. `callerOnStdio`: the caller's line is the door's
   // standard input and output, which are then never the sysop's. `note` hears (a line for the
-  // sysop's log reader) when `tty` cannot be had as asked.
+  // sysop's log reader) of an unknown value, and when `tty` cannot be had as asked.
   static SysopTerminal Choose(std::string_view setting, bool callerOnStdio, const Note& note = {});
 
   SysopTerminal() = default;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "platform/posix/descriptor_io.h"
@@ -25,15 +26,28 @@ const telnet_telopt_t kTelnetOptions[] = {
     {-1, 0, 0},
 };
 
-bool IsStreamSocket(int fd) {
+// Why an open descriptor is no connection the door can speak on; empty when it is one: a stream
+// socket that is not listening.
+std::string NotAConnection(int fd) {
+  const std::string descriptor = "descriptor " + std::to_string(fd);
   int type = 0;
   socklen_t length = sizeof type;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
-    return false;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0) {
+    return descriptor + " is " + line_io::DescriptorSort(fd) +
+           ", not a socket; fd:N takes the caller's connection (stdio the standard streams, a "
+           "device path a tty)";
+  }
+  if (type != SOCK_STREAM) {
+    return descriptor +
+           " is a socket but not a connection (no stream); fd:N takes the caller's "
+           "connection";
   }
   int listening = 0;
   length = sizeof listening;
-  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || listening != 0) {
+    return descriptor + " is a listening socket; the board hands down the accepted connection";
+  }
+  return {};
 }
 
 }  // namespace
@@ -47,14 +61,21 @@ TelnetLine::~TelnetLine() {
 }
 
 std::uint16_t TelnetLine::Init(int) {
-  if (open_) return kFossilSignature;
-  if (fd_ < 0) return 0;
+  if (open_) return Opened();
+  if (fd_ < 0) return Refused("no descriptor; fd:N takes the number of the caller's connection");
   const int statusFlags = fcntl(fd_, F_GETFL);
-  if (statusFlags < 0 || !IsStreamSocket(fd_)) return 0;
+  if (statusFlags < 0) {
+    const std::string number = std::to_string(fd_);
+    return Refused("descriptor " + number +
+                   " is not open in the door; the board must start the door with the caller's "
+                   "connection open as descriptor " +
+                   number);
+  }
+  if (std::string why = NotAConnection(fd_); !why.empty()) return Refused(std::move(why));
   if (!started_) {
     if (protocol_ == Protocol::kTelnet) {
       telnet_ = telnet_init(kTelnetOptions, &TelnetLine::OnEvent, 0, this);
-      if (telnet_ == nullptr) return 0;
+      if (telnet_ == nullptr) return Refused("telnet could not be set up (out of memory)");
     }
     foundNonBlocking_ = (statusFlags & O_NONBLOCK) != 0;
   }
@@ -66,7 +87,7 @@ std::uint16_t TelnetLine::Init(int) {
     Negotiate();
   }
   Refresh();
-  return kFossilSignature;
+  return Opened();
 }
 
 // What the door wants, said once at the start of the call.

@@ -32,13 +32,16 @@ TtyLine::~TtyLine() {
 }
 
 std::uint16_t TtyLine::Init(int) {
-  if (fd_ >= 0) return kFossilSignature;
+  if (fd_ >= 0) return Opened();
   const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  if (fd < 0) return Refused(line_io::DeviceOpenFailure(errno));
   // Not a terminal (tcgetattr answers ENOTTY): not a line.
   if (!mode_.Take(fd, RawKeepingLineSettings)) {
+    const bool terminal = isatty(fd) != 0;
     close(fd);
-    return 0;
+    return Refused(terminal ? "the device refused raw mode; name another line"
+                            : "not a terminal or serial device; name a tty or pty device (fd:N "
+                              "for a socket the board hands down)");
   }
   fd_ = fd;
   int bits = 0;
@@ -48,7 +51,7 @@ std::uint16_t TtyLine::Init(int) {
   haveSeenModemLines_ = false;
   received_.Clear();
   Refresh();
-  return kFossilSignature;
+  return Opened();
 }
 
 void TtyLine::Deinit() {

@@ -20,6 +20,9 @@ class SimLine final : public SerialDriver {
   explicit SimLine(SimClock* clock = nullptr) : clock_(clock) {}
 
   std::uint16_t Init(int port) override;
+  std::string InitFailure() const override {
+    return initAnswer == kFossilSignature ? std::string() : initFailure;
+  }
   void Deinit() override { calls.push_back("deinit"); }
   std::uint8_t Receive() override;
   void SetDtr(bool raised) override;
@@ -35,8 +38,9 @@ class SimLine final : public SerialDriver {
   // The caller reads nothing: a send blocks, in steps of half a second of virtual time, until
   // the caller reads again (the test clears this) or the door's blocked-send check gives up.
   bool readerStopped = false;
-  // What Init answers.
+  // What Init answers, and what InitFailure says after it answered otherwise.
   std::uint16_t initAnswer = kFossilSignature;
+  std::string initFailure;
   int initPort = -1;
   // Driver calls other than transmit and status, with the virtual time in ms when a clock is
   // given: "purge", "break on@1000", "break off@1250", "dtr 0", "init 1", "deinit".
