@@ -85,7 +85,8 @@ setting() { config_line "$1" | awk '{print $1}'; }
 
 # How long a page nobody answers runs: sets 10 to 1 and the longest final set, a frame each
 # FrameDelayMs (line 6).
-frames=$(find "$run/door/ANSIS" -name '*ANIM*.ANS' | grep -cE '/([1-9]|10|15)ANIM[0-9]+\.ANS$')
+frames=$(find "$run/door/ANSIS" -name '*ANIM*.ANS' |
+  grep -cE '/([1-9]|10|15)ANIM[0-9]+\.ANS$' || true)
 page_seconds=$((frames * $(setting 6) / 1000 + 1))
 
 if $interactive; then
