@@ -1,35 +1,11 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds zombrel and runs every test: with GCC as built for use (Release),
 # under AddressSanitizer and UndefinedBehaviorSanitizer (GCC, Debug), and with clang. Installs
-# the Debian packages the build needs when they are missing.
+# the Debian packages the build and the tests need when they are missing (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-  cmake make g++ clang pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
-  libtelnet-dev libvterm-dev libasound2-dev
-  tmux sox
-)
-
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "These packages are needed; install them with:" >&2
-    echo "  sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+scripts/setup.sh test
 
 jobs=$(nproc)
 

@@ -136,9 +136,10 @@ TEST_P(MacroWithAShellName, StaysLiteral) {
   sysop.Keys({"M-F1"});
   const fs::path out = site.Board() / "out.txt";
   EXPECT_TRUE(Eventually([&] { return ReadFile(out) == lastName; })) << ReadFile(out);
-  // Both screens were cleared for the command; the door still reads the reason, which Enter
-  // ends.
-  const ScreenRows cleared(23);
+  // Both screens were cleared for the command, which the board's language file announces (text
+  // 473); the door still reads the reason, which Enter ends.
+  ScreenRows cleared(23);
+  cleared[0] = "Running sysop command ...";
   EXPECT_PRED_FORMAT2(SameRows, WithBanner(cleared), sysop.RowsOnceShown(WithBanner(cleared)));
   EXPECT_TRUE(caller.WaitForRows(cleared));
   EXPECT_PRED_FORMAT2(SameRows, cleared, caller.Rows());

@@ -1,7 +1,9 @@
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "nimbtool/cli.h"
+#include "nimbtool/dorinfo.h"
 #include "nimbtool/dump.h"
 #include "nimbtool/file_io.h"
 #include "nimbtool_test_support.h"
@@ -154,7 +156,7 @@ TEST_F(NimbtoolCliTest, ExitCodesAndMessages) {
     std::vector<std::string> args;
     int code;
     const char* out;
-    const char* err;
+    std::string err;
   } cases[] = {
       {{}, 2, "", "subcommand is required"},
       {{"bogus"}, 2, "", "unknown command bogus"},
@@ -166,7 +168,11 @@ TEST_F(NimbtoolCliTest, ExitCodesAndMessages) {
       {{"mkboard", board}, 0, "", ""},
       {{"dump", board + "/exitinfo.bbs"}, 0, "UserName = \"John Doe\"", ""},
       {{"dump", board + "/missing.ra", "--type", "CONFIG"}, 1, "", "missing.ra"},
-      {{"dump", (dir_ / "limits.bin").string()}, 2, "", "give --type"},
+      {{"dump", (dir_ / "limits.bin").string()},
+       2,
+       "",
+       "give its kind with --type config, modem, exitinfo, useron, limits, languages or dorinfo"},
+      {{"dump", board + "/english.ral"}, 2, "", "nimbtool ral dump " + board + "/english.ral"},
       {{"dump", (dir_ / "limits.bin").string(), "--type", "limits"}, 0, "Security = 0", ""},
       {{"mkboard", board, "--from", (dir_ / "none.json").string()}, 1, "", "none.json"},
       {{"mkboard", board, "--from", (dir_ / "bad.json").string()}, 1, "", "bad.json: not JSON"},
@@ -199,6 +205,60 @@ TEST_F(NimbtoolCliTest, ShortFileIsReportedOnStderr) {
   EXPECT_EQ(run.code, 0);
   EXPECT_TRUE(Contains(run.err, "USERON.BBS: record 2 has 86 of its 214 bytes")) << run.err;
   EXPECT_TRUE(Contains(run.out, "[record 2]"));
+}
+
+TEST(DumpDorinfoTest, LinesAreNamedAndAnyLineEndReads) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CrLf", "A\r\nB\r\n", {"A", "B"}},
+      {"BareLf", "A\nB\n", {"A", "B"}},
+      {"NoLastEnd", "A\r\nB", {"A", "B"}},
+      {"EmptyLineKept", "A\r\n\r\nC\r\n", {"A", "", "C"}},
+      {"LoneCrStaysInTheLine", "A\rB\r\n", {"A\rB"}},
+      {"Empty", "", {}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(DorinfoLines(bytes), c.lines) << c.name;
+  }
+  std::vector<std::string> thirteen(13, "x");
+  thirteen[0] =
+      "\x81"
+      "ber";  // CP437 u with diaeresis
+  const std::string text = DumpDorinfoText(thirteen);
+  for (const char* line : {"BoardName = \"\u00fcber\"\n", "ComPort = \"x\"\n",
+                           "MinutesLeft = \"x\"\n", "Line13 = \"x\"\n"}) {
+    EXPECT_TRUE(Contains(text, line)) << line << text;
+  }
+}
+
+TEST_F(NimbtoolCliTest, DorinfoDumpsAndFeedsMkboardBack) {
+  const std::string board = (dir_ / "a").string();
+  ASSERT_EQ(RunTool({"mkboard", board, "--from", "-"},
+                    R"({"exitinfo": {"UserName": "Zoë Roe", "BaudRate": 2400}})")
+                .code,
+            0);
+  const CliRun text = RunTool({"dump", board + "/dorinfo1.def"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  for (const char* line : {"ComPort = \"COM1\"\n", "Speed = \"2400 BAUD,N,8,1\"\n",
+                           "FirstName = \"Zoë\"\n", "LastName = \"Roe\"\n"}) {
+    EXPECT_TRUE(Contains(text.out, line)) << line << text.out;
+  }
+  const CliRun dumped = RunTool({"dump", board + "/DORINFO1.DEF", "--json"});
+  ASSERT_EQ(dumped.code, 0) << dumped.err;
+  const std::string copy = (dir_ / "b").string();
+  ASSERT_EQ(RunTool({"mkboard", copy, "--from", "-"}, dumped.out).code, 0);
+  EXPECT_EQ(ReadFileBytes(copy + "/DORINFO1.DEF"), ReadFileBytes(board + "/DORINFO1.DEF"));
+
+  // Another node's file by its name, and any name with --type.
+  std::filesystem::copy_file(board + "/DORINFO1.DEF", dir_ / "DORINFO12.DEF");
+  std::filesystem::copy_file(board + "/DORINFO1.DEF", dir_ / "node.txt");
+  EXPECT_EQ(RunTool({"dump", (dir_ / "DORINFO12.DEF").string()}).out, text.out);
+  EXPECT_EQ(RunTool({"dump", (dir_ / "node.txt").string(), "--type", "DorInfo"}).out, text.out);
+  EXPECT_EQ(RunTool({"dump", (dir_ / "DORINFOX.DEF").string()}).code, 2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "dorinfo.h"
 #include "errors.h"
 #include "file_io.h"
+#include "language_file.h"
 
 namespace nimbtool {
 
@@ -114,7 +115,12 @@ nimb::ExitInfoRecord CallerOf(const std::vector<BoardFile>& files) {
 
 }  // namespace
 
-std::vector<BoardFile> BuildBoard(const std::filesystem::path& dir, const Json& description) {
+std::vector<std::uint8_t> LanguageFileWithoutTexts() {
+  return {0, 0};
+}
+
+std::vector<BoardFile> BuildBoard(const std::filesystem::path& dir, const Json& description,
+                                  const LanguageFileSource& languageFile) {
   CheckTopLevel(description);
   const SystemPathChoice systemPath(dir, description);
   std::vector<BoardFile> files;
@@ -135,11 +141,12 @@ std::vector<BoardFile> BuildBoard(const std::filesystem::path& dir, const Json& 
         MakeDorinfo(dorinfo ? *dorinfo : Json::object(), CallerOf(files), kDorinfoKey);
   }
   files.push_back(std::move(dorinfoFile));
-  // The default language list names ENGLISH.RAL in the board's directory: it is there too,
-  // holding no texts of its own, so the door uses its built-in texts without a warning.
-  if (!Section(description, "languages")) {
-    files.push_back(BoardFile{"ENGLISH.RAL", Bytes(2, 0)});
-  }
+  // A board without language files has no ENGLISH.RAL either; beside a list of the
+  // description's own, it is the file the door falls back to.
+  const Json* languages = Section(description, LanguageFormat().key);
+  BoardFile english{kLanguageFileName, std::nullopt};
+  if (!languages || !languages->is_null()) english.bytes = languageFile();
+  files.push_back(std::move(english));
   return files;
 }
 

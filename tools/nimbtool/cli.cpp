@@ -9,28 +9,39 @@
 #include <CLI/CLI.hpp>
 
 #include "board_writer.h"
+#include "dorinfo.h"
 #include "dump.h"
 #include "errors.h"
 #include "file_io.h"
+#include "language_file.h"
 #include "ral.h"
+#include "support/text.h"
 
 namespace nimbtool {
 
 namespace {
 
 constexpr const char* kMkboardHelp =
-    "Writes CONFIG.RA, MODEM.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, LIMITS.RA and "
-    "LANGUAGE.RA into DIR.\n"
+    "Writes into DIR: CONFIG.RA, MODEM.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, LIMITS.RA, "
+    "LANGUAGE.RA and ENGLISH.RAL, the language file that the default language list names and "
+    "the door falls back to, with the door's texts compiled from --language LISTING (see ral "
+    "--help; the sample listing of the sources by default). Files of those names already in "
+    "DIR are replaced, whatever the letter case of their names.\n"
     "A description is a JSON object with the keys config, modem, exitinfo (objects of record "
     "fields by name), useron, limits, languages (arrays of such objects) and dorinfo "
     "({\"lines\": [...]} or {\"ComPort\": n}). A file given as null is left out. Values left out "
-    "take defaults; given list entries start from zero bytes. \"raw\": {\"OFFSET\": byte or "
+    "take defaults; given list entries start from zero bytes; \"languages\": null leaves out "
+    "LANGUAGE.RA and ENGLISH.RAL. \"raw\": {\"OFFSET\": byte or "
     "[bytes]} sets bytes by decimal offset. Strings are UTF-8, stored as code page 437.";
 
 constexpr const char* kDumpHelp =
     "Prints every named field of a board file; the type comes from the file name (CONFIG.RA, "
-    "MODEM.RA, EXITINFO.BBS, USERON.BBS, LIMITS.RA, LANGUAGE.RA) unless --type gives it. "
-    "--json prints the file's part of a board description, which mkboard --from takes back.";
+    "MODEM.RA, EXITINFO.BBS, USERON.BBS, LIMITS.RA, LANGUAGE.RA, DORINFO1.DEF) unless --type "
+    "gives it. --json prints the file's part of a board description, which mkboard --from "
+    "takes back. A language file (.RAL) is shown by ral dump.";
+
+// DORINFO1.DEF is lines of text, not records: dump reads it apart from the record files.
+constexpr const char* kDorinfoType = "dorinfo";
 
 constexpr const char* kRalHelp =
     "A language file (.RAL) from a listing of one text a line: NUMBER COLOUR [keys] \"TEXT\". "
@@ -42,6 +53,7 @@ constexpr const char* kRalHelp =
 struct MkboardArgs {
   std::string dir;
   std::string from;
+  std::string language;  // empty: the default listing
 };
 
 struct DumpArgs {
@@ -67,54 +79,112 @@ Json ReadDescription(const std::string& from, std::istream& in) {
   }
 }
 
-void RunMkboard(const MkboardArgs& args, std::istream& in) {
-  if (args.from.empty()) return MakeBoard(args.dir, Json::object());
+// A fault of the language listing, which names the listing and not the description.
+class ListingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::vector<std::uint8_t> LanguageFileOf(const MkboardArgs& args) {
   try {
-    MakeBoard(args.dir, ReadDescription(args.from, in));
+    if (args.language.empty()) return LanguageFileFrom(DefaultLanguageListing(), true);
+    return LanguageFileFrom(args.language, false);
+  } catch (const DescriptionError& e) {
+    throw ListingError(e.what());
+  }
+}
+
+void RunMkboard(const MkboardArgs& args, std::istream& in) {
+  const LanguageFileSource languageFile = [&args] { return LanguageFileOf(args); };
+  if (args.from.empty()) return MakeBoard(args.dir, Json::object(), languageFile);
+  try {
+    MakeBoard(args.dir, ReadDescription(args.from, in), languageFile);
   } catch (const DescriptionError& e) {
     throw DescriptionError((args.from == "-" ? "stdin" : args.from) + ": " + e.what());
   }
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = nimb::UpCaseChar(c);
+  return upper;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && UpperCase(text.substr(text.size() - end.size())) == end;
+}
+
+// DORINFO1.DEF, or the DORINFOn.DEF of another node.
+bool IsDorinfoName(std::string_view name) {
+  constexpr std::string_view kStem = "DORINFO";
+  if (name.size() <= kStem.size() + 4 || !EndsWithIgnoringCase(name, ".DEF") ||
+      UpperCase(name.substr(0, kStem.size())) != kStem) {
+    return false;
+  }
+  const std::string_view node = name.substr(kStem.size(), name.size() - kStem.size() - 4);
+  return node.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The kinds of file dump reads, for a message: "config, modem, ... or dorinfo".
+std::string KindList() {
+  std::string list;
+  for (const FileFormat& format : AllFormats()) list += std::string(format.key) + ", ";
+  list.erase(list.size() - 2);
+  return list + " or " + kDorinfoType;
 }
 
 const FileFormat& FormatOf(const DumpArgs& args) {
   if (!args.type.empty()) return *FindFormatByKey(args.type);
   const std::string name = std::filesystem::path(args.file).filename().string();
   const FileFormat* format = FindFormatByFileName(name);
-  if (!format) throw UsageError(args.file + ": unknown kind of file; give --type");
-  return *format;
+  if (format) return *format;
+  if (EndsWithIgnoringCase(name, ".RAL")) {
+    throw UsageError(args.file + ": a language file, which ral dump shows: nimbtool ral dump " +
+                     args.file);
+  }
+  throw UsageError(args.file +
+                   ": not a file dump knows by its name (CONFIG.RA, MODEM.RA, EXITINFO.BBS, "
+                   "USERON.BBS, LIMITS.RA, LANGUAGE.RA, DORINFO1.DEF); give its kind with --type " +
+                   KindList());
 }
 
-void RunDump(const DumpArgs& args, std::ostream& out, std::ostream& err) {
-  const FileFormat& format = FormatOf(args);
-  // As on the board, a name in the wrong letter case still finds the file.
-  const std::filesystem::path path(args.file);
-  const auto bytes = ReadFileBytes(EntryIgnoringCase(path.parent_path(), path.filename().string()));
-  const RecordImages images = SplitRecords(format, bytes);
-  for (const std::string& note : images.notes)
-    err << "nimbtool: " << args.file << ": " << note << "\n";
-  out << (args.json ? DumpJson(format, images).dump(2) + "\n" : DumpText(format, images));
-}
-
-// The file as named, or an entry of its directory whose name differs only in letter case.
+// As on the board, the file as named, or an entry of its directory whose name differs only in
+// letter case.
 std::filesystem::path EntryOnDisk(const std::string& file) {
   const std::filesystem::path path(file);
   return EntryIgnoringCase(path.has_parent_path() ? path.parent_path() : ".",
                            path.filename().string());
 }
 
+std::vector<std::uint8_t> ReadBoardFile(const std::string& file) {
+  return ReadFileBytes(EntryOnDisk(file));
+}
+
+bool IsDorinfoDump(const DumpArgs& args) {
+  if (!args.type.empty()) return args.type == kDorinfoType;
+  return IsDorinfoName(std::filesystem::path(args.file).filename().string());
+}
+
+void RunDorinfoDump(const DumpArgs& args, std::ostream& out) {
+  const std::vector<std::string> lines = DorinfoLines(ReadBoardFile(args.file));
+  out << (args.json ? DumpDorinfoJson(lines).dump(2) + "\n" : DumpDorinfoText(lines));
+}
+
+void RunDump(const DumpArgs& args, std::ostream& out, std::ostream& err) {
+  if (IsDorinfoDump(args)) return RunDorinfoDump(args, out);
+  const FileFormat& format = FormatOf(args);
+  const RecordImages images = SplitRecords(format, ReadBoardFile(args.file));
+  for (const std::string& note : images.notes)
+    err << "nimbtool: " << args.file << ": " << note << "\n";
+  out << (args.json ? DumpJson(format, images).dump(2) + "\n" : DumpText(format, images));
+}
+
 void RunRalBuild(const RalArgs& args, std::istream& in) {
   const bool fromStdin = args.texts == "-";
   const std::string listing =
       fromStdin ? std::string(std::istreambuf_iterator<char>(in), {}) : ReadFileText(args.texts);
-  const std::string name = fromStdin ? "stdin" : args.texts;
-  const RalListing texts = ParseRalListing(listing, name);
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes = BuildRal(texts);
-  } catch (const DescriptionError& e) {
-    throw DescriptionError(name + ": " + e.what());
-  }
-  WriteFileBytes(EntryOnDisk(args.out), bytes);
+  WriteFileBytes(EntryOnDisk(args.out),
+                 CompileRalListing(listing, fromStdin ? "stdin" : args.texts));
 }
 
 void RunRalDump(const RalArgs& args, std::ostream& out, std::ostream& err) {
@@ -128,6 +198,7 @@ void RunRalDump(const RalArgs& args, std::ostream& out, std::ostream& err) {
 std::vector<std::string> TypeNames() {
   std::vector<std::string> names;
   for (const FileFormat& format : AllFormats()) names.emplace_back(format.key);
+  names.emplace_back(kDorinfoType);
   return names;
 }
 
@@ -144,6 +215,11 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   mkboardCommand->footer(kMkboardHelp);
   mkboardCommand->add_option("DIR", mkboard.dir, "board directory, made when missing")->required();
   mkboardCommand->add_option("--from", mkboard.from, "board description (JSON file, - for stdin)");
+  mkboardCommand
+      ->add_option("--language", mkboard.language,
+                   "listing of the texts of ENGLISH.RAL (default: " +
+                       DefaultLanguageListing().string() + ")")
+      ->type_name("LISTING");
 
   DumpArgs dump;
   CLI::App* dumpCommand = app.add_subcommand("dump", "show a board file field by field");

@@ -96,4 +96,19 @@ std::vector<std::uint8_t> MakeDorinfo(const Json& description, const nimb::ExitI
   return file;
 }
 
+std::vector<std::string> DorinfoLines(std::span<const std::uint8_t> bytes) {
+  std::vector<std::string> lines;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace nimbtool

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dorinfo.h"
+#include "support/cp437.h"
+
 namespace nimbtool {
 
 namespace {
@@ -93,6 +96,22 @@ Json DumpJson(const FileFormat& format, const RecordImages& images) {
   Json description = Json::object();
   description[std::string(format.key)] = format.multiRecord ? records : records.at(0);
   return description;
+}
+
+std::string DumpDorinfoText(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string name = i < kDorinfoLineNames.size() ? std::string(kDorinfoLineNames[i])
+                                                          : "Line" + std::to_string(i + 1);
+    out += name + " = " + Quote(nimb::Cp437ToUtf8(lines[i])) + "\n";
+  }
+  return out;
+}
+
+Json DumpDorinfoJson(const std::vector<std::string>& lines) {
+  Json utf8 = Json::array();
+  for (const std::string& line : lines) utf8.push_back(nimb::Cp437ToUtf8(line));
+  return {{"dorinfo", {{"lines", utf8}}}};
 }
 
 }  // namespace nimbtool

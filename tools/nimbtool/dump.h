@@ -24,4 +24,9 @@ std::string DumpText(const FileFormat& format, const RecordImages& images);
 // The part of a board description for this file: {"exitinfo": {...}} or {"useron": [...]}.
 Json DumpJson(const FileFormat& format, const RecordImages& images);
 
+// DORINFO1.DEF's lines (code page 437) as `Name = "text"` lines, named as the format names them.
+std::string DumpDorinfoText(const std::vector<std::string>& lines);
+// {"dorinfo": {"lines": [...]}} in UTF-8, which mkboard --from takes back.
+Json DumpDorinfoJson(const std::vector<std::string>& lines);
+
 }  // namespace nimbtool

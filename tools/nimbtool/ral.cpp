@@ -255,6 +255,15 @@ std::vector<std::uint8_t> BuildRal(const RalListing& listing) {
   return index;
 }
 
+std::vector<std::uint8_t> CompileRalListing(std::string_view listing, const std::string& name) {
+  const RalListing texts = ParseRalListing(listing, name);
+  try {
+    return BuildRal(texts);
+  } catch (const DescriptionError& e) {
+    throw DescriptionError(name + ": " + e.what());
+  }
+}
+
 RalContents ReadRal(std::span<const std::uint8_t> bytes) {
   RalContents contents;
   const auto word = [&](std::size_t at) {

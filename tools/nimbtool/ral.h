@@ -44,6 +44,9 @@ RalListing ParseRalListing(std::string_view listing, const std::string& name);
 // The file's bytes; throws DescriptionError when the texts do not fit the 16-bit index.
 std::vector<std::uint8_t> BuildRal(const RalListing& listing);
 
+// The file's bytes from the text of a listing; every fault starts with `name`.
+std::vector<std::uint8_t> CompileRalListing(std::string_view listing, const std::string& name);
+
 struct RalContents {
   RalListing listing;
   std::vector<std::string> notes;  // texts the door cannot read, and why
