@@ -10,6 +10,7 @@
 
 #include "board_writer.h"
 #include "dorinfo.h"
+#include "drop_file_writer.h"
 #include "dump.h"
 #include "errors.h"
 #include "file_io.h"
@@ -32,7 +33,12 @@ constexpr const char* kMkboardHelp =
     "({\"lines\": [...]} or {\"ComPort\": n}). A file given as null is left out. Values left out "
     "take defaults; given list entries start from zero bytes; \"languages\": null leaves out "
     "LANGUAGE.RA and ENGLISH.RAL. \"raw\": {\"OFFSET\": byte or "
-    "[bytes]} sets bytes by decimal offset. Strings are UTF-8, stored as code page 437.";
+    "[bytes]} sets bytes by decimal offset. Strings are UTF-8, stored as code page 437.\n"
+    "With --door32, --doorsys or --dorinfo, DIR gets that drop file alone, for a board that "
+    "gives the door no CONFIG.RA; the description's \"caller\" object names its values: name, "
+    "alias, location, security, minutes, emulation (ansi, avatar, plain), node, connection "
+    "(local, serial, telnet), handle (DOOR32.SYS: the line's descriptor), port (the COM port "
+    "of a remote caller), baud, screen_length, bbs, sysop.";
 
 constexpr const char* kDumpHelp =
     "Prints every named field of a board file; the type comes from the file name (CONFIG.RA, "
@@ -54,6 +60,9 @@ struct MkboardArgs {
   std::string dir;
   std::string from;
   std::string language;  // empty: the default listing
+  bool door32 = false;
+  bool doorSys = false;
+  bool dorInfo = false;
 };
 
 struct DumpArgs {
@@ -94,12 +103,24 @@ std::vector<std::uint8_t> LanguageFileOf(const MkboardArgs& args) {
   }
 }
 
+// A board of today's kind: only the drop file, from the description's caller.
+void RunMkDropFileBoard(const MkboardArgs& args, const Json& description) {
+  if (!args.language.empty()) throw UsageError("--language makes no sense for a drop-file board");
+  const DropFileBoard kind = args.door32    ? DropFileBoard::Door32
+                             : args.doorSys ? DropFileBoard::DoorSys
+                                            : DropFileBoard::DorInfo;
+  MakeDropFileBoard(args.dir, kind, description);
+}
+
 void RunMkboard(const MkboardArgs& args, std::istream& in) {
   const LanguageFileSource languageFile = [&args] { return LanguageFileOf(args); };
-  if (args.from.empty()) return MakeBoard(args.dir, Json::object(), languageFile);
+  const bool dropFileBoard = args.door32 || args.doorSys || args.dorInfo;
   try {
-    MakeBoard(args.dir, ReadDescription(args.from, in), languageFile);
+    const Json description = args.from.empty() ? Json::object() : ReadDescription(args.from, in);
+    if (dropFileBoard) return RunMkDropFileBoard(args, description);
+    MakeBoard(args.dir, description, languageFile);
   } catch (const DescriptionError& e) {
+    if (args.from.empty()) throw;
     throw DescriptionError((args.from == "-" ? "stdin" : args.from) + ": " + e.what());
   }
 }
@@ -220,6 +241,14 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
                    "listing of the texts of ENGLISH.RAL (default: " +
                        DefaultLanguageListing().string() + ")")
       ->type_name("LISTING");
+  CLI::Option* door32 = mkboardCommand->add_flag(
+      "--door32", mkboard.door32, "a board of today's kind: DOOR32.SYS alone (see below)");
+  CLI::Option* doorSys =
+      mkboardCommand->add_flag("--doorsys", mkboard.doorSys, "DOOR.SYS alone, its 52 lines");
+  CLI::Option* dorInfo = mkboardCommand->add_flag(
+      "--dorinfo", mkboard.dorInfo, "DORINFO1.DEF alone, its 13 lines, without CONFIG.RA");
+  door32->excludes(doorSys)->excludes(dorInfo);
+  doorSys->excludes(dorInfo);
 
   DumpArgs dump;
   CLI::App* dumpCommand = app.add_subcommand("dump", "show a board file field by field");
