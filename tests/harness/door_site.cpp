@@ -57,6 +57,13 @@ void DoorSite::MakeBoard(std::string_view description) {
   RunTool({NIMBTOOL_BINARY, "mkboard", board_.string(), "--from", json.string()});
 }
 
+void DoorSite::MakeDropFileBoard(std::string_view kindFlag, std::string_view description) {
+  const fs::path json = root_ / "drop-file-board.json";
+  WriteFile(json, description);
+  RunTool({NIMBTOOL_BINARY, "mkboard", board_.string(), std::string(kindFlag), "--from",
+           json.string()});
+}
+
 void DoorSite::BuildLanguage(const fs::path& listing, std::string_view ralName) {
   RunTool({NIMBTOOL_BINARY, "ral", "build", listing.string(), (board_ / ralName).string()});
 }

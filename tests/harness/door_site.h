@@ -59,6 +59,9 @@ class DoorSite {
 
   // The board's files from a description as `nimbtool mkboard --from` reads it.
   void MakeBoard(std::string_view description);
+  // A board of today's kind: only the drop file `nimbtool mkboard` writes with `kindFlag`
+  // (--door32, --doorsys, --dorinfo) from a description of its caller.
+  void MakeDropFileBoard(std::string_view kindFlag, std::string_view description);
   // A language file for the board, built by `nimbtool ral build` from a listing.
   void BuildLanguage(const std::filesystem::path& listing, std::string_view ralName);
   // The door's files as a sysop installs them from share/.
