@@ -44,6 +44,24 @@ struct Word {
   bool WrittenAs(std::string_view s) const { return Written() && text == s; }
 };
 
+// Words at the command's own blanks; a word that came out empty (a lone *H) is no argument.
+std::vector<Word> SplitWords(const std::vector<Piece>& line) {
+  std::vector<Word> words;
+  Word word;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const Piece& piece = line[at];
+    if (piece.c == ' ' && !piece.inserted) {
+      if (!word.text.empty()) words.push_back(std::exchange(word, Word{}));
+      continue;
+    }
+    if (word.text.empty()) word.start = at;
+    word.text += piece.c;
+    word.inserted.push_back(piece.inserted);
+  }
+  if (!word.text.empty()) words.push_back(std::move(word));
+  return words;
+}
+
 std::string FileNameOf(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -157,20 +175,7 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
     i += value.size();
   }
 
-  // Words at the command's own blanks; a word that came out empty (a lone *H) is no argument.
-  std::vector<Word> words;
-  Word word;
-  for (std::size_t at = 0; at < line.size(); ++at) {
-    const Piece& piece = line[at];
-    if (piece.c == ' ' && !piece.inserted) {
-      if (!word.text.empty()) words.push_back(std::exchange(word, Word{}));
-      continue;
-    }
-    if (word.text.empty()) word.start = at;
-    word.text += piece.c;
-    word.inserted.push_back(piece.inserted);
-  }
-  if (!word.text.empty()) words.push_back(std::move(word));
+  std::vector<Word> words = SplitWords(line);
   if (words.empty()) return result;
 
   // "/C" asks COMMAND.COM to run the rest as one command line and end. A POSIX shell takes

@@ -31,7 +31,7 @@ struct Machine {
   bool sudo = true;
   bool dpkg = true;
   bool aptFails = false;
-  std::string missing;  // the packages dpkg-query reports missing, blank-separated
+  const char* missing = "";  // the packages dpkg-query reports missing, blank-separated
 };
 
 struct SetupCase {
@@ -56,7 +56,8 @@ class SetupScript : public ::testing::TestWithParam<SetupCase> {
     const std::string log = (dir_ / "calls").string();
     if (machine.dpkg) {
       // The last argument is the package; "install ok installed" unless it is missing.
-      WriteScript(bin_ / "dpkg-query", "for p; do :; done\ncase \" " + machine.missing +
+      WriteScript(bin_ / "dpkg-query", "for p; do :; done\ncase \" " +
+                                           std::string(machine.missing) +
                                            " \" in *\" $p \"*) exit 1;; esac\n"
                                            "printf 'install ok installed'\n");
       WriteScript(bin_ / "apt-get", "echo \"apt-get $*\" >> " + log + "\nexit " +
