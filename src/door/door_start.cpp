@@ -23,6 +23,7 @@ void Door::DoorStart() {
     Caller.ReadExitInfo();
     Caller.ReadDoorInfo();
   }
+  OpenAttachableConsole();
   Language.LoadLanguage();
   Language.TakeStartTexts();
   Port.LocalMode = Caller.LocalCaller();
@@ -38,6 +39,17 @@ void Door::DoorStart() {
     WriteDoorLog("Command line arguments ignored: " + Options.IgnoredArguments);
   }
   Screen.ClearScreen();
+}
+
+void Door::OpenAttachableConsole() {
+  const std::string problem = platform.console.Open(Caller.NodeNumber);
+  if (problem.empty()) {
+    platform.console.SetActivity("in the door");
+    return;
+  }
+  Out.WriteLine("\xFE Error opening the sysop console!");
+  Notes.Explain(problem);
+  EndDoor(0);
 }
 
 }  // namespace nimb

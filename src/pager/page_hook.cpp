@@ -33,6 +33,7 @@ std::string_view OutcomeName(PageOutcome outcome) {
 void PageHook::PageStarts(PageKind kind) {
   open_ = true;
   kind_ = kind;
+  door_.platform.console.SetActivity("paging (" + std::string(KindName(kind)) + ")");
   Run("start", nullptr);
 }
 
@@ -40,6 +41,7 @@ void PageHook::PageEnds(PageOutcome outcome) {
   if (!open_) return;
   open_ = false;
   const std::string name(OutcomeName(outcome));
+  door_.platform.console.SetActivity("page " + name);
   Run("end", &name);
 }
 

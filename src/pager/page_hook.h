@@ -7,7 +7,8 @@
 // with NIMB_PAGE_EVENT, NIMB_PAGE_NODE, NIMB_PAGE_NAME, NIMB_PAGE_HANDLE, NIMB_PAGE_REASON,
 // NIMB_PAGE_KIND (normal, emergency) and, at the end, NIMB_PAGE_OUTCOME (answered, refused,
 // abandoned, unanswered, wrong password, hung up). A hook that cannot start, or that failed,
-// leaves one line in the system log and never stops the page.
+// leaves one line in the system log and never stops the page. The attached sysop consoles are
+// told the same: "paging (normal)" at the start, "page answered" (the outcome) at the end.
 #pragma once
 
 #include <string>
