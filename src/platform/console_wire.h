@@ -113,6 +113,8 @@ class MessageReader {
   // Takes bytes; the messages they finish are read with Next.
   void Feed(std::string_view bytes);
   std::optional<Message> Next();
+  // Bytes fed that no message read so far holds.
+  std::size_t Unread() const { return pending_.size() - start_; }
 
  private:
   std::string pending_;

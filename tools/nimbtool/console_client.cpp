@@ -105,7 +105,10 @@ wire::Message ConsoleClient::FirstMessage(int patienceMs) {
     if (auto message = reader_.Next()) return *message;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    if (!open) Fail("was closed by the door before it said anything");
+    if (!open) {
+      Fail(reader_.Unread() > 0 ? "does not answer as a door's sysop console"
+                                : "was closed by the door before it said anything");
+    }
     if (left.count() <= 0) Fail("does not answer in time");
     pollfd ready{fd_, POLLIN, 0};
     poll(&ready, 1, static_cast<int>(left.count()));

@@ -57,31 +57,44 @@ void MakeDirectories(const std::string& dir) {
   }
 }
 
+// Why `dir`, as lstat shows it, is no directory of the owner's alone; empty when it is one.
+std::string ProblemOf(const std::string& dir, const struct stat& info, uid_t owner) {
+  if (S_ISLNK(info.st_mode)) return " is a symbolic link";
+  if (!S_ISDIR(info.st_mode)) return " is not a directory";
+  if (info.st_uid != owner) {
+    return " belongs to uid " + std::to_string(info.st_uid) + ", not to the door's user (uid " +
+           std::to_string(owner) + ")";
+  }
+  if ((info.st_mode & 077) != 0) {
+    return " may be entered by others (mode " + Octal(info.st_mode) +
+           "): make it 0700 (chmod 700 " + dir + ")";
+  }
+  return {};
+}
+
 // The directory held open once it is known to be the owner's alone; -1 and why not.
 int OpenOwnDirectory(const std::string& dir, uid_t owner, std::string& problem) {
   struct stat info {};
   if (lstat(dir.c_str(), &info) != 0 && errno == ENOENT) MakeDirectories(dir);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    problem = "The sysop console's directory " + dir +
-              (error == ELOOP     ? " is a symbolic link"
-               : error == ENOTDIR ? " is not a directory"
-                                  : " does not open: " + Why(error)) +
+  if (lstat(dir.c_str(), &info) != 0) {
+    problem = "The sysop console's directory " + dir + " cannot be made: " + Why(errno) + ".";
+    return -1;
+  }
+  const std::string why = ProblemOf(dir, info, owner);
+  if (!why.empty()) {
+    problem = "The sysop console's directory " + dir + why +
               "; NIMB_CONSOLE_SOCKET must lie in a directory of the door's user alone.";
     return -1;
   }
-  if (fstat(fd, &info) != 0 || info.st_uid != owner) {
-    problem = "The sysop console's directory " + dir + " belongs to uid " +
-              std::to_string(info.st_uid) + ", not to the door's user (uid " +
-              std::to_string(owner) + "); NIMB_CONSOLE_SOCKET must lie in a directory of its own.";
-  } else if ((info.st_mode & 077) != 0) {
-    problem = "The sysop console's directory " + dir + " may be entered by others (mode " +
-              Octal(info.st_mode) + "): make it 0700 (chmod 700 " + dir + ").";
-  } else {
+  // The directory opened is the one looked at, not one swapped in since.
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat opened {};
+  if (fd >= 0 && fstat(fd, &opened) == 0 && opened.st_dev == info.st_dev &&
+      opened.st_ino == info.st_ino) {
     return fd;
   }
-  close(fd);
+  problem = "The sysop console's directory " + dir + " changed while the door looked at it.";
+  if (fd >= 0) close(fd);
   return -1;
 }
 
