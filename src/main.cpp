@@ -21,7 +21,8 @@ void PrintHelp() {
       "DIE_ZOMB.CFG, NOPAGE.DAT, ZOMB.LOG and the ANSIS screens in its own directory, and\n"
       "writes the caller's record back when it ends.\n\n"
       "Settings come from the environment: RA, COMSPEC, NimbChat, NIMB_DOORDIR,\n"
-      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_SPEAKER, NIMB_SCROLLLOCK.\n"
+      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_CONSOLE_SOCKET, NIMB_SPEAKER,\n"
+      "NIMB_SCROLLLOCK, NIMB_PAGE_HOOK.\n"
       "See the README for their meaning.\n");
 }
 

@@ -118,7 +118,8 @@ wire::Message ConsoleClient::FirstMessage(int patienceMs) {
 void ConsoleClient::Fail(const std::string& what) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  throw ConsoleError("the console socket " + path_ + " " + what + ".");
+  // The door's own reasons end in a full stop already.
+  throw ConsoleError("the console socket " + path_ + " " + what + (what.ends_with('.') ? "" : "."));
 }
 
 }  // namespace nimbtool
