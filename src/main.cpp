@@ -56,7 +56,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     } else if (argument == "--version" || argument == "-V") {
       return {CommandLine::Action::Version, {}, {}};
     } else {
-      return {CommandLine::Action::Error, {},
+      return {CommandLine::Action::Error,
+              {},
               "zombrel: unknown option " + std::string(argument) +
                   " (zombrel --help lists the options)"};
     }
