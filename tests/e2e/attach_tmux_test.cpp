@@ -338,8 +338,7 @@ TEST_F(AttachTmux, TheDirectoryListsEachDoorWithWhatItDoes) {
   }
   WriteFile(SocketDir() / "notes.txt", "not a door");
   const std::string staleLine =
-      "node5.sock  the console socket " + stale +
-      " does not answer: no door listens there (one that ended may have left it).\n";
+      "node5.sock  does not answer: no door listens there (one that ended may have left it).\n";
   EXPECT_EQ(Listing(), "node2.sock  node 2  waiting for a reason\n" + staleLine);
   ASSERT_NO_FATAL_FAILURE(GiveTheReason());
   EXPECT_EQ(Listing(), "node2.sock  node 2  paging (normal)\n" + staleLine);

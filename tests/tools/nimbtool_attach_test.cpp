@@ -9,12 +9,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "harness/other_user.h"
 #include "harness/temp_dir.h"
 #include "harness/wait.h"
+#include "nimbtool/cli.h"
 #include "nimbtool/console_client.h"
 #include "nimbtool/errors.h"
 #include "platform/console_wire.h"
@@ -115,13 +117,30 @@ TEST(NimbtoolAttach, SaysWhyItCannotAttach) {
 
   EXPECT_TRUE(Failure((dir / "none").string())
                   .ends_with("is not there: is the door running, "
-                             "and NIMB_CONSOLE_SOCKET set for it?."));
+                             "and NIMB_CONSOLE_SOCKET set for it?"));
   const int stale = ListenAt((dir / "stale").string());
   close(stale);
   EXPECT_NE(Failure((dir / "stale").string()).find("does not answer: no door listens there"),
             std::string::npos);
   const std::string tooLong = (dir / std::string(120, 'x')).string();
   EXPECT_NE(Failure(tooLong).find("is too long for a socket's path"), std::string::npos);
+}
+
+TEST(NimbtoolAttach, TheHelpNamesTheDetachKeyAndAFailureIsOneLine) {
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const char* help[] = {"nimbtool", "attach", "--help"};
+  EXPECT_EQ(RunNimbtool(3, help, in, out, err), 0);
+  EXPECT_NE(out.str().find("Ctrl-] detaches; the door never sees it"), std::string::npos)
+      << out.str();
+  nimb::test::TempDir dir;
+  const std::string missing = (dir / "node1.sock").string();
+  const char* attach[] = {"nimbtool", "attach", missing.c_str()};
+  EXPECT_EQ(RunNimbtool(3, attach, in, out, err), 1);
+  EXPECT_EQ(err.str(), "nimbtool: the console socket " + missing +
+                           " is not there: is the door running, and NIMB_CONSOLE_SOCKET set for "
+                           "it?\n");
 }
 
 TEST(NimbtoolAttach, AttachesOnlyToADoorOfItsOwnUser) {

@@ -85,7 +85,11 @@ void ListConsoles(const std::string& dir, std::ostream& out) {
       out << "node " << welcome.node << "  "
           << (welcome.activity.empty() ? std::string("(says nothing)") : welcome.activity) << "\n";
     } catch (const ConsoleError& e) {
-      out << e.what() << "\n";
+      // The line names the socket already.
+      std::string why = e.what();
+      const std::string named = "the console socket " + socket.string() + " ";
+      if (why.starts_with(named)) why.erase(0, named.size());
+      out << why << "\n";
     }
   }
 }

@@ -118,8 +118,9 @@ wire::Message ConsoleClient::FirstMessage(int patienceMs) {
 void ConsoleClient::Fail(const std::string& what) {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  // The door's own reasons end in a full stop already.
-  throw ConsoleError("the console socket " + path_ + " " + what + (what.ends_with('.') ? "" : "."));
+  // A reason of the door's, or a question, ends a sentence already.
+  const bool ended = what.ends_with('.') || what.ends_with('?');
+  throw ConsoleError("the console socket " + path_ + " " + what + (ended ? "" : "."));
 }
 
 }  // namespace nimbtool
