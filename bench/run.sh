@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target output_chain_bench chat_typing page_bench >/dev/null
+cmake --build build -j "$(nproc)" --target output_chain_bench chat_typing page_bench \
+  console_bench >/dev/null
 bench=build/bench/output_chain_bench
 [ -x "$bench" ] || bench=build/output_chain_bench
 typing=build/bench/chat_typing
@@ -20,6 +21,12 @@ page=build/bench/page_bench
 [ -x "$page" ] || page=build/page_bench
 echo
 "$page" 10 50
+
+# The attachable console during a page with the door's own frames: 0, 1 and 3 clients.
+console=build/bench/console_bench
+[ -x "$console" ] || console=build/console_bench
+echo
+"$console" 90 0 1 3
 
 instructions() {
   local out

@@ -24,8 +24,9 @@ void PrintHelp() {
       "  --dropfile PATH   the drop file the board wrote (also NIMB_DROPFILE); CONFIG.RA\n"
       "                    is then not looked for\n\n"
       "Settings come from the environment: RA, COMSPEC, NimbChat, NIMB_DOORDIR,\n"
-      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_SPEAKER, NIMB_SCROLLLOCK,\n"
-      "NIMB_CALLER_DEL. See the README for their meaning.\n\n"
+      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_CONSOLE_SOCKET, NIMB_SPEAKER,\n"
+      "NIMB_SCROLLLOCK, NIMB_CALLER_DEL, NIMB_PAGE_HOOK, NIMB_DROPFILE. See the README for\n"
+      "their meaning.\n\n"
       "NIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
       "and SSH clients mean it; the default, delete, keeps it the Delete key.\n");
 }

@@ -37,6 +37,8 @@ void Chat::StartChat() {
   const bool savedFrozen = state.TimeFrozen;
   state.TimeFrozen = true;
   state.InChat = true;
+  const std::string activity = door_.platform.console.Activity();
+  door_.platform.console.SetActivity("chatting");
 
   const ChatTerminal terminal = ChatTerminalOf(door_.Caller);
   const std::string nimbChat = door_.platform.os.GetEnv("NimbChat").value_or("");
@@ -50,6 +52,7 @@ void Chat::StartChat() {
 
   door_.Screen.RestoreScreenArea(std::move(screen));
   door_.Markup.ReplayScreen();
+  door_.platform.console.SetActivity(activity);
   state.InChat = false;
   state.TimeFrozen = savedFrozen;
 }

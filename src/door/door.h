@@ -135,6 +135,9 @@ class Door {
   // The caller's record and the language from the drop file and nimb.toml.
   void TakeDropFileBoard();
   void InstallNotices();
+  // The sysop console that clients attach to, for the node now known; a console that cannot
+  // be opened ends the door, as another start-up failure does.
+  void OpenAttachableConsole();
   // Runs the shut-down once; answers the number of a run-time failure inside it, or 0.
   int ShutDown(const std::optional<RuntimeFailure>& failure);
   void RunShutDownStep(const std::function<void()>& step, bool& stop);

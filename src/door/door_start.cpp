@@ -25,6 +25,7 @@ void Door::DoorStart() {
   } else if (Bbs.Drop) {
     TakeDropFileBoard();
   }
+  OpenAttachableConsole();
   Language.LoadLanguage();
   Language.TakeStartTexts();
   Port.LocalMode = Caller.LocalCaller();
@@ -48,6 +49,17 @@ void Door::TakeDropFileBoard() {
   Options.ShowLanguageWarnings = !language.empty();
   if (!language.empty()) Options.DefaultLanguageFile = platform.os.DosForm(language);
   WriteDoorLog("Caller from " + platform.os.HostPath(Bbs.DropFilePath.view()));
+}
+
+void Door::OpenAttachableConsole() {
+  const std::string problem = platform.console.Open(Caller.NodeNumber);
+  if (problem.empty()) {
+    platform.console.SetActivity("in the door");
+    return;
+  }
+  Out.WriteLine("\xFE Error opening the sysop console!");
+  Notes.Explain(problem);
+  EndDoor(0);
 }
 
 }  // namespace nimb

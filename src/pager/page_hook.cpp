@@ -33,6 +33,7 @@ std::string_view OutcomeName(PageOutcome outcome) {
 void PageHook::PageStarts(PageKind kind) {
   open_ = true;
   kind_ = kind;
+  door_.platform.console.SetActivity("paging (" + std::string(KindName(kind)) + ")");
   Run("start", nullptr);
 }
 
@@ -44,6 +45,7 @@ void PageHook::PageEnds(PageOutcome outcome) {
   if (door_.Caller.Synthesized) {
     door_.WriteDoorLog("Page " + std::string(KindName(kind_)) + " ended: " + name);
   }
+  door_.platform.console.SetActivity("page " + name);
   Run("end", &name);
 }
 

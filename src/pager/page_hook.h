@@ -8,7 +8,9 @@
 // NIMB_PAGE_KIND (normal, emergency) and, at the end, NIMB_PAGE_OUTCOME (answered, refused,
 // abandoned, unanswered, wrong password, hung up). A hook that cannot start, or that failed,
 // leaves one line in the system log and never stops the page. On a board that reads no
-// record back (a drop-file board) the outcome goes to the system log as well.
+// record back (a drop-file board) the outcome goes to the system log as well. The attached
+// sysop consoles are told the same: "paging (normal)" at the start, "page answered" (the
+// outcome) at the end.
 #pragma once
 
 #include <string>

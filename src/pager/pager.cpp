@@ -111,6 +111,7 @@ void Pager::ReadReason() {
   enter.set(ExitCode(EditResult::Enter));
   const std::uint8_t length = State.FieldLength();
   State.Reason = ShortStr::WithCapacity(length);
+  door_.platform.console.SetActivity("waiting for a reason");
   door_.Editor.EditLine(State.Reason, length, printable, enter, config.InputFillChar);
   door_.Out.WriteLine("");
 }

@@ -15,11 +15,29 @@ struct StartResult {
   std::vector<std::string> messages;
 };
 
+// An attachable console that notes what the door tells it and answers Open as the test says.
+class RecordingConsole final : public AttachableConsole {
+ public:
+  std::string Open(int node) override {
+    openedFor.push_back(node);
+    return problem;
+  }
+  void SetActivity(std::string_view activity) override { activities.emplace_back(activity); }
+  std::string Activity() const override { return activities.empty() ? "" : activities.back(); }
+
+  std::string problem;
+  std::vector<int> openedFor;
+  std::vector<std::string> activities;
+};
+
 class DoorStartTest : public ::testing::Test {
  protected:
   StartResult Start(const std::function<void(Door&)>& after = nullptr) {
+    return StartOn(sim.platform, after);
+  }
+  StartResult StartOn(Platform& platform, const std::function<void(Door&)>& after = nullptr) {
     board.WriteTo(sim.os);
-    door = std::make_unique<Door>(sim.platform);
+    door = std::make_unique<Door>(platform);
     StartResult result;
     result.code = door->Run([&] {
       door->DoorStart();
@@ -86,6 +104,36 @@ TEST_F(DoorStartTest, ConfigFoundButLockedIsReportedThenHalts) {
                                     "node [C:\\RA\\Config.RA]");
   EXPECT_EQ(result.messages[2], " \u25A0 No BBS system detected, halting !");
   EXPECT_FALSE(sim.os.Exists("RA/RA.LOG"));
+}
+
+TEST_F(DoorStartTest, TheAttachableConsoleOpensForTheCallersNode) {
+  board.userOn = {TestBoard::UserOnEntry("Someone Else", 1), TestBoard::UserOnEntry("NAME", 3)};
+  board.exitInfo.UserName = "NAME";
+  RecordingConsole console;
+  Platform platform{sim.os, sim.clock, sim.screen, sim.keyboard, sim.speaker, sim.line, console};
+  // A second DoorStart opens nothing again.
+  const auto result = StartOn(platform, [](Door& started) { started.DoorStart(); });
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(console.openedFor, std::vector<int>{3});
+  EXPECT_EQ(console.activities, std::vector<std::string>{"in the door"});
+}
+
+TEST_F(DoorStartTest, AConsoleThatCannotOpenHaltsTheStart) {
+  RecordingConsole console;
+  console.problem =
+      "Another door answers at the sysop console's socket /run/zombrel/node1.sock: does this node "
+      "run twice? Each node needs a socket of its own (*N).";
+  Platform platform{sim.os, sim.clock, sim.screen, sim.keyboard, sim.speaker, sim.line, console};
+  const auto result = StartOn(platform);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_FALSE(result.started);
+  ASSERT_EQ(result.messages.size(), 2u);
+  EXPECT_EQ(result.messages[0], "\u25A0 Error opening the sysop console!");
+  EXPECT_EQ(result.messages[1], console.problem);
+  EXPECT_NE(sim.os.ReadFile("RA/RA.LOG").find(console.problem), std::string::npos);
+  // The caller's line was never opened.
+  EXPECT_TRUE(sim.line.sent.empty());
+  EXPECT_TRUE(console.activities.empty());
 }
 
 TEST_F(DoorStartTest, MissingModemIsReportedAndTheDoorGoesOn) {

@@ -48,6 +48,8 @@ class ChildProcess {
 
   // Sends a signal while the program runs; nothing once it has ended.
   void Signal(int signal);
+  // The program's process id, for a look at it in /proc while it runs.
+  pid_t Pid() const { return pid_; }
   // Waits for the end; a program still running at the deadline is killed.
   ProcessResult Wait(const Deadline& deadline = Deadline());
 

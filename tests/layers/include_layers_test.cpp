@@ -34,7 +34,8 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     graph["platform/sim"] = {"support", "platform", "platform/sim"};
     graph["main"] = below;
     graph["main"].insert("platform/posix");
-    graph["tools/nimbtool"] = {"support", "platform", "board", "tools/nimbtool"};
+    // The board tool attaches to a door's console with the door's own presenter and keyboard.
+    graph["tools/nimbtool"] = {"support", "platform", "platform/posix", "board", "tools/nimbtool"};
     graph["tools/artgen"] = {"tools/artgen"};
     return graph;
   }();

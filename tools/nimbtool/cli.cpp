@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "attach.h"
 #include "board_writer.h"
 #include "dorinfo.h"
 #include "drop_file_writer.h"
@@ -55,6 +56,15 @@ constexpr const char* kRalHelp =
     "its answer keys (stored with a trailing 0xFF). TEXT is UTF-8, stored as code page 437, with "
     "the escapes \\\" \\\\ and \\xNN. Lines starting with # are comments; \"count N\" makes "
     "the count higher than the highest text. dump prints the same listing.";
+
+constexpr const char* kAttachHelp =
+    "PATH is a door's NIMB_CONSOLE_SOCKET: the door's local screen, its status line included, is "
+    "drawn in this terminal, and the keys typed here reach the door as keys of its local "
+    "keyboard (F1-F10, the ALT hotkeys, C to answer a page, the chat). Several consoles may "
+    "watch one door. Ctrl-] detaches; the door never sees it, and goes on.\n"
+    "PATH may be a directory: each door's socket in it is listed with the door's node and what "
+    "it is doing.\n"
+    "Only a door of your own user is attached to; the door takes only clients of its user.";
 
 struct MkboardArgs {
   std::string dir;
@@ -269,17 +279,25 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   ralDumpCommand->add_option("FILE", ral.file, "the .RAL file")->required();
   ralDumpCommand->add_flag("--json", ral.json, "print as JSON");
 
+  std::string attachPath;
+  CLI::App* attachCommand =
+      app.add_subcommand("attach", "be the sysop at a door's console from this terminal");
+  attachCommand->footer(kAttachHelp);
+  attachCommand->add_option("PATH", attachPath, "the door's console socket, or their directory")
+      ->required();
+
   try {
     app.parse(argc, argv);
     if (*mkboardCommand) RunMkboard(mkboard, in);
     if (*dumpCommand) RunDump(dump, out, err);
     if (*ralBuildCommand) RunRalBuild(ral, in);
     if (*ralDumpCommand) RunRalDump(ral, out, err);
+    if (*attachCommand) RunAttach(attachPath, out);
     return 0;
   } catch (const CLI::RequiredError& e) {
     if (app.remaining_size() == 0) return app.exit(e, out, err) == 0 ? 0 : 2;
     err << "nimbtool: unknown command " << app.remaining().front()
-        << "; the commands are mkboard, dump and ral (see --help)\n";
+        << "; the commands are mkboard, dump, ral and attach (see --help)\n";
     return 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : 2;

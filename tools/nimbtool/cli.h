@@ -1,5 +1,5 @@
 // nimbtool's command line: `mkboard DIR [--from DESC.json]`, `dump FILE [--json] [--type T]`,
-// `ral build TEXTS OUT.RAL` and `ral dump FILE.RAL [--json]`.
+// `ral build TEXTS OUT.RAL`, `ral dump FILE.RAL [--json]` and `attach PATH`.
 #pragma once
 
 #include <iosfwd>

@@ -1,5 +1,6 @@
-// The three ways nimbtool fails: bad usage (exit code 2), a description that cannot be made into a
-// board, and a file that cannot be read or written (both exit code 1).
+// The ways nimbtool fails: bad usage (exit code 2), a description that cannot be made into a
+// board, a file that cannot be read or written, and a door's console that cannot be attached to
+// (all exit code 1).
 #pragma once
 
 #include <stdexcept>
@@ -19,6 +20,12 @@ class DescriptionError : public std::runtime_error {
 };
 
 class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The message names the socket and what it did: no answer, another user's, a refusal.
+class ConsoleError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include "platform/headless.h"
+#include "platform/posix/merged_keyboard.h"
 #include "platform/posix/speaker_choice.h"
+#include "platform/posix/tee_screen.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/terminal_presenter.h"
 #include "support/video_buffer.h"
@@ -35,11 +37,18 @@ PosixPlatform::PosixPlatform()
                                       CallerOnStdio(os_), DiagnosticsOf(os_))),
       speaker_(MakeSpeaker(os_.GetEnv("NIMB_SPEAKER").value_or("auto"), clock_,
                            terminal_.Descriptor(), {}, DiagnosticsOf(os_))),
+      console_(MakeConsole()),
       screen_(MakeScreen()),
       keyboard_(MakeKeyboard()),
       line_([this](std::string_view name) { return os_.GetEnv(name); },
             [this] { return os_.PendingSignal() != 0; }),
-      platform_{os_, clock_, *screen_, *keyboard_, *speaker_, line_} {
+      platform_{os_,
+                clock_,
+                *screen_,
+                *keyboard_,
+                *speaker_,
+                line_,
+                console_ ? static_cast<AttachableConsole&>(*console_) : Platform::NoConsole()} {
   PosixOs::InstallSignalHandlers();
   os_.SetProgramTerminal(terminal_.Descriptor());
   // A program run with the line kept (*H) inherits the caller's socket or device.
@@ -52,7 +61,23 @@ PosixPlatform::PosixPlatform()
 
 PosixPlatform::~PosixPlatform() = default;
 
+std::unique_ptr<ConsoleServer> PosixPlatform::MakeConsole() {
+  const auto setting = os_.GetEnv("NIMB_CONSOLE_SOCKET");
+  if (!setting || setting->empty()) return nullptr;
+  return std::make_unique<ConsoleServer>(*setting, geteuid());
+}
+
 std::unique_ptr<LocalScreen> PosixPlatform::MakeScreen() {
+  if (!console_) return MakeTerminalScreen();
+  return std::make_unique<TeeScreen>(MakeTerminalScreen(), *console_);
+}
+
+std::unique_ptr<Keyboard> PosixPlatform::MakeKeyboard() {
+  if (!console_) return MakeTerminalKeyboard();
+  return std::make_unique<MergedKeyboard>(MakeTerminalKeyboard(), *console_);
+}
+
+std::unique_ptr<LocalScreen> PosixPlatform::MakeTerminalScreen() {
   if (!terminal_.Present()) return std::make_unique<HeadlessScreen>();
   auto presenter = std::make_unique<TerminalPresenter>(terminal_.OpenAnother());
   // Lines for stderr would land in the middle of the picture: they wait for the terminal.
@@ -62,7 +87,7 @@ std::unique_ptr<LocalScreen> PosixPlatform::MakeScreen() {
   return presenter;
 }
 
-std::unique_ptr<Keyboard> PosixPlatform::MakeKeyboard() {
+std::unique_ptr<Keyboard> PosixPlatform::MakeTerminalKeyboard() {
   const auto scrollLockSetting = os_.GetEnv("NIMB_SCROLLLOCK");
   const bool scrollLock = scrollLockSetting && *scrollLockSetting == "1";
   // The sysop types on the terminal the local screen is drawn on.

@@ -1,0 +1,205 @@
+#include "platform/posix/console_server.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace nimb {
+
+namespace {
+
+using console_wire::Type;
+
+constexpr std::string_view kNodeMark = "*N";
+
+// The setting with the node number for each "*N", made absolute from the current directory.
+std::string SocketPath(std::string setting, int node) {
+  for (std::size_t at = setting.find(kNodeMark); at != std::string::npos;
+       at = setting.find(kNodeMark, at)) {
+    const std::string number = std::to_string(node);
+    setting.replace(at, kNodeMark.size(), number);
+    at += number.size();
+  }
+  if (setting.starts_with('/')) return setting;
+  char here[PATH_MAX];
+  if (!getcwd(here, sizeof here)) return setting;
+  return std::string(here) + (std::string_view(here) == "/" ? "" : "/") + setting;
+}
+
+void Watch(int set, int fd, std::uint32_t events, int operation = EPOLL_CTL_ADD) {
+  epoll_event event{};
+  event.events = events;
+  event.data.fd = fd;
+  epoll_ctl(set, operation, fd, &event);
+}
+
+constexpr std::uint32_t kClientEvents = EPOLLIN | EPOLLRDHUP;
+
+}  // namespace
+
+ConsoleServer::ConsoleServer(std::string setting, uid_t owner, Now now)
+    : setting_(std::move(setting)),
+      owner_(owner),
+      now_(std::move(now)),
+      wait_(epoll_create1(EPOLL_CLOEXEC)) {}
+
+ConsoleServer::~ConsoleServer() {
+  clients_.clear();
+  socket_.reset();
+  if (wait_ >= 0) close(wait_);
+}
+
+std::string ConsoleServer::Open(int node) {
+  if (socket_) return {};
+  node_ = node;
+  std::string problem;
+  socket_ = ConsoleSocket::Listen(SocketPath(setting_, node), owner_, problem);
+  if (!socket_) return problem;
+  Watch(wait_, socket_->Descriptor(), EPOLLIN);
+  return {};
+}
+
+void ConsoleServer::SetActivity(std::string_view activity) {
+  if (activity == activity_) return;
+  activity_ = activity;
+  SendToAttached(console_wire::EncodeActivity(activity_));
+}
+
+void ConsoleServer::Pump() {
+  if (!socket_) return;
+  epoll_event events[kMaxClients + 1];
+  const int ready = epoll_wait(wait_, events, static_cast<int>(std::size(events)), 0);
+  for (int i = 0; i < ready; ++i) {
+    const int fd = events[i].data.fd;
+    if (fd == socket_->Descriptor()) {
+      AcceptClients();
+    } else if (Client* client = Find(fd)) {
+      ConsoleConnection& connection = *client->connection;
+      if ((events[i].events & ~static_cast<std::uint32_t>(EPOLLOUT)) != 0 && !Serve(connection)) {
+        connection.Dismiss();
+      }
+      if ((events[i].events & EPOLLOUT) != 0) connection.Flush();
+    }
+  }
+  if (ready > 0) Tidy();
+}
+
+void ConsoleServer::Show(const VideoBuffer& screen, bool urgent) {
+  if (!socket_) return;
+  if (urgent) Pump();
+  const auto now = now_();
+  if (!pacer_.Due(now, urgent)) return;
+  pacer_.Drawn(now);
+  const bool watched = std::any_of(clients_.begin(), clients_.end(), [](const Client& client) {
+    return client.connection->Attached();
+  });
+  if (watched) {
+    const std::string frame = console_wire::EncodeFrame(shown_, screen);
+    if (!frame.empty()) SendToAttached(frame);
+  }
+  shown_ = screen;
+}
+
+void ConsoleServer::Bell() {
+  SendToAttached(console_wire::EncodeBell());
+}
+
+console_wire::Key ConsoleServer::TakeKey() {
+  const console_wire::Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void ConsoleServer::AcceptClients() {
+  for (int fd = socket_->Accept(); fd >= 0; fd = socket_->Accept()) {
+    auto connection = std::make_unique<ConsoleConnection>(fd);
+    if (clients_.size() >= kMaxClients) {
+      // Told why, and closed at once.
+      connection->Send(console_wire::EncodeRefusal(
+          {console_wire::kVersion, std::to_string(kMaxClients) + " consoles are attached to node " +
+                                       std::to_string(node_) + " already; detach one first."}));
+      continue;
+    }
+    Watch(wait_, fd, kClientEvents);
+    clients_.push_back({std::move(connection), false});
+  }
+}
+
+bool ConsoleServer::Serve(ConsoleConnection& client) {
+  const bool open = client.Receive();
+  // What came before a hang-up still counts: the keys of a client that typed and detached.
+  while (auto message = client.NextMessage()) {
+    if (!client.Attached()) {
+      if (!Greet(client, *message)) return false;
+    } else if (message->type == Type::Keys) {
+      TakeKeys(message->payload);
+    }
+  }
+  return open;
+}
+
+bool ConsoleServer::Greet(ConsoleConnection& client, const console_wire::Message& hello) {
+  const auto version =
+      hello.type == Type::Hello ? console_wire::ReadHello(hello.payload) : std::nullopt;
+  std::string refusal;
+  if (!version) {
+    refusal = "This is a door's sysop console; its client says hello first.";
+  } else if (*version != console_wire::kVersion) {
+    refusal = "The door speaks version " + std::to_string(console_wire::kVersion) +
+              " of the console's wire format and the client version " + std::to_string(*version) +
+              ": attach with the nimbtool that came with the door.";
+  }
+  if (!refusal.empty()) {
+    client.Send(console_wire::EncodeRefusal({console_wire::kVersion, refusal}));
+    return false;
+  }
+  console_wire::Welcome welcome;
+  welcome.node = static_cast<std::uint16_t>(node_);
+  welcome.activity = activity_;
+  client.SetAttached();
+  return client.Send(console_wire::EncodeWelcome(welcome) + console_wire::EncodeScreen(shown_));
+}
+
+void ConsoleServer::TakeKeys(std::string_view payload) {
+  const auto keys = console_wire::ReadKeys(payload);
+  if (!keys) return;
+  for (const console_wire::Key& key : *keys) {
+    if (keys_.size() < kMaxKeys) keys_.push_back(key);
+  }
+}
+
+void ConsoleServer::SendToAttached(std::string_view bytes) {
+  bool sent = false;
+  for (Client& client : clients_) {
+    if (!client.connection->Attached()) continue;
+    client.connection->Send(bytes);
+    sent = true;
+  }
+  if (sent) Tidy();
+}
+
+void ConsoleServer::Tidy() {
+  std::erase_if(clients_, [this](const Client& client) {
+    if (!client.connection->Gone()) return false;
+    epoll_ctl(wait_, EPOLL_CTL_DEL, client.connection->Descriptor(), nullptr);
+    return true;
+  });
+  for (Client& client : clients_) {
+    const bool waiting = client.connection->Waiting();
+    if (waiting == client.wakesForOutput) continue;
+    Watch(wait_, client.connection->Descriptor(), kClientEvents | (waiting ? EPOLLOUT : 0u),
+          EPOLL_CTL_MOD);
+    client.wakesForOutput = waiting;
+  }
+}
+
+ConsoleServer::Client* ConsoleServer::Find(int fd) {
+  for (Client& client : clients_) {
+    if (client.connection->Descriptor() == fd) return &client;
+  }
+  return nullptr;
+}
+
+}  // namespace nimb

@@ -1,0 +1,102 @@
+// The attachable sysop console (NIMB_CONSOLE_SOCKET): the door listens on a UNIX socket, up to
+// kMaxClients clients of its own user attach, each sees the local screen as it changes and
+// sends the sysop's keys, which the door takes as keys of the local keyboard. The screen and
+// the keyboard seams reach it through TeeScreen and MergedKeyboard; the wire format is
+// console_wire.h. Nothing here blocks the door: a client that falls behind is dropped, one
+// that goes away is forgotten.
+//
+// Everything is done at the door's own looks: Pump at every look at the keyboard and before
+// every wait; between them the wait descriptor wakes an idle door for a client that connects,
+// sends, hangs up or can take output that waits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/attachable_console.h"
+#include "platform/console_wire.h"
+#include "platform/posix/console_connection.h"
+#include "platform/posix/console_socket.h"
+#include "platform/screen_renderer.h"
+#include "support/video_buffer.h"
+
+namespace nimb {
+
+class ConsoleServer final : public AttachableConsole {
+ public:
+  static constexpr std::size_t kMaxClients = 8;
+  // Keys from clients that the door has not read yet; those typed beyond are dropped, as by a
+  // full PC keyboard buffer.
+  static constexpr std::size_t kMaxKeys = 64;
+
+  using Now = std::function<FramePacer::TimePoint()>;
+
+  // `setting` is NIMB_CONSOLE_SOCKET: a path, where "*N" stands for the node number, relative
+  // to the current directory at Open unless absolute. Clients and the directory must be
+  // `owner`'s; `now` paces the frames.
+  ConsoleServer(std::string setting, uid_t owner, Now now = &std::chrono::steady_clock::now);
+  ~ConsoleServer() override;
+  ConsoleServer(const ConsoleServer&) = delete;
+  ConsoleServer& operator=(const ConsoleServer&) = delete;
+
+  std::string Open(int node) override;
+  void SetActivity(std::string_view activity) override;
+  std::string Activity() const override { return activity_; }
+
+  // The socket's path once open; empty before.
+  std::string Path() const { return socket_ ? socket_->Path() : std::string(); }
+
+  // Accepts who connects, reads the clients' messages and writes what waits for them.
+  void Pump();
+  // The local screen as it is now, for the attached clients; ordinary frames are held back to
+  // about 30 a second as on the sysop's terminal, `urgent` ones (at every wait) always go.
+  void Show(const VideoBuffer& screen, bool urgent);
+  void Bell();
+
+  bool KeyWaiting() const { return !keys_.empty(); }
+  // The oldest key from a client; KeyWaiting() must be true.
+  console_wire::Key TakeKey();
+
+  // Readable when a client connects, sends or hangs up, or can take what waits for it.
+  int WaitDescriptor() const { return wait_; }
+  std::size_t Clients() const { return clients_.size(); }
+
+ private:
+  struct Client {
+    std::unique_ptr<ConsoleConnection> connection;
+    bool wakesForOutput = false;
+  };
+
+  void AcceptClients();
+  // The client's messages: its hello, then its keys. False when it is to go.
+  bool Serve(ConsoleConnection& client);
+  bool Greet(ConsoleConnection& client, const console_wire::Message& hello);
+  void TakeKeys(std::string_view payload);
+  // Sends to every attached client; those that are gone or behind go.
+  void SendToAttached(std::string_view bytes);
+  // Forgets the clients that are gone; the others' descriptors wake the door for their output
+  // while some waits.
+  void Tidy();
+  Client* Find(int fd);
+
+  std::string setting_;
+  uid_t owner_;
+  Now now_;
+  int node_ = 0;
+  std::unique_ptr<ConsoleSocket> socket_;
+  int wait_ = -1;  // epoll set of the socket and the clients
+  std::vector<Client> clients_;
+  std::deque<console_wire::Key> keys_;
+  std::string activity_;
+  VideoBuffer shown_;  // what every attached client shows
+  FramePacer pacer_;
+};
+
+}  // namespace nimb

@@ -1,0 +1,467 @@
+// The console server as the door runs it, with clients on real sockets: the welcome and the
+// screen, a clear refusal for another version or a ninth client, frames for every attached
+// client, keys that come through the keyboard seam as the local keyboard's, a client that reads
+// nothing dropped while the others go on, and no descriptor left by those that come and go.
+#include "platform/posix/console_server.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/temp_dir.h"
+#include "harness/wait.h"
+#include "platform/posix/merged_keyboard.h"
+#include "platform/sim/sim_keyboard.h"
+#include "support/scan_codes.h"
+
+namespace nimb {
+namespace {
+
+namespace fs = std::filesystem;
+namespace wire = console_wire;
+
+bool Readable(int fd, int milliseconds = 0) {
+  pollfd ready{fd, POLLIN, 0};
+  return poll(&ready, 1, milliseconds) == 1;
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A client of the console as a test drives it: raw bytes on a socket, the server pumped while
+// the client waits for what the door must send.
+class Client {
+ public:
+  Client(ConsoleServer& server, const std::string& path, bool hello = true) : server_(server) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    connected_ = connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (hello) Send(wire::EncodeHello());
+  }
+  ~Client() { Close(); }
+
+  bool Connected() const { return connected_; }
+  void Send(const std::string& bytes) { send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  // The next message from the door; nothing when the door closed or sent nothing in time.
+  std::optional<wire::Message> Next(const test::Deadline& deadline = test::Deadline()) {
+    for (;;) {
+      if (!received_.empty()) {
+        wire::Message message = received_.front();
+        received_.pop_front();
+        return message;
+      }
+      if (closed_ || deadline.Passed()) return std::nullopt;
+      Await(deadline);
+    }
+  }
+  // Whether the door has closed the connection once what it sent is read.
+  bool ClosedByDoor(const test::Deadline& deadline = test::Deadline()) {
+    while (!closed_ && !deadline.Passed()) Await(deadline);
+    return closed_;
+  }
+  // Takes what has come without waiting for more.
+  void Drain() {
+    server_.Pump();
+    while (Readable(fd_)) ReadSome();
+  }
+  std::vector<wire::Message> Messages() {
+    std::vector<wire::Message> messages(received_.begin(), received_.end());
+    received_.clear();
+    return messages;
+  }
+
+  // The screen as the client has it from the door's screens and frames.
+  VideoBuffer screen;
+
+ private:
+  // Pumps the server when it has something to do, and reads what the door sent.
+  void Await(const test::Deadline& deadline) {
+    pollfd ready[] = {{fd_, POLLIN, 0}, {server_.WaitDescriptor(), POLLIN, 0}};
+    poll(ready, 2, std::min(deadline.MillisecondsLeft(), 1000));
+    server_.Pump();
+    if (Readable(fd_)) ReadSome();
+  }
+  void ReadSome() {
+    char bytes[65536];
+    const ssize_t got = recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (got <= 0) {
+      closed_ = got == 0 || (errno != EAGAIN && errno != EINTR);
+      return;
+    }
+    reader_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+    // The screen is kept as a real client keeps it.
+    while (auto message = reader_.Next()) {
+      if (message->type == wire::Type::Screen) wire::ApplyScreen(message->payload, 80, 25, screen);
+      if (message->type == wire::Type::Changes) {
+        wire::ApplyChanges(message->payload, 80, 25, screen);
+      }
+      received_.push_back(*message);
+    }
+  }
+
+  ConsoleServer& server_;
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  wire::MessageReader reader_;
+  std::deque<wire::Message> received_;
+};
+
+// A screen with `text` on its first row.
+VideoBuffer ScreenWith(std::string_view text, std::uint8_t attribute = 0x07) {
+  VideoBuffer screen;
+  for (std::size_t i = 0; i < text.size() && i < 80; ++i) {
+    screen.At(static_cast<int>(i), 0) = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+  }
+  screen.SetCursor(static_cast<int>(text.size()), 0);
+  return screen;
+}
+
+bool SameCells(const VideoBuffer& a, const VideoBuffer& b) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      if (a.At(column, row) != b.At(column, row)) return false;
+    }
+  }
+  return a.CursorColumn() == b.CursorColumn() && a.CursorRow() == b.CursorRow();
+}
+
+class ConsoleServerTest : public ::testing::Test {
+ protected:
+  ConsoleServerTest()
+      : server((dir / "console" / "node*N.sock").string(), geteuid(), [this] { return now; }) {}
+
+  void SetUp() override { ASSERT_EQ(server.Open(2), ""); }
+
+  std::string Path() const { return (dir / "console" / "node2.sock").string(); }
+
+  // A client that said hello and took the welcome and the first screen.
+  std::unique_ptr<Client> Attach() {
+    auto client = std::make_unique<Client>(server, Path());
+    const auto welcome = client->Next();
+    EXPECT_TRUE(welcome && welcome->type == wire::Type::Welcome);
+    const auto screen = client->Next();
+    EXPECT_TRUE(screen && screen->type == wire::Type::Screen);
+    return client;
+  }
+
+  // The next frame, with the clock moved on so that the frame is due whatever its urgency.
+  void Show(const VideoBuffer& screen, bool urgent = true) {
+    now += std::chrono::milliseconds(50);
+    server.Show(screen, urgent);
+  }
+
+  test::TempDir dir;
+  FramePacer::TimePoint now{};
+  ConsoleServer server;
+};
+
+TEST_F(ConsoleServerTest, AClientIsWelcomedWithTheNodeTheActivityAndTheScreen) {
+  EXPECT_EQ(server.Path(), Path());
+  server.SetActivity("waiting for a reason");
+  const VideoBuffer screen = ScreenWith("zOMBREl", 0x1E);
+  Show(screen);
+
+  Client client(server, Path());
+  const auto first = client.Next();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->type, wire::Type::Welcome);
+  const auto welcome = wire::ReadWelcome(first->payload);
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->version, wire::kVersion);
+  EXPECT_EQ(welcome->columns, 80);
+  EXPECT_EQ(welcome->rows, 25);
+  EXPECT_EQ(welcome->node, 2);
+  EXPECT_EQ(welcome->activity, "waiting for a reason");
+  const auto second = client.Next();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->type, wire::Type::Screen);
+  EXPECT_TRUE(SameCells(screen, client.screen));
+  EXPECT_EQ(server.Clients(), 1u);
+}
+
+TEST_F(ConsoleServerTest, ARelativeSettingIsTakenFromTheCurrentDirectory) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  ConsoleServer relative("here/n*N-*N", geteuid());
+  const std::string problem = relative.Open(7);
+  fs::current_path(before);
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(relative.Path(), (fs::canonical(dir.Path()) / "here" / "n7-7").string());
+  EXPECT_TRUE(fs::is_socket(dir / "here" / "n7-7"));
+}
+
+TEST_F(ConsoleServerTest, AClientOfAnotherVersionOrNoHelloIsRefusedClearly) {
+  const struct {
+    const char* what;
+    std::string first;
+    const char* refusal;
+  } cases[] = {
+      {"a later version", wire::EncodeHello(2),
+       "The door speaks version 1 of the console's wire format and the client version 2"},
+      {"an earlier version", wire::EncodeHello(0), "and the client version 0"},
+      {"keys first", wire::EncodeKeys({{'c'}}), "its client says hello first"},
+      {"no magic", wire::Encode(wire::Type::Hello, std::string("HTTP\x01", 5)),
+       "its client says hello first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client client(server, Path(), false);
+    client.Send(c.first);
+    const auto answer = client.Next();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->type, wire::Type::Refusal);
+    const auto refusal = wire::ReadRefusal(answer->payload);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->version, wire::kVersion);
+    EXPECT_NE(refusal->reason.find(c.refusal), std::string::npos) << refusal->reason;
+    EXPECT_TRUE(client.ClosedByDoor());
+    EXPECT_FALSE(server.KeyWaiting());
+  }
+  EXPECT_EQ(server.Clients(), 0u);
+}
+
+TEST_F(ConsoleServerTest, EveryAttachedClientFollowsTheScreen) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 3; ++i) clients.push_back(Attach());
+  // Connected but not greeted yet: shown nothing.
+  Client silent(server, Path(), false);
+  const VideoBuffer screens[] = {ScreenWith("rING!"), ScreenWith("rING! rING!", 0x4F),
+                                 ScreenWith("cHAT?", 0x0A)};
+  for (const VideoBuffer& screen : screens) {
+    Show(screen);
+    for (auto& client : clients) {
+      const auto frame = client->Next();
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(frame->type, wire::Type::Changes);
+      EXPECT_TRUE(SameCells(screen, client->screen));
+    }
+  }
+  silent.Drain();
+  EXPECT_TRUE(silent.Messages().empty());
+  // The same screen again is no frame.
+  Show(screens[2]);
+  clients[0]->Drain();
+  EXPECT_TRUE(clients[0]->Messages().empty());
+}
+
+TEST_F(ConsoleServerTest, OrdinaryFramesAreHeldBackToAboutThirtyASecond) {
+  auto client = Attach();
+  server.Show(ScreenWith("a"), true);
+  ASSERT_TRUE(client->Next());
+  // Within the same 33 ms an ordinary frame waits; an urgent one (at a wait) goes.
+  now += std::chrono::milliseconds(10);
+  server.Show(ScreenWith("b"), false);
+  client->Drain();
+  EXPECT_TRUE(client->Messages().empty());
+  server.Show(ScreenWith("c"), true);
+  ASSERT_TRUE(client->Next());
+  EXPECT_TRUE(SameCells(ScreenWith("c"), client->screen));
+  now += std::chrono::milliseconds(40);
+  server.Show(ScreenWith("d"), false);
+  ASSERT_TRUE(client->Next());
+  EXPECT_TRUE(SameCells(ScreenWith("d"), client->screen));
+}
+
+TEST_F(ConsoleServerTest, TheActivityAndTheBellReachAttachedClients) {
+  auto client = Attach();
+  server.SetActivity("paging (normal)");
+  server.SetActivity("paging (normal)");  // told once
+  server.Bell();
+  const auto activity = client->Next();
+  ASSERT_TRUE(activity);
+  EXPECT_EQ(activity->type, wire::Type::Activity);
+  EXPECT_EQ(activity->payload, "paging (normal)");
+  const auto bell = client->Next();
+  ASSERT_TRUE(bell);
+  EXPECT_EQ(bell->type, wire::Type::Bell);
+  EXPECT_EQ(server.Activity(), "paging (normal)");
+}
+
+TEST_F(ConsoleServerTest, KeysOfClientsAndOfTheLocalKeyboardAreOneStream) {
+  auto local = std::make_unique<SimKeyboard>();
+  SimKeyboard& terminal = *local;
+  terminal.shiftFlags = kScrollLock;
+  MergedKeyboard keyboard(std::move(local), server);
+  auto first = Attach();
+  auto second = Attach();
+
+  // Keys as the door reads them: a byte, or 0 and the scan code, with the Shift state.
+  auto read = [&keyboard] {
+    std::string keys;
+    const test::Deadline deadline;
+    while (!deadline.Passed()) {
+      if (!keyboard.KeyWaiting()) {
+        if (!keys.empty()) return keys;
+        Readable(keyboard.WaitDescriptor(), deadline.MillisecondsLeft());
+        continue;
+      }
+      const std::uint8_t key = keyboard.ReadKey();
+      keys += key == 0 ? "0:" + std::to_string(keyboard.ReadKey()) : std::string(1, char(key));
+      if (keyboard.ShiftFlags() & kShiftLeft) keys += "(shift)";
+      EXPECT_NE(keyboard.ShiftFlags() & kScrollLock, 0);
+      keys += ' ';
+    }
+    return keys;
+  };
+
+  first->Send(wire::EncodeKeys({{'C', false, true}, {kScanF1, true, false}}));
+  EXPECT_EQ(read(), "C(shift) 0:59 ");
+  second->Send(wire::EncodeKeys({{kScanAltC, true, true}}));
+  EXPECT_EQ(read(), "0:46(shift) ");
+  // Both sides at once: the local extended key stays whole, and the client's follows.
+  terminal.Extended(kScanAltH);
+  first->Send(wire::EncodeKeys({{'y'}}));
+  ASSERT_TRUE(Readable(keyboard.WaitDescriptor(), test::Deadline().MillisecondsLeft()));
+  EXPECT_EQ(read(), "0:35 y ");
+}
+
+TEST_F(ConsoleServerTest, KeysBeyondAFullBufferAreDropped) {
+  auto client = Attach();
+  std::vector<wire::Key> keys(ConsoleServer::kMaxKeys + 10, wire::Key{'k'});
+  keys.back().code = 'z';
+  client->Send(wire::EncodeKeys(keys));
+  test::Deadline deadline;
+  while (!server.KeyWaiting() && !deadline.Passed()) {
+    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+    server.Pump();
+  }
+  std::string read;
+  while (server.KeyWaiting()) read += static_cast<char>(server.TakeKey().code);
+  EXPECT_EQ(read, std::string(ConsoleServer::kMaxKeys, 'k'));
+}
+
+TEST_F(ConsoleServerTest, TheNinthClientIsToldWhyAndLaterOnesGetIn) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (std::size_t i = 0; i < ConsoleServer::kMaxClients; ++i) clients.push_back(Attach());
+  {
+    Client ninth(server, Path());
+    const auto answer = ninth.Next();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->type, wire::Type::Refusal);
+    EXPECT_EQ(wire::ReadRefusal(answer->payload)->reason,
+              "8 consoles are attached to node 2 already; detach one first.");
+    EXPECT_TRUE(ninth.ClosedByDoor());
+  }
+  clients.front()->Close();
+  clients.erase(clients.begin());
+  // The door notices the detach at its next look; then there is room.
+  const test::Deadline deadline;
+  while (server.Clients() == ConsoleServer::kMaxClients && !deadline.Passed()) {
+    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+    server.Pump();
+  }
+  EXPECT_TRUE(Attach());
+  EXPECT_EQ(server.Clients(), ConsoleServer::kMaxClients);
+}
+
+TEST_F(ConsoleServerTest, AClientThatReadsNothingIsDroppedAndTheOthersGoOn) {
+  auto stuck = Attach();
+  auto reading = Attach();
+  // Screens that differ everywhere, each sent whole: the stuck client's socket and then its
+  // queue fill up.
+  VideoBuffer screens[2];
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      screens[0].At(column, row) = Cell{'/', static_cast<std::uint8_t>(column * 3 + row)};
+      screens[1].At(column, row) = Cell{'\\', static_cast<std::uint8_t>(column * 5 + row)};
+    }
+  }
+  int frames = 0;
+  for (; frames < 10000 && server.Clients() == 2; ++frames) {
+    Show(screens[frames % 2]);
+    reading->Drain();
+  }
+  EXPECT_EQ(server.Clients(), 1u) << frames << " frames";
+  EXPECT_TRUE(stuck->ClosedByDoor());
+  Show(ScreenWith("still here"));
+  const test::Deadline deadline;
+  while (!SameCells(ScreenWith("still here"), reading->screen) && !deadline.Passed()) {
+    reading->Next(test::Deadline(std::chrono::milliseconds(100)));
+  }
+  EXPECT_TRUE(SameCells(ScreenWith("still here"), reading->screen));
+}
+
+TEST_F(ConsoleServerTest, ClientsThatComeAndGoLeaveNoDescriptor) {
+  // The first of each kind of descriptor the server keeps exists before the count.
+  Attach().reset();
+  Client(server, Path(), false);
+  const test::Deadline settle;
+  while (server.Clients() > 0 && !settle.Passed()) {
+    Readable(server.WaitDescriptor(), settle.MillisecondsLeft());
+    server.Pump();
+  }
+  const int before = OpenDescriptors();
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    auto client = Attach();
+    client->Send(wire::EncodeKeys({{'x'}}));
+    Show(ScreenWith("cycle " + std::to_string(cycle)));
+    EXPECT_TRUE(client->Next());
+  }
+  const test::Deadline deadline;
+  while (server.Clients() > 0 && !deadline.Passed()) {
+    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+    server.Pump();
+  }
+  EXPECT_EQ(server.Clients(), 0u);
+  EXPECT_EQ(OpenDescriptors(), before);
+  // The keys of clients that typed and went still count.
+  int keys = 0;
+  while (server.KeyWaiting()) keys += server.TakeKey().code == 'x';
+  EXPECT_EQ(keys, 20);
+}
+
+TEST_F(ConsoleServerTest, TheWaitDescriptorWakesTheDoorOnlyWhenThereIsSomethingToDo) {
+  EXPECT_FALSE(Readable(server.WaitDescriptor()));
+  Client client(server, Path(), false);
+  EXPECT_TRUE(Readable(server.WaitDescriptor(), test::Deadline().MillisecondsLeft()));
+  server.Pump();
+  EXPECT_FALSE(Readable(server.WaitDescriptor())) << "the connection was taken";
+  client.Send(wire::EncodeHello());
+  EXPECT_TRUE(Readable(server.WaitDescriptor(), test::Deadline().MillisecondsLeft()));
+  server.Pump();
+  EXPECT_FALSE(Readable(server.WaitDescriptor())) << "the hello was answered";
+  client.Send(wire::EncodeKeys({{'c'}}));
+  EXPECT_TRUE(Readable(server.WaitDescriptor(), test::Deadline().MillisecondsLeft()));
+  server.Pump();
+  EXPECT_TRUE(server.KeyWaiting());
+  EXPECT_FALSE(Readable(server.WaitDescriptor()));
+  client.Close();
+  EXPECT_TRUE(Readable(server.WaitDescriptor(), test::Deadline().MillisecondsLeft()));
+  server.Pump();
+  EXPECT_EQ(server.Clients(), 0u);
+  EXPECT_FALSE(Readable(server.WaitDescriptor()));
+}
+
+TEST_F(ConsoleServerTest, WithoutOpenItNeitherListensNorSends) {
+  ConsoleServer closed((dir / "never" / "n*N").string(), geteuid());
+  closed.Show(ScreenWith("x"), true);
+  closed.Bell();
+  closed.SetActivity("paging");
+  closed.Pump();
+  EXPECT_FALSE(fs::exists(dir / "never"));
+  EXPECT_EQ(closed.Path(), "");
+  EXPECT_FALSE(Readable(closed.WaitDescriptor()));
+}
+
+}  // namespace
+}  // namespace nimb
