@@ -16,7 +16,7 @@ build_packages=(
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libtelnet-dev libvterm-dev libasound2-dev
 )
-test_packages=(clang clang-format libbenchmark-dev tmux sox)
+test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db)
 
 case ${1:-build} in
   build) packages=("${build_packages[@]}") ;;

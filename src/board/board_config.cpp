@@ -24,8 +24,10 @@ constexpr std::pair<std::size_t, std::uint8_t> kConfigPresets[] = {
 }  // namespace
 
 void BoardConfig::FindDirectories() {
+  DoorDirFromSetting = false;
   if (auto doorDir = os_.GetEnv("NIMB_DOORDIR"); doorDir && !doorDir->empty()) {
     DoorDir = WithBackslash(ExpandPath(os_.DosForm(*doorDir), os_.CurrentDir()));
+    DoorDirFromSetting = true;
   } else {
     DoorDir = DirectoryOf(ExpandPath(os_.ProgramPath(), os_.CurrentDir()));
   }
@@ -40,6 +42,15 @@ void BoardConfig::Reset() {
   Modem = ModemConfig{};
   Config.LogFileName = (DoorDir + "NIMB.LOG").view();
   for (const auto& [offset, value] : kConfigPresets) RecordBytes(Config)[offset] = value;
+}
+
+void BoardConfig::RequireDoorDirectory() {
+  if (DoorDirFromSetting) return;
+  if (!os_.FileExists((DoorDir + "..\\share\\zombrel\\DIE_ZOMB.CFG").view())) return;
+  out_.WriteLine(
+      "\xFE NIMB_DOORDIR is not set: make this door a directory of its own with "
+      "'nimbtool newdoor DIR' and set NIMB_DOORDIR=DIR");
+  EndDoor(1);
 }
 
 void BoardConfig::DetectBoard() {

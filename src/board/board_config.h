@@ -35,6 +35,8 @@ class BoardConfig {
   ShortStr StartDir = ShortStr::WithCapacity(80);
   ShortStr SystemDir = ShortStr::WithCapacity(255);
   ShortStr ExitInfoPath = ShortStr::WithCapacity(255);
+  // NIMB_DOORDIR named DoorDir (else it is the program's own directory).
+  bool DoorDirFromSetting = false;
 
   std::uint8_t BbsDetectState = kBoardNone;
   bool ConfigLoaded = false;
@@ -62,6 +64,9 @@ class BoardConfig {
   // DORINFO1.DEF) or the one DropFileSetting names, with nimb.toml. Ends the door with its
   // message when no usable board is found.
   void DetectBoard();
+  // An installed program's own directory is the system's bin/, which is no door directory:
+  // without NIMB_DOORDIR the door stops and says how to make one.
+  void RequireDoorDirectory();
 
  private:
   void LoadConfiguration();

@@ -75,6 +75,8 @@ int Door::Run(const std::function<void()>& program) {
   std::optional<RuntimeFailure> failure;
   int code = 0;
   try {
+    // Every door program keeps its files in the door directory: there must be one.
+    Bbs.RequireDoorDirectory();
     program();
   } catch (const DoorExit& end) {
     code = end.code;

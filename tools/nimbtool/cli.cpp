@@ -18,6 +18,7 @@
 #include "language_file.h"
 #include "ral.h"
 #include "support/text.h"
+#include "templates.h"
 
 namespace nimbtool {
 
@@ -260,6 +261,19 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   door32->excludes(doorSys)->excludes(dorInfo);
   doorSys->excludes(dorInfo);
 
+  std::string newdoorDir;
+  CLI::App* newdoorCommand =
+      app.add_subcommand("newdoor", "make a door directory (NIMB_DOORDIR) from the templates");
+  newdoorCommand->footer(
+      "Writes into DIR: DIE_ZOMB.CFG, the ANSIS screens and frames, nimb.toml, an empty "
+      "NOPAGE.DAT with NOPAGE.DAT.sample beside it, and an empty ZOMB.LOG, from " +
+      TemplateDir().string() +
+      ". Each door (each board the program serves) gets a directory of its own; point the "
+      "door to it with NIMB_DOORDIR=DIR. A directory that holds a DIE_ZOMB.CFG already is "
+      "left as it is.");
+  newdoorCommand->add_option("DIR", newdoorDir, "the door directory, made when missing")
+      ->required();
+
   DumpArgs dump;
   CLI::App* dumpCommand = app.add_subcommand("dump", "show a board file field by field");
   dumpCommand->footer(kDumpHelp);
@@ -289,6 +303,7 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   try {
     app.parse(argc, argv);
     if (*mkboardCommand) RunMkboard(mkboard, in);
+    if (*newdoorCommand) MakeDoorDir(newdoorDir);
     if (*dumpCommand) RunDump(dump, out, err);
     if (*ralBuildCommand) RunRalBuild(ral, in);
     if (*ralDumpCommand) RunRalDump(ral, out, err);

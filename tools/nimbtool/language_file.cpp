@@ -3,11 +3,12 @@
 #include "errors.h"
 #include "file_io.h"
 #include "ral.h"
+#include "templates.h"
 
 namespace nimbtool {
 
 std::filesystem::path DefaultLanguageListing() {
-  return NIMBTOOL_LANGUAGE_LISTING;
+  return TemplateDir() / "ENGLISH.TXT";
 }
 
 std::vector<std::uint8_t> LanguageFileFrom(const std::filesystem::path& listing, bool isDefault) {

@@ -11,7 +11,7 @@ namespace nimbtool {
 // The name the default language list gives the file, and the file the door falls back to.
 inline constexpr const char* kLanguageFileName = "ENGLISH.RAL";
 
-// The sample listing of the door's texts in the sources nimbtool was built from.
+// The sample listing of the door's texts among the templates (share/zombrel when installed).
 std::filesystem::path DefaultLanguageListing();
 
 // ENGLISH.RAL from the listing at `listing`; a listing that cannot be read or has a fault
