@@ -1,14 +1,87 @@
 // zombrel: a sysop pager door for RemoteAccess 2.x boards. The board starts it on a node, in
 // the node's directory; what its menu line passes beside the options is noted and ignored.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 #include "door/door.h"
 #include "pager/pager.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
+
+// A setting the door reads from the environment, with what it is when the environment does not
+// set it.
+struct Setting {
+  const char* name;
+  const char* fallback;
+  const char* meaning;
+};
+
+constexpr Setting kSettings[] = {
+    {"RA", "not set", "the board's system directory, where CONFIG.RA is looked for second"},
+    {"NIMB_DROPFILE", "not set: CONFIG.RA, else a drop file of the node's directory",
+     "the drop file the board wrote (as --dropfile)"},
+    {"NIMB_DOORDIR", "the program's own directory",
+     "the door directory: DIE_ZOMB.CFG, ZOMB.LOG, ANSIS, nimb.toml"},
+    {"NIMB_COM1", "/dev/ttyS0 (NIMB_COM<n>: /dev/ttyS<n-1>)",
+     "the caller's line on COM n: a device, fd:N, fd:N:raw, stdio"},
+    {"NIMB_TELNET", "1", "0: an inherited socket carries no telnet"},
+    {"NIMB_CHARSET", "cp437", "utf-8: the caller's terminal takes UTF-8"},
+    {"NIMB_CONSOLE", "auto", "the sysop's screen: tty, none or auto"},
+    {"NIMB_CONSOLE_SOCKET", "not set: no socket",
+     "the attachable console's socket (*N: the node), for nimbtool attach"},
+    {"NIMB_SPEAKER", "auto", "the page tone: alsa, console, bell, wav:PATH, off or auto"},
+    {"NIMB_SCROLLLOCK", "not set: off", "1: Scroll Lock counts as on (a quiet page)"},
+    {"NIMB_CALLER_DEL", "delete", "backspace: the caller's DEL (0x7F) is Backspace"},
+    {"NIMB_PAGE_HOOK", "not set", "a program started when a page starts and ends"},
+    {"COMSPEC", "SHELL, else /bin/sh", "the command processor that *C names"},
+    {"NimbChat", "not set: ANS AVT EMSI", "the full-screen chats allowed"},
+};
+
+// The environment's entry for `name`, matched without regard to letter case as the door
+// matches it; nullptr when there is none.
+const char* EnvironmentValue(std::string_view name) {
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text = *entry;
+    const auto equals = text.find('=');
+    if (equals != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(text[i])) ==
+             std::toupper(static_cast<unsigned char>(name[i]));
+    }
+    if (same) return *entry + equals + 1;
+  }
+  return nullptr;
+}
+
+void PrintSetting(const char* name, const char* value, const char* source, const char* meaning) {
+  std::printf("  %s=%s  (%s)\n      %s\n", name, value, source, meaning);
+}
+
+// NIMB_COM<n> and NIMB_DRIVE_<X> beyond the ones listed: each that the environment sets.
+void PrintFamilySettings() {
+  for (char** entry = environ; *entry; ++entry) {
+    std::string name(*entry, std::strcspn(*entry, "="));
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool drive = upper.size() == 12 && upper.starts_with("NIMB_DRIVE_");
+    const bool port = upper.starts_with("NIMB_COM") && upper.size() > 8 && upper != "NIMB_COM1" &&
+                      upper.find_first_not_of("0123456789", 8) == std::string::npos;
+    if (!drive && !port) continue;
+    PrintSetting(name.c_str(), *entry + name.size() + 1, "from the environment",
+                 drive ? "the host directory of this DOS drive" : "the caller's line on this COM");
+  }
+  if (!EnvironmentValue("NIMB_DRIVE_C")) {
+    PrintSetting("NIMB_DRIVE_<X>", "", "not set: the drive has no host directory",
+                 "the host directory of DOS drive X (NIMB_DRIVE_C=/srv/bbs)");
+  }
+}
 
 void PrintHelp() {
   std::printf(
@@ -23,12 +96,17 @@ void PrintHelp() {
       "DOOR.SYS or DORINFO1.DEF from the node's directory, with nimb.toml in its own.\n\n"
       "  --dropfile PATH   the drop file the board wrote (also NIMB_DROPFILE); CONFIG.RA\n"
       "                    is then not looked for\n\n"
-      "Settings come from the environment: RA, COMSPEC, NimbChat, NIMB_DOORDIR,\n"
-      "NIMB_COM<n>, NIMB_DRIVE_<X>, NIMB_CONSOLE, NIMB_CONSOLE_SOCKET, NIMB_SPEAKER,\n"
-      "NIMB_SCROLLLOCK, NIMB_CALLER_DEL, NIMB_PAGE_HOOK, NIMB_DROPFILE. See the README for\n"
-      "their meaning.\n\n"
-      "NIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
-      "and SSH clients mean it; the default, delete, keeps it the Delete key.\n");
+      "Settings, as they are now and where each comes from (names in any letter case):\n");
+  for (const Setting& setting : kSettings) {
+    const char* value = EnvironmentValue(setting.name);
+    PrintSetting(setting.name, value ? value : "",
+                 value ? "from the environment" : setting.fallback, setting.meaning);
+  }
+  PrintFamilySettings();
+  std::printf(
+      "\nNIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
+      "and SSH clients mean it; the default, delete, keeps it the Delete key.\n"
+      "nimbtool check BOARD-DIR [DOOR-DIR] says what the door will find on a board.\n");
 }
 
 // What the command line asks for: an answer of its own, an error, or a run of the door.

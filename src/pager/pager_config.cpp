@@ -36,7 +36,11 @@ class ConfigReader {
       digits += *reader_.Get();
     }
     CheckRead();
-    if (digits.empty() && reader_.AtEnd()) return EndOfLine(0);  // the file ended: 0
+    ++values_;
+    if (digits.empty() && reader_.AtEnd()) {  // the file ended: 0
+      Missing();
+      return EndOfLine(0);
+    }
     const auto next = reader_.Peek();
     const bool terminated =
         !next || *next == ' ' || *next == '\t' || *next == '\r' || *next == '\n';
@@ -69,17 +73,29 @@ class ConfigReader {
     const auto c = reader_.Peek();
     CheckRead();
     reader_.SkipLine();
-    if (!c) return 0;
+    ++values_;
+    if (!c) {
+      Missing();
+      return 0;
+    }
     return *c == '\n' ? '\r' : *c;
   }
 
   ShortStr Text(std::size_t capacity) {
+    ++values_;
+    if (reader_.AtEnd()) Missing();
     ShortStr text = reader_.ReadLine(capacity);
     CheckRead();
     return text;
   }
 
+  // The number of the first value the file ended before; 0 when it held every value read.
+  int FirstMissing() const { return firstMissing_; }
+
  private:
+  void Missing() {
+    if (firstMissing_ == 0) firstMissing_ = values_;
+  }
   std::int16_t EndOfLine(std::int16_t value) {
     reader_.SkipLine();
     return value;
@@ -113,7 +129,11 @@ class ConfigReader {
   TextReader reader_;
   Os& os_;
   std::string_view path_;
+  int values_ = 0;
+  int firstMissing_ = 0;
 };
+
+PagerConfig ReadValues(ConfigReader& in);
 
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -141,7 +161,19 @@ ShortStr PagerFiles::PagerLogPath() const {
 PagerConfig PagerFiles::ReadPagerConfig() {
   const ShortStr path = ConfigPath();
   auto file = OpenOrFail(door_, path.view(), FileAccess::Read, Disposition::OpenExisting);
-  ConfigReader in(*file, door_.platform.os, path.view());
+  return ReadPagerConfigFrom(*file, door_.platform.os, path.view());
+}
+
+PagerConfig ReadPagerConfigFrom(File& file, Os& os, std::string_view path, int* firstMissing) {
+  ConfigReader in(file, os, path);
+  PagerConfig c = ReadValues(in);
+  if (firstMissing) *firstMissing = in.FirstMissing();
+  return c;
+}
+
+namespace {
+
+PagerConfig ReadValues(ConfigReader& in) {
   PagerConfig c;
   c.ReasonColumn = in.Number();
   c.ReasonRow = in.Number();
@@ -174,6 +206,8 @@ PagerConfig PagerFiles::ReadPagerConfig() {
   c.PasswordFillChar = in.Character();
   return c;
 }
+
+}  // namespace
 
 NoPageList PagerFiles::ReadNoPageList() {
   auto file = OpenOrFail(door_, NoPagePath().view(), FileAccess::Read, Disposition::OpenExisting);

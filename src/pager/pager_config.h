@@ -11,7 +11,9 @@
 
 namespace nimb {
 class Door;
-}
+class File;
+class Os;
+}  // namespace nimb
 
 namespace zombrel {
 
@@ -49,6 +51,12 @@ struct PagerConfig {
   char PasswordMaskChar = 0;
   char PasswordFillChar = 0;
 };
+
+// Reads DIE_ZOMB.CFG from `file` (`path` names it in messages); a malformed number is a
+// run-time failure. A file that ends early gives 0 for the values it lacks; `firstMissing`, when
+// given, is set to the number of the first value the file did not hold (0: it held them all).
+PagerConfig ReadPagerConfigFrom(nimb::File& file, nimb::Os& os, std::string_view path,
+                                int* firstMissing = nullptr);
 
 inline constexpr std::size_t kNoPageEntries = 10;
 inline constexpr std::size_t kNoPageNameLength = 35;

@@ -35,7 +35,8 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     graph["main"] = below;
     graph["main"].insert("platform/posix");
     // The board tool attaches to a door's console with the door's own presenter and keyboard.
-    graph["tools/nimbtool"] = {"support", "platform", "platform/posix", "board", "tools/nimbtool"};
+    graph["tools/nimbtool"] = {"support", "platform", "platform/posix",
+                               "board",   "pager",    "tools/nimbtool"};
     graph["tools/artgen"] = {"tools/artgen"};
     return graph;
   }();

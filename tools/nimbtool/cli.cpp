@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "attach.h"
+#include "board_check.h"
 #include "board_writer.h"
 #include "dorinfo.h"
 #include "drop_file_writer.h"
@@ -66,6 +67,29 @@ constexpr const char* kAttachHelp =
     "PATH may be a directory: each door's socket in it is listed with the door's node and what "
     "it is doing.\n"
     "Only a door of your own user is attached to; the door takes only clients of its user.";
+
+constexpr const char* kCheckHelp =
+    "Looks at a board as the door will find it when the board starts it in BOARD-DIR (a "
+    "node's directory), with the door directory DOOR-DIR (default: NIMB_DOORDIR, else the "
+    "program's own) and the settings of this environment (RA, NIMB_DRIVE_<X>, NIMB_COM<n>, "
+    "NIMB_DROPFILE, NIMB_SPEAKER). One line each: the board and its drop file, the CONFIG.RA "
+    "version, where EXITINFO.BBS is taken from, the log paths, the caller's line, the pager's "
+    "files, the speaker, and whether the sysop can be paged now. Each mistake is a line of its "
+    "own that starts with PROBLEM; the exit code is 1 when there is one.";
+
+struct CheckArgs {
+  std::string boardDir;
+  std::string doorDir;
+};
+
+int RunCheck(const CheckArgs& args, std::ostream& out) {
+  const CheckReport report = CheckBoard(args.boardDir, args.doorDir);
+  for (const std::string& line : report.lines) out << line << "\n";
+  out << (report.problems == 0 ? "no problems found"
+                               : std::to_string(report.problems) + " problem(s) found")
+      << "\n";
+  return report.problems == 0 ? 0 : 1;
+}
 
 struct MkboardArgs {
   std::string dir;
@@ -300,8 +324,16 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   attachCommand->add_option("PATH", attachPath, "the door's console socket, or their directory")
       ->required();
 
+  CheckArgs check;
+  CLI::App* checkCommand =
+      app.add_subcommand("check", "say what the door will find on a board and in its directory");
+  checkCommand->footer(kCheckHelp);
+  checkCommand->add_option("BOARD-DIR", check.boardDir, "the node's directory")->required();
+  checkCommand->add_option("DOOR-DIR", check.doorDir, "the door directory");
+
   try {
     app.parse(argc, argv);
+    if (*checkCommand) return RunCheck(check, out);
     if (*mkboardCommand) RunMkboard(mkboard, in);
     if (*newdoorCommand) MakeDoorDir(newdoorDir);
     if (*dumpCommand) RunDump(dump, out, err);
@@ -312,7 +344,7 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   } catch (const CLI::RequiredError& e) {
     if (app.remaining_size() == 0) return app.exit(e, out, err) == 0 ? 0 : 2;
     err << "nimbtool: unknown command " << app.remaining().front()
-        << "; the commands are mkboard, dump, ral and attach (see --help)\n";
+        << "; the commands are mkboard, newdoor, check, dump, ral and attach (see --help)\n";
     return 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : 2;

@@ -1,0 +1,28 @@
+// nimbtool check: what a door started on a board will find there, said in plain words. The
+// board and door directories are read with the door's own readers, so what the check says is
+// what the door does.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nimbtool {
+
+struct CheckReport {
+  // One line each: a fact the door will find, or a mistake ("PROBLEM: ...").
+  std::vector<std::string> lines;
+  int problems = 0;
+
+  void Fact(const std::string& line) { lines.push_back(line); }
+  void Problem(const std::string& line) {
+    lines.push_back("PROBLEM: " + line);
+    ++problems;
+  }
+};
+
+// Looks at the board in `boardDir` (a node's directory, where the board starts the door) and at
+// the door directory `doorDir` (empty: NIMB_DOORDIR, else the program's own). Changes the
+// current directory to `boardDir`, as the board would.
+CheckReport CheckBoard(const std::string& boardDir, const std::string& doorDir);
+
+}  // namespace nimbtool
