@@ -23,8 +23,8 @@ struct Setting {
 };
 
 constexpr Setting kSettings[] = {
-    {"RA", "not set", "the board's system directory, where CONFIG.RA is looked for second"},
-    {"NIMB_DROPFILE", "not set: CONFIG.RA, else a drop file of the node's directory",
+    {"RA", "none", "the board's system directory, where CONFIG.RA is looked for second"},
+    {"NIMB_DROPFILE", "none: CONFIG.RA, else a drop file of the node's directory",
      "the drop file the board wrote (as --dropfile)"},
     {"NIMB_DOORDIR", "the program's own directory",
      "the door directory: DIE_ZOMB.CFG, ZOMB.LOG, ANSIS, nimb.toml"},
@@ -33,14 +33,14 @@ constexpr Setting kSettings[] = {
     {"NIMB_TELNET", "1", "0: an inherited socket carries no telnet"},
     {"NIMB_CHARSET", "cp437", "utf-8: the caller's terminal takes UTF-8"},
     {"NIMB_CONSOLE", "auto", "the sysop's screen: tty, none or auto"},
-    {"NIMB_CONSOLE_SOCKET", "not set: no socket",
+    {"NIMB_CONSOLE_SOCKET", "none: no socket",
      "the attachable console's socket (*N: the node), for nimbtool attach"},
     {"NIMB_SPEAKER", "auto", "the page tone: alsa, console, bell, wav:PATH, off or auto"},
-    {"NIMB_SCROLLLOCK", "not set: off", "1: Scroll Lock counts as on (a quiet page)"},
+    {"NIMB_SCROLLLOCK", "off", "1: Scroll Lock counts as on (a quiet page)"},
     {"NIMB_CALLER_DEL", "delete", "backspace: the caller's DEL (0x7F) is Backspace"},
-    {"NIMB_PAGE_HOOK", "not set", "a program started when a page starts and ends"},
+    {"NIMB_PAGE_HOOK", "none", "a program started when a page starts and ends"},
     {"COMSPEC", "SHELL, else /bin/sh", "the command processor that *C names"},
-    {"NimbChat", "not set: ANS AVT EMSI", "the full-screen chats allowed"},
+    {"NimbChat", "ANS AVT EMSI", "the full-screen chats allowed"},
 };
 
 // The environment's entry for `name`, matched without regard to letter case as the door
@@ -60,8 +60,13 @@ const char* EnvironmentValue(std::string_view name) {
   return nullptr;
 }
 
-void PrintSetting(const char* name, const char* value, const char* source, const char* meaning) {
-  std::printf("  %s=%s  (%s)\n      %s\n", name, value, source, meaning);
+// "NAME=VALUE (from the environment)", or "NAME not set (default: ...)", then its meaning.
+void PrintSetting(const char* name, const char* value, const char* fallback, const char* meaning) {
+  if (value) {
+    std::printf("  %s=%s (from the environment)\n      %s\n", name, value, meaning);
+  } else {
+    std::printf("  %s not set (default: %s)\n      %s\n", name, fallback, meaning);
+  }
 }
 
 // NIMB_COM<n> and NIMB_DRIVE_<X> beyond the ones listed: each that the environment sets.
@@ -74,11 +79,11 @@ void PrintFamilySettings() {
     const bool port = upper.starts_with("NIMB_COM") && upper.size() > 8 && upper != "NIMB_COM1" &&
                       upper.find_first_not_of("0123456789", 8) == std::string::npos;
     if (!drive && !port) continue;
-    PrintSetting(name.c_str(), *entry + name.size() + 1, "from the environment",
+    PrintSetting(name.c_str(), *entry + name.size() + 1, "",
                  drive ? "the host directory of this DOS drive" : "the caller's line on this COM");
   }
   if (!EnvironmentValue("NIMB_DRIVE_C")) {
-    PrintSetting("NIMB_DRIVE_<X>", "", "not set: the drive has no host directory",
+    PrintSetting("NIMB_DRIVE_<X>", nullptr, "none: the drive is not mapped",
                  "the host directory of DOS drive X (NIMB_DRIVE_C=/srv/bbs)");
   }
 }
@@ -99,8 +104,7 @@ void PrintHelp() {
       "Settings, as they are now and where each comes from (names in any letter case):\n");
   for (const Setting& setting : kSettings) {
     const char* value = EnvironmentValue(setting.name);
-    PrintSetting(setting.name, value ? value : "",
-                 value ? "from the environment" : setting.fallback, setting.meaning);
+    PrintSetting(setting.name, value, setting.fallback, setting.meaning);
   }
   PrintFamilySettings();
   std::printf(

@@ -91,6 +91,7 @@ struct Site {
   nimb::SysopNotes notes{os};
   nimb::BoardConfig board{os, out, notes};
   nimb::CallerRecord caller{os, clock, board, out, notes};
+  std::string unmappedDrives;  // the letters already reported
 
   // What the door showed and explained since the last call, in one line.
   std::string Said() {
@@ -104,6 +105,12 @@ struct Site {
   }
 };
 
+// "runtime error N: what failed", as the door's diagnostics name it.
+std::string FailureText(const nimb::RuntimeFailure& failure) {
+  return "runtime error " + std::to_string(failure.number()) +
+         (failure.cause().empty() ? "" : ": " + failure.cause());
+}
+
 std::string Version(unsigned number) {
   char text[8];
   std::snprintf(text, sizeof text, "%u.%02X", number >> 8, number & 0xFF);
@@ -116,6 +123,9 @@ bool CheckDrive(Site& site, std::string_view what, std::string_view dosPath, Che
   if (dosPath.size() < 2 || dosPath[1] != ':') return true;
   if (site.os.HostPath(dosPath) != dosPath) return true;
   const char drive = nimb::UpCaseChar(dosPath[0]);
+  // A drive is named once; the door's other paths on it fail the same way.
+  if (site.unmappedDrives.find(drive) != std::string::npos) return false;
+  site.unmappedDrives += drive;
   report.Problem(std::string(what) + " " + std::string(dosPath) + " is on drive " + drive +
                  ":, which is not mapped: set NIMB_DRIVE_" + drive + " to its host directory");
   return false;
@@ -141,7 +151,7 @@ bool CheckBoardFiles(Site& site, CheckReport& report) {
     report.Problem(site.Said());
     return false;
   } catch (const nimb::RuntimeFailure& failure) {
-    report.Problem(site.Said() + " " + failure.what());
+    report.Problem(site.Said() + " " + FailureText(failure));
     return false;
   }
   if (board.BbsDetectState == nimb::kBoardRemoteAccess) {
@@ -182,7 +192,7 @@ void CheckCallerRecord(Site& site, CheckReport& report) {
   } catch (const nimb::DoorExit&) {
     report.Problem(site.Said());
   } catch (const nimb::RuntimeFailure& failure) {
-    report.Problem(site.Said() + " " + failure.what());
+    report.Problem(site.Said() + " " + FailureText(failure));
   }
 }
 
@@ -271,7 +281,7 @@ void CheckPagerConfig(Site& site, CheckReport& report) {
                 std::to_string(config.ToneHz) + " Hz for " + std::to_string(config.FrameDelayMs) +
                 " ms per frame, the emergency page " + (emergency ? "offered" : "not offered"));
   } catch (const nimb::RuntimeFailure& failure) {
-    report.Problem(failure.what());
+    report.Problem(FailureText(failure));
   }
 }
 

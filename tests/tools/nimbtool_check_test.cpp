@@ -1,0 +1,181 @@
+// nimbtool check through the real program: a board made by mkboard with a door directory made by
+// newdoor is described without a problem, and each common mistake is named on a line of its own.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "harness/temp_dir.h"
+
+namespace nimb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int code = -1;
+  std::string output;
+};
+
+// Runs a shell command line in `dir`, stdout and stderr together.
+ToolRun RunIn(const fs::path& dir, const std::string& command) {
+  const std::string line =
+      "cd '" + dir.string() + "' && env -u RA -u NIMB_DROPFILE " + command + " 2>&1";
+  ToolRun run;
+  FILE* pipe = popen(line.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::string kNimbtool = NIMBTOOL_BINARY;
+
+std::string ProblemLines(const std::string& output) {
+  std::string problems;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    const std::size_t end = output.find('\n', start);
+    const std::string line = output.substr(start, end - start);
+    if (line.starts_with("PROBLEM: ")) problems += line + "\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return problems;
+}
+
+struct CheckCase {
+  const char* name;
+  // Spoils the good site in the scratch directory (board/ and door/).
+  std::function<void(const fs::path&)> spoil;
+  const char* problem;  // a text the one problem line holds
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string Door32(const char* commType, const char* handle) {
+  return std::string(commType) + "\r\n" + handle +
+         "\r\n38400\r\nA BBS\r\n1\r\nJane Caller\r\nJane\r\n50\r\n60\r\n1\r\n1\r\n";
+}
+
+void MakeDropBoard(const fs::path& root, const std::string& door32) {
+  fs::remove_all(root / "board");
+  fs::create_directories(root / "board");
+  WriteFile(root / "board/DOOR32.SYS", door32);
+}
+
+void MakeBoardFrom(const fs::path& root, const std::string& description) {
+  WriteFile(root / "board.json", description);
+  fs::remove_all(root / "board");
+  ASSERT_EQ(RunIn(root, kNimbtool + " mkboard board --from board.json").code, 0);
+}
+
+class NimbtoolCheck : public ::testing::TestWithParam<CheckCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RunIn(site_.Path(), kNimbtool + " mkboard board").code, 0);
+    ASSERT_EQ(RunIn(site_.Path(), kNimbtool + " newdoor door").code, 0);
+  }
+  ToolRun Check() { return RunIn(site_.Path(), kNimbtool + " check board door"); }
+
+  TempDir site_;
+};
+
+TEST_P(NimbtoolCheck, NamesTheMistakeInOneLine) {
+  GetParam().spoil(site_.Path());
+  const ToolRun run = Check();
+  EXPECT_EQ(run.code, 1) << run.output;
+  const std::string problems = ProblemLines(run.output);
+  EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << run.output;
+  EXPECT_NE(problems.find(GetParam().problem), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, NimbtoolCheck,
+    ::testing::Values(
+        CheckCase{"NoConfigRa",
+                  [](const fs::path& root) {
+                    fs::remove_all(root / "board");
+                    fs::create_directories(root / "board");
+                  },
+                  "No BBS system detected"},
+        CheckCase{
+            "OldConfigRa",
+            [](const fs::path& root) { MakeBoardFrom(root, R"({"config": {"Version": 272}})"); },
+            "RemoteAccess 1.10"},
+        CheckCase{"UnmappedDrive",
+                  [](const fs::path& root) {
+                    MakeBoardFrom(root, R"({"config": {"SystemPath": "D:\\RA\\",
+                                           "LogFileName": "RA.LOG"}})");
+                  },
+                  "not mapped: set NIMB_DRIVE_D"},
+        CheckCase{"MissingFrame",
+                  [](const fs::path& root) { fs::remove(root / "door/ANSIS/7ANIM3.ANS"); },
+                  "7ANIM3.ANS is missing"},
+        CheckCase{"ShortPagerConfig",
+                  [](const fs::path& root) {
+                    const std::string text = ReadFile(root / "door/DIE_ZOMB.CFG");
+                    std::size_t end = 0;
+                    for (int line = 0; line < 14; ++line) end = text.find('\n', end) + 1;
+                    WriteFile(root / "door/DIE_ZOMB.CFG", text.substr(0, end));
+                  },
+                  "is short: it ends before line 15 of 28"},
+        CheckCase{"MalformedPagerNumber",
+                  [](const fs::path& root) {
+                    const std::string text = ReadFile(root / "door/DIE_ZOMB.CFG");
+                    WriteFile(root / "door/DIE_ZOMB.CFG",
+                              "12x\r\n" + text.substr(text.find('\n') + 1));
+                  },
+                  "line 1 \"12x"},
+        CheckCase{"Door32BadHandle",
+                  [](const fs::path& root) { MakeDropBoard(root, Door32("2", "three")); },
+                  "DOOR32.SYS line 2"},
+        CheckCase{"Door32BadCommType",
+                  [](const fs::path& root) { MakeDropBoard(root, Door32("7", "3")); },
+                  "DOOR32.SYS line 1"}),
+    [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
+
+TEST(NimbtoolCheckGood, DescribesAGoodBoard) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board").code, 0);
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  const ToolRun run =
+      RunIn(site.Path(), "NIMB_SPEAKER=off NIMB_COM2=/dev/null " + kNimbtool + " check board door");
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(ProblemLines(run.output), "");
+  const std::string root = fs::canonical(site.Path()).string();
+  for (const std::string& fact :
+       {std::string("board: RemoteAccess, CONFIG.RA version 2.00"),
+        "caller's record: EXITINFO.BBS from " + root + "/board/EXITINFO.BBS",
+        "system log: " + root + "/board/RA.LOG", "door log ZOMB.LOG: " + root + "/door/ZOMB.LOG",
+        std::string("line: a local caller"), std::string("paging: the sysop can be paged now"),
+        std::string("DIE_ZOMB.CFG: page mode"), std::string("speaker: none, the page is silent"),
+        std::string("no problems found")}) {
+    EXPECT_NE(run.output.find(fact), std::string::npos) << fact << "\n" << run.output;
+  }
+}
+
+TEST(NimbtoolCheckGood, DescribesADropFileBoardAndItsLine) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  MakeDropBoard(site.Path(), Door32("2", "5"));
+  const ToolRun run = RunIn(site.Path(), kNimbtool + " check board door");
+  EXPECT_EQ(ProblemLines(run.output), "") << run.output;
+  EXPECT_NE(run.output.find("board: a board of today's kind, drop file"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("caller: Jane Caller, node 1"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("line: descriptor 5 from DOOR32.SYS"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace nimb::test
