@@ -1,7 +1,9 @@
 // The sysop's keyboard in tests: keys typed by the script, shift flags set by it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string_view>
 
 #include "platform/keyboard.h"
@@ -10,7 +12,11 @@ namespace nimb {
 
 class SimKeyboard final : public Keyboard {
  public:
-  bool KeyWaiting() override { return !keys.empty(); }
+  bool KeyWaiting() override {
+    ++looks;
+    if (onLook) onLook(looks);
+    return !keys.empty();
+  }
   std::uint8_t ReadKey() override {
     if (keys.empty()) return 0;
     const std::uint8_t key = keys.front();
@@ -28,6 +34,10 @@ class SimKeyboard final : public Keyboard {
 
   std::deque<std::uint8_t> keys;
   std::uint8_t shiftFlags = 0;
+  // The door's looks at the keyboard so far: every heartbeat (InputPoll) makes one, and so does
+  // every wait for a sysop's key. A test injects a fault at a chosen look through onLook.
+  std::uint64_t looks = 0;
+  std::function<void(std::uint64_t look)> onLook;
 };
 
 }  // namespace nimb
