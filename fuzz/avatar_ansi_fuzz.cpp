@@ -14,16 +14,21 @@
 
 namespace {
 
-// A repeat may hold another; the device bounds the nesting the same way.
+// A repeat may hold another; the output device bounds the nesting and what the repeats of one
+// write expand to, and so does this chain.
 constexpr int kRepeatDepth = 4;
+constexpr std::size_t kRepeatBudget = 64 * 1024;
 
-void Feed(nimb::AvatarFilter& avatar, nimb::AnsiLocal& ansi, std::string_view bytes, int depth) {
+void Feed(nimb::AvatarFilter& avatar, nimb::AnsiLocal& ansi, std::string_view bytes, int depth,
+          std::size_t& budget) {
   for (const char c : bytes) {
     std::string toCaller;
     std::string rewrite;
     const nimb::ShortStr passed = avatar.Feed(static_cast<std::uint8_t>(c), toCaller, rewrite);
     ansi.Feed(std::string_view(passed.data(), passed.size()));
-    if (!rewrite.empty() && depth < kRepeatDepth) Feed(avatar, ansi, rewrite, depth + 1);
+    if (rewrite.empty() || depth >= kRepeatDepth || rewrite.size() > budget) continue;
+    budget -= rewrite.size();
+    Feed(avatar, ansi, rewrite, depth + 1, budget);
   }
 }
 
@@ -39,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nimb::AvatarFilter avatar(console, state);
   nimb::AnsiLocal ansi(console, state);
   while (!input.Empty()) {
-    Feed(avatar, ansi, input.Piece(), 0);
+    std::size_t budget = kRepeatBudget;
+    Feed(avatar, ansi, input.Piece(), 0, budget);
     if (input.Byte() == 0xFF) avatar.DropUnfinished();
     nimb::fuzz::Require(video.CursorColumn() >= 0 && video.CursorColumn() < nimb::kScreenColumns,
                         "cursor column off the screen");
