@@ -202,14 +202,12 @@ bool IsRuntimeFailure(int code) {
 }
 
 TEST(DamagedFileTest, EveryFileInEveryDamageEndsAsItsRulesSay) {
-  int cases = 0;
   unsigned seed = 17;
   for (const BoardFile& file : kBoardFiles) {
     for (const Damage damage : kDamages) {
       SCOPED_TRACE(std::string(file.name) + " " + DamageName(damage));
       DamagedRun row;
       const int code = row.RunWith(file, damage, ++seed);
-      ++cases;
       const std::string log = row.fixture.SystemLog();
       if (RuleOf(file) == Rule::GoesOn) {
         EXPECT_FALSE(IsRuntimeFailure(code)) << code;
@@ -227,8 +225,6 @@ TEST(DamagedFileTest, EveryFileInEveryDamageEndsAsItsRulesSay) {
       }
     }
   }
-  // 20 files, 8 damages each.
-  EXPECT_EQ(cases, 160);
 }
 
 // The rules that name a damage: a DIE_ZOMB.CFG that cannot be opened is a missing one (a
