@@ -30,3 +30,11 @@ run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DNIMB_SANITIZE=ON -DNIMB_BUIL
 
 echo "== build and tests with clang"
 CXX=clang++ run_suite build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMB_BUILD_BENCH=OFF
+
+# Every fuzz target for a short bounded time (14 targets x 15 s, under five minutes together),
+# where clang and its libFuzzer are there.
+if command -v clang++ >/dev/null && echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |
+  clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null; then
+  echo "== fuzz targets, 15 s each"
+  FUZZ_JOBS=1 scripts/fuzz.sh 15
+fi

@@ -1,0 +1,34 @@
+// EditLine fed keys of both sides: fields of any length and fill, edited one after the other
+// until the keys run out; the text never outgrows its field. (The sysop's keys may start a
+// program here: Alt-J is the shell.)
+#include <cstddef>
+#include <cstdint>
+
+#include "door_rig.h"
+#include "fuzz_input.h"
+#include "keys_of_both_sides.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  nimb::fuzz::FuzzInput input(data, size);
+  nimb::fuzz::DoorRig rig(nimb::fuzz::TerminalFrom(input.Byte()));
+  const auto maxLen = static_cast<std::uint8_t>(input.Byte() % 82);
+  const char fill = static_cast<char>(input.Byte());
+  const bool clearFirst = input.Flag();
+  const std::uint64_t end = nimb::fuzz::ScheduleKeys(input, rig, 1000);
+  rig.Run([&](nimb::Door& door) {
+    nimb::CharSet allowed;
+    allowed.set();
+    nimb::CharSet exits;
+    exits.set('\r');
+    exits.set(27);
+    door.Editor.Options.EditClearOnFirstKey = clearFirst;
+    nimb::ShortStr text = nimb::ShortStr::WithCapacity(255);
+    // Each field ends with Enter; once the keys are spent, one more Enter ends the last.
+    while (rig.sim.clock.ElapsedMilliseconds() <= end + 100) {
+      if (rig.sim.clock.ElapsedMilliseconds() > end) rig.sim.line.Type("\r");
+      door.Editor.EditLine(text, maxLen, allowed, exits, fill);
+      nimb::fuzz::Require(text.size() <= maxLen || maxLen == 0, "the text outgrew its field");
+    }
+  });
+  return 0;
+}
