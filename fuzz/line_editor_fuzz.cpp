@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char fill = static_cast<char>(input.Byte());
   const bool clearFirst = input.Flag();
   const std::uint64_t end = nimb::fuzz::ScheduleKeys(input, rig, 1000);
+  // A sysop hotkey's prompt (paging options, time, security) reads the sysop's keyboard alone
+  // until it is answered; the sysop's Esc answers it.
+  for (int k = 1; k <= 4; ++k) {
+    rig.sim.clock.At(end + 20 * k, [&rig] { rig.sim.keyboard.Type("\x1B"); });
+  }
   rig.Run([&](nimb::Door& door) {
     nimb::CharSet allowed;
     allowed.set();
