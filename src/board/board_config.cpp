@@ -80,7 +80,7 @@ void BoardConfig::DetectBoard() {
 
 void BoardConfig::ExplainNoBoard() {
   if (ConfigLoaded) {
-    char version[8];
+    char version[16];
     const unsigned number = Config.Version;
     std::snprintf(version, sizeof version, "%u.%02X", number >> 8, number & 0xFF);
     notes_.Explain("CONFIG.RA says RemoteAccess " + std::string(version) +

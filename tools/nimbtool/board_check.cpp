@@ -112,7 +112,7 @@ std::string FailureText(const nimb::RuntimeFailure& failure) {
 }
 
 std::string Version(unsigned number) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "%u.%02X", number >> 8, number & 0xFF);
   return text;
 }
