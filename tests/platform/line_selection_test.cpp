@@ -84,7 +84,7 @@ TEST(LineSelectionParse, AMalformedValueSaysWhatIsWrongAndWhatWorks) {
     const char* value;
     const char* problem;
   } cases[] = {
-      {"", "empty; name the caller's line: a device, fd:N, fd:N:raw or stdio"},
+      {"", "empty; name the caller's line: a device, fd:N, fd:N:raw, stdio or tcp:ADDR:PORT"},
       {"fd:",
        "not a descriptor number; fd:N takes the number of the socket the board leaves "
        "open, as in fd:3"},
