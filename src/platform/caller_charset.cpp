@@ -121,9 +121,10 @@ std::string_view Utf8CallerOutput::Translate(const std::uint8_t* bytes, std::siz
         AvatarCommand(byte);
         break;
       case State::kAvatarPatternLength:
-        Raw(byte);
-        argumentsLeft_ = byte + 1u;
+        // The pattern's length, then the pattern and its count.
+        argumentsLeft_ = 1u + byte + 1u;
         state_ = State::kAvatarArguments;
+        AvatarArgument(byte);
         break;
       case State::kAvatarArguments:
         AvatarArgument(byte);
