@@ -48,8 +48,8 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error } action = Action::Run;
   std::string ignored;  // the arguments that are not options, joined by blanks
   std::string error;
-  std::string dropFile;  // --dropfile PATH
-  std::string line;      // --line LINE
+  std::string dropFile;                        // --dropfile PATH
+  std::string line;                            // --line LINE
   std::optional<nimb::CallerCharset> charset;  // --charset SET
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "board/records.h"
 #include "e2e/main_screen.h"
 #include "harness/board_port.h"
 #include "harness/caller_line.h"
@@ -20,6 +21,7 @@
 #include "harness/door_site.h"
 #include "harness/drop_file_texts.h"
 #include "harness/page_frames.h"
+#include "harness/test_board.h"
 #include "harness/tmux_session.h"
 #include "pager/page_fixture.h"
 #include "support/cp437.h"
@@ -103,10 +105,11 @@ class TodaysLines : public ::testing::Test {
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     caller.ReadToTheEnd();
-    EXPECT_NE(caller.Rows()[0].find(Cp437ToUtf8(kCredits)), std::string::npos)
-        << caller.Rows()[0];
-    EXPECT_TRUE(site.DoorFile("ZOMB.LOG").ends_with(
-        "Jane Caller (JC )\r\nREASON ENTERED FOR CHAT: help me\r\nuSER aBORTED pAGE\r\n"))
+    EXPECT_NE(caller.Rows()[0].find(Cp437ToUtf8(kCredits)), std::string::npos) << caller.Rows()[0];
+    EXPECT_TRUE(
+        site.DoorFile("ZOMB.LOG")
+            .ends_with(
+                "Jane Caller (JC )\r\nREASON ENTERED FOR CHAT: help me\r\nuSER aBORTED pAGE\r\n"))
         << site.DoorFile("ZOMB.LOG");
   }
 
@@ -189,6 +192,7 @@ TEST_F(TodaysLines, ACallerOnATcpPortOfTheBoardPagesToTheSignOff) {
   UseThePageFixture();
   WriteDropFile("DOOR.SYS", DoorSysText({{1, "COM1:"},
                                          {2, "38400"},
+                                         {4, "1"},
                                          {10, "Jane Caller"},
                                          {15, "50"},
                                          {19, "42"},
@@ -222,14 +226,20 @@ TEST_F(TodaysLines, ALineThatWillNotOpenSaysWhyAndTouchesNothing) {
     std::vector<std::string> arguments;
     std::string explanation;
   } cases[] = {
-      {"a closed handle", 987, {},
+      {"a closed handle",
+       987,
+       {},
        "DOOR32.SYS names handle 987: descriptor 987 is not open in the door; the board must "
        "start the door with the caller's connection open as descriptor 987"},
-      {"a pipe for a handle", pipe[0], {},
+      {"a pipe for a handle",
+       pipe[0],
+       {},
        "DOOR32.SYS names handle " + pipeEnd + ": descriptor " + pipeEnd +
            " is a pipe; a pipe is the caller's line only as the door's standard input and output "
            "(handle 0 or 1)"},
-      {"a refused connection", 987, {"--line", refused},
+      {"a refused connection",
+       987,
+       {"--line", refused},
        "--line " + refused + ": connection refused: nothing listens on 127.0.0.1:" + port +
            "; the board must wait for the door on that port before it starts the door"},
   };
@@ -290,6 +300,49 @@ TEST_F(TodaysLines, AUtf8CallerSeesTheSysopsGlyphsAndTypesCp437) {
     const ProcessResult result = door->Wait();
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.err, "");
+  }
+}
+
+// A RemoteAccess board that leaves a DOOR32.SYS about is a RemoteAccess board: its handle is
+// not the line, NIMB_COM1 is, and EXITINFO.BBS goes back.
+TEST_F(TodaysLines, ARemoteAccessBoardWithADoor32BesideItIsAsBefore) {
+  site.MakeBoard(R"({
+    "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+    "exitinfo": {"UserName": "Remote Caller", "BaudRate": 19200, "Attribute1": 8},
+    "dorinfo": {"ComPort": 1}
+  })");
+  WriteDropFile("DOOR32.SYS", Door32Text(2, 987));
+  const std::string exitInfo = site.BoardFile("EXITINFO.BBS");
+  CallerLine caller(CallerLine::Kind::TelnetSocket);
+  auto door = site.StartDoor(caller);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(site.BoardFile("DOOR32.SYS"), Door32Text(2, 987));
+  const auto record = FromBytes<ExitInfoRecord>(site.BoardFile("EXITINFO.BBS"));
+  EXPECT_EQ(record.UserName.view(), "Remote Caller");
+  EXPECT_NE(site.BoardFile("EXITINFO.BBS"), exitInfo) << "the caller's record was not written back";
+}
+
+TEST_F(TodaysLines, TheCommandLineNamesOnlyWhatItKnows) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--charset", "latin1"},
+       "zombrel: --charset latin1: unknown character set (cp437 or utf-8)\n"},
+      {{"--line"}, "zombrel: --line needs a value (zombrel --help lists the options)\n"},
+      {{"--line="}, "zombrel: --line needs a value (zombrel --help lists the options)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ProcessResult result = site.StartDoorNamingItsLine({}, c.arguments)->Wait();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, c.error);
   }
 }
 

@@ -108,10 +108,10 @@ TEST(BoardConnectionConnect, ARefusedConnectionSaysNothingListens) {
   gone.Close();
   const BoardConnection connection = ConnectToBoard({"127.0.0.1", port});
   EXPECT_EQ(connection.fd, -1);
-  EXPECT_EQ(connection.failure, "connection refused: nothing listens on 127.0.0.1:" +
-                                    std::to_string(port) +
-                                    "; the board must wait for the door on that port before it "
-                                    "starts the door");
+  EXPECT_EQ(connection.failure,
+            "connection refused: nothing listens on 127.0.0.1:" + std::to_string(port) +
+                "; the board must wait for the door on that port before it "
+                "starts the door");
 }
 
 // A board whose queue of connections is full takes no more: a connection to it stays under way.

@@ -47,21 +47,35 @@ TEST(Utf8CallerOutput, TextGoesOutAsTheSysopsGlyphsAndCodesAsTheyAre) {
       {"the upper half's letters", "caf\x82 \x9B\xE1", "café ¢ß"},
       {"an escape sequence", "\x1B[1;33;44m\xDB", "\x1B[1;33;44m█"},
       {"a cursor move", "\x1B[12;40H\xC4", "\x1B[12;40H─"},
-      {"ESC and a letter, which the sysop's screen takes as ESC [ and the letter",
-       "\x1BK\xB3", "\x1BK│"},
+      {"ESC and a letter, which the sysop's screen takes as ESC [ and the letter", "\x1BK\xB3",
+       "\x1BK│"},
       {"a byte that no sequence takes ends it and is text", "\x1B[3\xDBm", "\x1B[3█m"},
       {"a control byte inside a sequence ends it", "\x1B[2\x01", "\x1B[2☺"},
-      {"the controls the sysop's screen carries out", "a\a\b\r\n\x0C" "b", "a\a\b\r\n\x0C" "b"},
+      {"the controls the sysop's screen carries out",
+       "a\a\b\r\n\x0C"
+       "b",
+       "a\a\b\r\n\x0C"
+       "b"},
       {"control bytes the sysop's screen draws as glyphs", "\x01\x03\t\x0E\x7F", "☺♥○♫⌂"},
-      {"ESC as a glyph cannot be: it opens a sequence", "\x1B" "A", "\x1B" "A"},
+      {"ESC as a glyph cannot be: it opens a sequence",
+       "\x1B"
+       "A",
+       "\x1B"
+       "A"},
       {"NUL, a blank on the sysop's screen", "a\0b"s, "a b"},
       {"AVATAR colour and clear screen, as a plain caller gets them", "\x16\x01\x03\x0C",
        "\x16\x01\x03\x0C"},
       {"an AVATAR move and its parameters", "\x16\x08\x05\x0A\xB1", "\x16\x08\x05\x0A▒"},
-      {"an AVATAR fill with a glyph as its character", "\x16\x0D\x1F\xDB\x02\x10" "x",
-       "\x16\x0D\x1F█\x02\x10" "x"},
-      {"an AVATAR repeat: the character a CP437 terminal would show", "\x19\xC4\x05" "a",
-       "\x19─\x05" "a"},
+      {"an AVATAR fill with a glyph as its character",
+       "\x16\x0D\x1F\xDB\x02\x10"
+       "x",
+       "\x16\x0D\x1F█\x02\x10"
+       "x"},
+      {"an AVATAR repeat: the character a CP437 terminal would show",
+       "\x19\xC4\x05"
+       "a",
+       "\x19─\x05"
+       "a"},
       {"^V that opens no code is a glyph, the byte after it text", "\x16\x1F\xDB", "▬▼█"},
       {"an AVATAR pattern repeat, its length and count", "\x16\x19\x02\xB0\xB1\x03\xB2",
        "\x16\x19\x02░▒\x03▓"},
@@ -79,7 +93,12 @@ TEST(Utf8CallerOutput, SequencesRunOnFromOneWriteIntoTheNext) {
     std::string utf8;
   } cases[] = {
       {"an escape sequence", {"\x1B", "[1;3", "1m\xDB"}, "\x1B[1;31m█"},
-      {"^V before its command", {"a\x16", "\x01\x0E" "b"}, "a\x16\x01\x0E" "b"},
+      {"^V before its command",
+       {"a\x16",
+        "\x01\x0E"
+        "b"},
+       "a\x16\x01\x0E"
+       "b"},
       {"^V that opens no code", {"\x16", "\xB0"}, "▬░"},
       {"an AVATAR repeat", {"\x19", "\xDB", "\x03\xDB"}, "\x19█\x03█"},
   };
@@ -104,8 +123,9 @@ TEST(Utf8CallerOutput, ResetForgetsASequenceBegun) {
 
 // Whatever the door sends, in whatever state the stream is, the caller gets well-formed UTF-8.
 TEST(Utf8CallerOutput, EveryByteAfterEveryOpeningGivesWellFormedUtf8) {
-  const std::string openings[] = {"", "\x1B", "\x1B[", "\x1B[1;", "\x16", "\x16\x01",
-                                  "\x16\x08", "\x16\x19", "\x16\x19\x03", "\x19", "\x19\xDB"};
+  const std::string openings[] = {"",         "\x1B",     "\x1B[",    "\x1B[1;",      "\x16",
+                                  "\x16\x01", "\x16\x08", "\x16\x19", "\x16\x19\x03", "\x19",
+                                  "\x19\xDB"};
   for (const std::string& opening : openings) {
     for (int byte = 0; byte < 256; ++byte) {
       SCOPED_TRACE(testing::Message() << "after " << opening.size() << " bytes, byte " << byte);
@@ -137,16 +157,37 @@ TEST(Utf8CallerKeys, WhatComesOfTheBytesTyped) {
       {"a letter of the upper half", "caf\xC3\xA9", "caf\x82"},
       {"block and box characters", "\xE2\x96\x91\xE2\x95\x94", "\xB0\xC9"},
       {"no-break space, the last code", "\xC2\xA0", "\xFF"},
-      {"a character CP437 lacks", "a\xE2\x82\xAC" "b", "ab"},
-      {"a character beyond the plane", "a\xF0\x9F\x98\x80" "b", "ab"},
-      {"the glyph of a control code is no control key", "\xE2\x98\xBA\xE2\x8C\x82\xE2\x86\x91",
-       ""},
-      {"an overlong form", "\xC1\x81\xE0\x80\xAF" "a", "a"},
-      {"a surrogate", "\xED\xA0\x80" "a", "a"},
-      {"a stray continuation byte", "\xA9" "a", "a"},
-      {"a character cut off by ASCII", "\xC3" "a\xE2\x96" "b", "ab"},
+      {"a character CP437 lacks",
+       "a\xE2\x82\xAC"
+       "b",
+       "ab"},
+      {"a character beyond the plane",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "ab"},
+      {"the glyph of a control code is no control key", "\xE2\x98\xBA\xE2\x8C\x82\xE2\x86\x91", ""},
+      {"an overlong form",
+       "\xC1\x81\xE0\x80\xAF"
+       "a",
+       "a"},
+      {"a surrogate",
+       "\xED\xA0\x80"
+       "a",
+       "a"},
+      {"a stray continuation byte",
+       "\xA9"
+       "a",
+       "a"},
+      {"a character cut off by ASCII",
+       "\xC3"
+       "a\xE2\x96"
+       "b",
+       "ab"},
       {"a character cut off by another", "\xE2\xC3\xA9", "\x82"},
-      {"bytes no character starts with", "\xF8\xFF\xC0" "a", "a"},
+      {"bytes no character starts with",
+       "\xF8\xFF\xC0"
+       "a",
+       "a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,11 +215,16 @@ TEST(CallerCharsetSetting, TheNamesOfTheSets) {
     const char* value;
     std::optional<CallerCharset> charset;
   } cases[] = {
-      {"cp437", CallerCharset::kCp437}, {"CP437", CallerCharset::kCp437},
-      {"utf-8", CallerCharset::kUtf8},  {"UTF-8", CallerCharset::kUtf8},
-      {"utf8", CallerCharset::kUtf8},   {"Utf8", CallerCharset::kUtf8},
-      {"", std::nullopt},               {"latin1", std::nullopt},
-      {"utf-16", std::nullopt},         {"utf-8 ", std::nullopt},
+      {"cp437", CallerCharset::kCp437},
+      {"CP437", CallerCharset::kCp437},
+      {"utf-8", CallerCharset::kUtf8},
+      {"UTF-8", CallerCharset::kUtf8},
+      {"utf8", CallerCharset::kUtf8},
+      {"Utf8", CallerCharset::kUtf8},
+      {"", std::nullopt},
+      {"latin1", std::nullopt},
+      {"utf-16", std::nullopt},
+      {"utf-8 ", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

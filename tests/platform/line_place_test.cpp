@@ -62,8 +62,7 @@ TEST_F(LinePlace, TheLineIsFoundThroughEveryDescriptorOfIt) {
   } cases[] = {
       {"a telnet socket and a copy of it", LineSetting::Socket(LineKind::kTelnet, socket_[0]),
        copy_, socket_[1]},
-      {"a raw socket", LineSetting::Socket(LineKind::kRawSocket, socket_[0]), socket_[0],
-       pipe_[1]},
+      {"a raw socket", LineSetting::Socket(LineKind::kRawSocket, socket_[0]), socket_[0], pipe_[1]},
       {"a terminal handed down, opened again", LineSetting::InheritedDevice(tty_), again_,
        otherTty_},
       {"a device path and a descriptor of it", LineSetting::Device(ttyPath_), tty_, otherTty_},

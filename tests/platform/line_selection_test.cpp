@@ -30,9 +30,9 @@ using test::BoardPort;
 using test::CheckUnprivileged;
 using test::ReadUpTo;
 using test::ReceiveFromLine;
-using test::TransmitString;
 using test::RunningAsRoot;
 using test::TempDir;
+using test::TransmitString;
 using test::WriteFile;
 
 // Only so that a broken line cannot hang the test run; nothing is timed.
@@ -521,7 +521,8 @@ TEST(LineSelectionConnection, TheDoorConnectsToTheBoardAndClosesItsOwnSocket) {
     SCOPED_TRACE(c.ending);
     BoardPort board;
     ASSERT_TRUE(board.Listening());
-    auto driver = std::make_unique<PosixSerialDriver>(EnvOf({{"NIMB_COM1", board.Setting(c.ending)}}));
+    auto driver =
+        std::make_unique<PosixSerialDriver>(EnvOf({{"NIMB_COM1", board.Setting(c.ending)}}));
     ASSERT_EQ(driver->Init(0), kFossilSignature) << driver->InitFailure();
     EXPECT_EQ(driver->Kind(), c.kind);
     const int peer = board.Accept();

@@ -150,8 +150,8 @@ BoardConnection ConnectToBoard(const BoardAddress& address, int timeoutMs,
   if (error == EINPROGRESS || error == EINTR) error = AwaitConnection(fd, deadline, stopped);
   if (error == 0) return {fd, {}};
   close(fd);
-  if (error == EINTR) return {-1, "the door was asked to end while it connected to " +
-                                      address.Text()};
+  if (error == EINTR)
+    return {-1, "the door was asked to end while it connected to " + address.Text()};
   return {-1, ConnectFailure(address, error, timeoutMs)};
 }
 

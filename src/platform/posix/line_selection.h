@@ -96,8 +96,8 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   void SetCharset(CallerCharset charset);
 
   // Opens the line that the environment (or NameLine) names for `port`; answers 0 when the
-  // setting is malformed or the line cannot be opened. Asked again for the port that is open, it answers
-  // kFossilSignature and keeps the line; asked for the port it released, it takes that line
+  // setting is malformed or the line cannot be opened. Asked again for the port that is open, it
+  // answers kFossilSignature and keeps the line; asked for the port it released, it takes that line
   // back (the same socket, with its telnet state).
   std::uint16_t Init(int port) override;
   // After an Init that answered 0: the setting, its value and why it gave no line, with the

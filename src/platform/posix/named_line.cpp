@@ -35,8 +35,8 @@ PortLine LineForHandle(int handle, SocketProtocol protocol) {
                    "connection open as descriptor " +
                    number;
   } else if (S_ISSOCK(info.st_mode)) {
-    const LineKind kind = protocol == SocketProtocol::kTelnet ? LineKind::kTelnet
-                                                              : LineKind::kRawSocket;
+    const LineKind kind =
+        protocol == SocketProtocol::kTelnet ? LineKind::kTelnet : LineKind::kRawSocket;
     line.setting = LineSetting::Socket(kind, handle);
   } else if (isatty(handle)) {
     line.setting = LineSetting::InheritedDevice(handle);

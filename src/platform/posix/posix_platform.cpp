@@ -51,7 +51,8 @@ PosixPlatform::CallerLineChoice PosixPlatform::ChooseCallerLine(const Setup& set
   if (choice.named) {
     if (choice.named->setting) choice.place = CallerLinePlace::Of(*choice.named->setting);
   } else {
-    choice.place = CallerLinePlace::OfPorts([this](std::string_view name) { return os_.GetEnv(name); });
+    choice.place =
+        CallerLinePlace::OfPorts([this](std::string_view name) { return os_.GetEnv(name); });
   }
   if (choice.place.Uses(STDERR_FILENO)) os_.KeepDiagnosticsOffStderr();
   os_.HoldDiagnostics(false);

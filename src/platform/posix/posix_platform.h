@@ -70,5 +70,4 @@ class PosixPlatform {
   Platform platform_;
 };
 
-
 }  // namespace nimb

@@ -61,7 +61,7 @@ class TtyLine final : public PosixLine {
   std::string path_;
   int inheritedFd_ = -1;
   bool foundNonBlocking_ = false;  // an inherited descriptor's blocking mode, as handed down
-  int fd_ = -1;  // the descriptor in use; -1 while the line is not open
+  int fd_ = -1;                    // the descriptor in use; -1 while the line is not open
   TerminalMode mode_;
   bool modemLines_ = false;
   bool hungUp_ = false;
