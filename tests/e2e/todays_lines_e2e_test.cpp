@@ -188,6 +188,80 @@ TEST_F(TodaysLines, CommType0RunsLocal) {
   }
 }
 
+// The handle is a terminal (the board's pty for the caller): the device on that descriptor.
+TEST_F(TodaysLines, ATerminalHandleIsTheDeviceLine) {
+  CallerLine caller(CallerLine::Kind::Pty);
+  const int terminal = open(caller.DoorSetting().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  WriteDropFile("DOOR32.SYS", Door32Text(1, terminal));
+  auto door = site.StartDoorNamingItsLine();
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  EXPECT_PRED_FORMAT2(SameRows, MainScreenWithReasonField(), caller.Rows());
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  close(terminal);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+// The handle is a pipe on 0 (a board that runs its doors on stdio): the standard streams.
+TEST_F(TodaysLines, APipeOnTheStandardInputIsTheStdioLine) {
+  int toDoor[2] = {-1, -1};
+  int fromDoor[2] = {-1, -1};
+  ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
+  CallerLine caller(fromDoor[0], toDoor[1]);
+  WriteDropFile("DOOR32.SYS", Door32Text(2, 0));
+  ProcessOptions options;
+  options.standardInput = toDoor[0];
+  options.standardOutput = fromDoor[1];
+  auto door = site.StartDoorNamingItsLine(options);
+  close(toDoor[0]);
+  close(fromDoor[1]);
+  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+// The caller's line is the very terminal the door runs in (a device named by its path, and the
+// door's controlling terminal; a UTF-8 one, as tmux is): the door is the caller's there, and no
+// local screen is drawn over what the caller sees, neither on the standard streams nor on
+// /dev/tty.
+TEST_F(TodaysLines, NoLocalScreenOnTheCallersOwnTerminal) {
+  NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
+  site.MakeBoard(R"({
+    "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+    "exitinfo": {"UserName": "Remote Caller", "BaudRate": 19200, "Attribute1": 8},
+    "dorinfo": {"ComPort": 1}
+  })");
+  const struct {
+    const char* console;
+    const char* streams;  // where the shell sends the door's standard streams
+  } cases[] = {
+      {"auto", ""},
+      {"tty", ""},
+      // Only /dev/tty is the terminal then: the device numbers tell it is the caller's.
+      {"tty", " </dev/null >/dev/null 2>&1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.console) + c.streams);
+    TmuxSession pane;
+    const std::string script =
+        "exec \"$0\" --line \"$(tty)\" --charset utf-8" + std::string(c.streams);
+    site.StartIn(pane, {"/bin/sh", "-c", script, ZOMBREL_BINARY}, {{"NIMB_CONSOLE", c.console}});
+    ASSERT_TRUE(WaitForReasonField(pane)) << "no reason field";
+    const ScreenRows rows = pane.Rows();
+    EXPECT_PRED_FORMAT2(SameRows, MainScreenWithReasonField(), rows)
+        << "the sysop's status line or screen was drawn over the caller's";
+    pane.Type("\r");
+    EXPECT_EQ(pane.WaitForExit(), 0);
+  }
+}
+
 TEST_F(TodaysLines, ACallerOnATcpPortOfTheBoardPagesToTheSignOff) {
   UseThePageFixture();
   WriteDropFile("DOOR.SYS", DoorSysText({{1, "COM1:"},
