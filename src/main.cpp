@@ -49,7 +49,7 @@ struct CommandLine {
   std::string ignored;  // the arguments that are not options, joined by blanks
   std::string error;
   std::string dropFile;                        // --dropfile PATH
-  std::string line;                            // --line LINE
+  std::string callerLine;                      // --line LINE
   std::optional<nimb::CallerCharset> charset;  // --charset SET
 };
 
@@ -110,7 +110,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
     } else if (argument == "--version" || argument == "-V") {
       return Answer(CommandLine::Action::Version);
     } else if (std::string error; OptionValue("--dropfile", argc, argv, i, line.dropFile, error) ||
-                                  OptionValue("--line", argc, argv, i, line.line, error)) {
+                                  OptionValue("--line", argc, argv, i, line.callerLine, error)) {
       if (!error.empty()) return Failed(error);
     } else if (std::string charset; OptionValue("--charset", argc, argv, i, charset, error)) {
       if (!error.empty()) return Failed(error);
@@ -134,7 +134,7 @@ std::optional<nimb::PortLine> NameCallerLine(nimb::Os& os, const CommandLine& li
   if (door32 && door32->connection == nimb::CallerConnection::Local) {
     return nimb::LocalCallerLine();
   }
-  if (!line.line.empty()) return nimb::LineFromOption(line.line);
+  if (!line.callerLine.empty()) return nimb::LineFromOption(line.callerLine);
   if (!door32) return std::nullopt;
   const auto env = [&os](std::string_view name) { return os.GetEnv(name); };
   const auto note = [&os](std::string_view text) { os.WriteDiagnostic(text); };

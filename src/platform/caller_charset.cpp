@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "support/cp437.h"
@@ -29,6 +30,9 @@ struct Utf8Glyph {
   std::uint8_t size = 0;
 };
 
+// An entry is copied whole, four bytes at once.
+static_assert(sizeof(Utf8Glyph) == 4);
+
 constexpr Utf8Glyph GlyphOf(char32_t cp) {
   Utf8Glyph glyph;
   if (cp < 0x80) {
@@ -54,6 +58,19 @@ constexpr std::array<Utf8Glyph, 256> kGlyphs = [] {
     glyphs[byte] = GlyphOf(byte == kNul ? U' ' : kCp437Glyphs[byte]);
   }
   return glyphs;
+}();
+
+// What each byte of text becomes: its glyph; the controls the sysop's screen carries out as
+// they are; nothing (size 0) for the bytes that open a sequence or a code.
+constexpr std::array<Utf8Glyph, 256> kText = [] {
+  std::array<Utf8Glyph, 256> text = kGlyphs;
+  for (const std::uint8_t control : {kBell, kBackspace, kLineFeed, kFormFeed, kCarriageReturn}) {
+    text[control] = GlyphOf(control);
+  }
+  for (const std::uint8_t opening : {kEscape, kAvatarCommand, kAvatarRepeat}) {
+    text[opening] = Utf8Glyph{};
+  }
+  return text;
 }();
 
 // The parameter bytes after the command byte of each ^V command (the AVATAR/0 set the door's
@@ -94,27 +111,38 @@ std::optional<CallerCharset> ParseCallerCharset(std::string_view value) {
 }
 
 std::string_view Utf8CallerOutput::Translate(const std::uint8_t* bytes, std::size_t n) {
-  out_.clear();
-  out_.reserve(n * 3);
+  // Three bytes at most for each, and room for a ^V held from the last call; a glyph is always
+  // copied as three bytes.
+  const std::size_t room = n * 3 + 8;
+  if (buffer_.size() < room) buffer_.resize(room);
+  out_ = buffer_.data();
   std::size_t i = 0;
   while (i < n) {
     if (state_ == State::kText) {
-      // A run of ASCII text goes out as it is.
-      std::size_t run = i;
-      while (run < n && bytes[run] >= 0x20 && bytes[run] < 0x7F) ++run;
-      out_.append(reinterpret_cast<const char*>(bytes + i), run - i);
-      i = run;
+      // The text up to the next byte that opens a sequence, by the table.
+      for (; i < n; ++i) {
+        const Utf8Glyph& glyph = kText[bytes[i]];
+        if (glyph.size == 0) break;
+        // The whole entry at once: the byte after the glyph is written over next.
+        std::memcpy(out_, &glyph, sizeof glyph);
+        out_ += glyph.size;
+      }
       if (i == n) break;
     }
-    const std::uint8_t byte = bytes[i++];
+    std::uint8_t byte = bytes[i++];
     switch (state_) {
       case State::kText:
-        Text(byte);
+        Opening(byte);
         break;
       case State::kEscape:
         Escape(byte);
         break;
       case State::kCsi:
+        // The parameters go out as they are; Csi takes the byte after them.
+        while (byte >= 0x20 && byte < 0x40 && i < n) {
+          Raw(byte);
+          byte = bytes[i++];
+        }
         Csi(byte);
         break;
       case State::kAvatarCommand:
@@ -131,7 +159,7 @@ std::string_view Utf8CallerOutput::Translate(const std::uint8_t* bytes, std::siz
         break;
     }
   }
-  return out_;
+  return {buffer_.data(), static_cast<std::size_t>(out_ - buffer_.data())};
 }
 
 void Utf8CallerOutput::Reset() {
@@ -141,10 +169,21 @@ void Utf8CallerOutput::Reset() {
 
 void Utf8CallerOutput::Glyph(std::uint8_t byte) {
   const Utf8Glyph& glyph = kGlyphs[byte];
-  out_.append(glyph.bytes.data(), glyph.size);
+  std::memcpy(out_, glyph.bytes.data(), 3);
+  out_ += glyph.size;
 }
 
 void Utf8CallerOutput::Text(std::uint8_t byte) {
+  const Utf8Glyph& glyph = kText[byte];
+  if (glyph.size == 0) {
+    Opening(byte);
+    return;
+  }
+  std::memcpy(out_, glyph.bytes.data(), 3);
+  out_ += glyph.size;
+}
+
+void Utf8CallerOutput::Opening(std::uint8_t byte) {
   switch (byte) {
     case kEscape:
       Raw(byte);
@@ -154,20 +193,10 @@ void Utf8CallerOutput::Text(std::uint8_t byte) {
       // Held until the command byte says whether it opens a code (else it is a glyph).
       state_ = State::kAvatarCommand;
       return;
-    case kAvatarRepeat:
+    default:  // kAvatarRepeat
       Raw(byte);
       argumentsLeft_ = 2;
       state_ = State::kAvatarArguments;
-      return;
-    case kBell:
-    case kBackspace:
-    case kLineFeed:
-    case kFormFeed:
-    case kCarriageReturn:
-      Raw(byte);
-      return;
-    default:
-      Glyph(byte);
       return;
   }
 }

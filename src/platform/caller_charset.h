@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimb {
 
@@ -34,7 +35,9 @@ class Utf8CallerOutput {
  private:
   enum class State { kText, kEscape, kCsi, kAvatarCommand, kAvatarPatternLength, kAvatarArguments };
 
+  // A byte of text; Opening for ESC, ^V and ^Y, which begin a sequence or a code.
   void Text(std::uint8_t byte);
+  void Opening(std::uint8_t byte);
   void Escape(std::uint8_t byte);
   void Csi(std::uint8_t byte);
   void AvatarCommand(std::uint8_t byte);
@@ -42,12 +45,14 @@ class Utf8CallerOutput {
   // Appends the glyph of a byte in UTF-8.
   void Glyph(std::uint8_t byte);
   // Appends a byte as it is.
-  void Raw(std::uint8_t byte) { out_ += static_cast<char>(byte); }
+  void Raw(std::uint8_t byte) { *out_++ = static_cast<char>(byte); }
 
   State state_ = State::kText;
   // The parameter bytes an AVATAR code still takes.
   std::size_t argumentsLeft_ = 0;
-  std::string out_;
+  // What Translate answers, and where it writes next.
+  std::vector<char> buffer_;
+  char* out_ = nullptr;
 };
 
 // The keys of a UTF-8 caller: each character as its CP437 code, from bytes as they arrive (a
