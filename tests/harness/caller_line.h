@@ -24,8 +24,9 @@ class CallerLine {
   enum class Kind { Pty, TelnetSocket, Stdio };
 
   explicit CallerLine(Kind kind = Kind::Pty);
-  // The caller's end of a connection the door made itself (to a socket of the test's), which
-  // the line takes over; DoorSetting() is then empty.
+  // The caller's end of a connection the door made itself (to a socket of the test's), or of a
+  // socket pair whose other end the door inherits, which the line takes over; DoorSetting() is
+  // then empty.
   CallerLine(Kind kind, int callerEnd);
   // A caller on the door's standard streams: what the door writes is read from `fromDoor`, the
   // keys go to `toDoor`; the line takes both over.
