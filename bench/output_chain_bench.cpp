@@ -1,21 +1,26 @@
 // The whole output chain (device, AVATAR collector, send to the caller, local ANSI) in bytes per
-// second, beside libvterm parsing the same bytes into an 80 x 25 screen.
+// second, beside libvterm parsing the same bytes into an 80 x 25 screen; the same chain for a
+// UTF-8 caller, whose line translates what goes out, and that translation alone.
 //
 //   output_chain_bench                      Google Benchmark run
 //   output_chain_bench --chain FILE|-gen    one pass of the chain over the input, for callgrind
+//   output_chain_bench --chain-utf8 ...     the same for a UTF-8 caller
 #include <benchmark/benchmark.h>
 
 extern "C" {
 #include <vterm.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "door/door.h"
+#include "platform/caller_charset.h"
 #include "platform/headless.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_os.h"
@@ -37,11 +42,15 @@ class DiscardingLine final : public SerialDriver {
   void PurgeOutput() override { DropQueued(); }
   void Break(bool) override {}
   std::size_t written = 0;
+  // For a UTF-8 caller: the translation the POSIX line makes before it writes.
+  std::optional<Utf8CallerOutput> utf8;
 
  protected:
   std::uint16_t ReadStatus() override { return kStatusCarrier | kStatusOutputEmpty; }
   bool WaitUntilSent() override { return true; }
-  void WriteOut(const std::uint8_t*, std::size_t n) override { written += n; }
+  void WriteOut(const std::uint8_t* bytes, std::size_t n) override {
+    written += utf8 ? utf8->Translate(bytes, n).size() : n;
+  }
 };
 
 struct Chain {
@@ -54,7 +63,8 @@ struct Chain {
   Platform platform{os, clock, screen, keyboard, speaker, line};
   Door door{platform};
 
-  Chain() {
+  explicit Chain(bool utf8Caller = false) {
+    if (utf8Caller) line.utf8.emplace();
     // Art files hold control bytes that the board's codes would act on (Ctrl-A waits for
     // Enter): the chain passes them as text here, with the backtick codes still looked at.
     door.Options.ControlCodesOn = false;
@@ -155,6 +165,28 @@ void BM_OutputChain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 
+void BM_OutputChainUtf8(benchmark::State& state) {
+  const std::string& input = Input(static_cast<int>(state.range(0)));
+  Chain chain(true);
+  for (auto _ : state) chain.Write(input);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
+// The translation for a UTF-8 caller alone, over what the chain sends.
+void BM_Utf8Translation(benchmark::State& state) {
+  const std::string& input = Input(static_cast<int>(state.range(0)));
+  Utf8CallerOutput output;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+  for (auto _ : state) {
+    // In the line's pieces: the driver writes out what it collected, 4096 bytes at most.
+    for (std::size_t at = 0; at < input.size(); at += 4096) {
+      benchmark::DoNotOptimize(
+          output.Translate(bytes + at, std::min<std::size_t>(4096, input.size() - at)));
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+
 void BM_Libvterm(benchmark::State& state) {
   const std::string& input = Input(static_cast<int>(state.range(0)));
   VTerm* vt = vterm_new(25, 80);
@@ -167,19 +199,22 @@ void BM_Libvterm(benchmark::State& state) {
 
 // 0 the art (fixtures and corpus), 1 generated ANSI art, 2 plain text.
 BENCHMARK(BM_OutputChain)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_OutputChainUtf8)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Utf8Translation)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_Libvterm)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--chain") == 0) {
+  const bool utf8 = argc == 3 && std::strcmp(argv[1], "--chain-utf8") == 0;
+  if (argc == 3 && (std::strcmp(argv[1], "--chain") == 0 || utf8)) {
     const std::string which = argv[2];
     const std::string input = which == "-gen-ansi"    ? GeneratedAnsi(1 << 20)
                               : which == "-gen-plain" ? PlainText(1 << 20)
                               : which == "-corpus"    ? ArtText()
                               : which == "-none"      ? std::string()
                                                       : Slurp(which);
-    Chain chain;
+    Chain chain(utf8);
     chain.Write(input);
     std::cout << input.size() << " bytes\n";
     return 0;

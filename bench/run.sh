@@ -31,7 +31,7 @@ echo
 instructions() {
   local out
   out=$(mktemp)
-  valgrind --tool=callgrind --callgrind-out-file="$out" "$bench" --chain "$1" >/dev/null 2>&1
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$bench" "${2:---chain}" "$1" >/dev/null 2>&1
   callgrind_annotate "$out" 2>/dev/null | awk '/PROGRAM TOTALS/ {gsub(",", "", $1); print $1}'
   rm -f "$out"
 }
@@ -43,6 +43,15 @@ if command -v valgrind >/dev/null; then
   for input in -corpus -gen-ansi -gen-plain; do
     bytes=$("$bench" --chain "$input" | awk '{print $1}')
     total=$(instructions "$input")
+    awk -v t="$total" -v b="$base" -v n="$bytes" -v name="$input" \
+      'BEGIN { printf "  %-10s %8d bytes  %6.1f instructions/byte\n", name, n, (t - b) / n }'
+  done
+  echo
+  echo "the same for a UTF-8 caller (--charset utf-8):"
+  base=$(instructions -none --chain-utf8)
+  for input in -corpus -gen-ansi -gen-plain; do
+    bytes=$("$bench" --chain-utf8 "$input" | awk '{print $1}')
+    total=$(instructions "$input" --chain-utf8)
     awk -v t="$total" -v b="$base" -v n="$bytes" -v name="$input" \
       'BEGIN { printf "  %-10s %8d bytes  %6.1f instructions/byte\n", name, n, (t - b) / n }'
   done

@@ -3,13 +3,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <unistd.h>
 
+#include "board/board_search.h"
 #include "door/door.h"
 #include "pager/pager.h"
+#include "platform/posix/named_line.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
@@ -92,7 +95,8 @@ void PrintHelp() {
   std::printf(
       "zombrel " ZOMBREL_VERSION " - sysop pager door for RemoteAccess 2.x (nimb " NIMB_VERSION
       ")\n\n"
-      "usage: zombrel [--help | --version] [--dropfile PATH] [ARGUMENT...]\n\n"
+      "usage: zombrel [--help | --version] [--dropfile PATH] [--line LINE] [--charset SET]\n"
+      "               [ARGUMENT...]\n\n"
       "The board starts zombrel on a node, in the node's directory. Arguments that are not\n"
       "options (a node number, *N, the caller's name) are ignored and noted in the system log.\n"
       "The door reads CONFIG.RA, MODEM.RA, EXITINFO.BBS, DORINFO1.DEF and USERON.BBS, keeps\n"
@@ -100,7 +104,16 @@ void PrintHelp() {
       "writes the caller's record back when it ends. Without CONFIG.RA it takes DOOR32.SYS,\n"
       "DOOR.SYS or DORINFO1.DEF from the node's directory, with nimb.toml in its own.\n\n"
       "  --dropfile PATH   the drop file the board wrote (also NIMB_DROPFILE); CONFIG.RA\n"
-      "                    is then not looked for\n\n"
+      "                    is then not looked for\n"
+      "  --line LINE       the caller's line, in place of NIMB_COM<n> and of the handle in\n"
+      "                    DOOR32.SYS: a device, fd:N (a telnet socket), fd:N:raw, stdio,\n"
+      "                    or tcp:ADDR:PORT[:raw] to connect to a board that waits on a\n"
+      "                    TCP port (a numeric address: tcp:127.0.0.1:5000, tcp:[::1]:5000)\n"
+      "  --charset SET     cp437 (the default) or utf-8: the caller's terminal takes UTF-8\n"
+      "                    (also NIMB_CHARSET)\n\n"
+      "DOOR32.SYS names the caller's line by its handle: a socket is spoken to in telnet\n"
+      "(NIMB_TELNET=0: the bytes as they are), a terminal is the device on it, a pipe on\n"
+      "0 or 1 the standard streams.\n\n"
       "Settings, as they are now and where each comes from (names in any letter case):\n");
   for (const Setting& setting : kSettings) {
     const char* value = EnvironmentValue(setting.name);
@@ -118,7 +131,9 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Error } action = Action::Run;
   std::string ignored;  // the arguments that are not options, joined by blanks
   std::string error;
-  std::string dropFile;  // --dropfile PATH
+  std::string dropFile;                        // --dropfile PATH
+  std::string callerLine;                      // --line LINE
+  std::optional<nimb::CallerCharset> charset;  // --charset SET
 };
 
 // The value of an option that takes one: "--name=VALUE" or "--name VALUE". Answers false when
@@ -152,6 +167,17 @@ bool IsOption(std::string_view argument) {
   return next == '-' || (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z');
 }
 
+CommandLine Answer(CommandLine::Action action, std::string error = {}) {
+  CommandLine answer;
+  answer.action = action;
+  answer.error = std::move(error);
+  return answer;
+}
+
+CommandLine Failed(std::string error) {
+  return Answer(CommandLine::Action::Error, std::move(error));
+}
+
 CommandLine ReadCommandLine(int argc, char** argv) {
   CommandLine line;
   bool optionsEnded = false;
@@ -163,20 +189,39 @@ CommandLine ReadCommandLine(int argc, char** argv) {
       if (!line.ignored.empty()) line.ignored += ' ';
       line.ignored += argument;
     } else if (argument == "--help" || argument == "-h") {
-      return {CommandLine::Action::Help, {}, {}, {}};
+      return Answer(CommandLine::Action::Help);
     } else if (argument == "--version" || argument == "-V") {
-      return {CommandLine::Action::Version, {}, {}, {}};
-    } else if (std::string error; OptionValue("--dropfile", argc, argv, i, line.dropFile, error)) {
-      if (!error.empty()) return {CommandLine::Action::Error, {}, error, {}};
+      return Answer(CommandLine::Action::Version);
+    } else if (std::string error; OptionValue("--dropfile", argc, argv, i, line.dropFile, error) ||
+                                  OptionValue("--line", argc, argv, i, line.callerLine, error)) {
+      if (!error.empty()) return Failed(error);
+    } else if (std::string charset; OptionValue("--charset", argc, argv, i, charset, error)) {
+      if (!error.empty()) return Failed(error);
+      line.charset = nimb::ParseCallerCharset(charset);
+      if (!line.charset) {
+        return Failed("zombrel: --charset " + charset + ": unknown character set (cp437 or utf-8)");
+      }
     } else {
-      return {CommandLine::Action::Error,
-              {},
-              "zombrel: unknown option " + std::string(argument) +
-                  " (zombrel --help lists the options)",
-              {}};
+      return Failed("zombrel: unknown option " + std::string(argument) +
+                    " (zombrel --help lists the options)");
     }
   }
   return line;
+}
+
+// The caller's line as the board names it in place of NIMB_COM<n>: DOOR32.SYS says whether the
+// caller is local and otherwise hands down the line's descriptor; --line wins over the handle.
+std::optional<nimb::PortLine> NameCallerLine(nimb::Os& os, const CommandLine& line,
+                                             const std::string& dropFile) {
+  const auto door32 = nimb::PeekDoor32(os, dropFile);
+  if (door32 && door32->connection == nimb::CallerConnection::Local) {
+    return nimb::LocalCallerLine();
+  }
+  if (!line.callerLine.empty()) return nimb::LineFromOption(line.callerLine);
+  if (!door32) return std::nullopt;
+  const auto env = [&os](std::string_view name) { return os.GetEnv(name); };
+  const auto note = [&os](std::string_view text) { os.WriteDiagnostic(text); };
+  return nimb::LineForHandle(door32->handle, nimb::ReadTelnetSetting(env, note));
 }
 
 }  // namespace
@@ -196,12 +241,18 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Run:
       break;
   }
-  nimb::PosixPlatform machine;
+  std::string dropFile = line.dropFile;
+  nimb::PosixPlatform::Setup setup;
+  setup.charset = line.charset;
+  setup.nameLine = [&](nimb::Os& os) {
+    if (dropFile.empty()) dropFile = os.GetEnv("NIMB_DROPFILE").value_or("");
+    return NameCallerLine(os, line, dropFile);
+  };
+  nimb::PosixPlatform machine(setup);
   nimb::Door door(machine.platform());
   door.Options.IgnoredArguments = line.ignored;
-  door.Bbs.DropFileSetting = line.dropFile.empty()
-                                 ? machine.platform().os.GetEnv("NIMB_DROPFILE").value_or("")
-                                 : line.dropFile;
+  door.Options.Charset = machine.Charset();
+  door.Bbs.DropFileSetting = dropFile;
   zombrel::Pager pager(door);
   return door.Run([&] { pager.PagerMain(); });
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "board/board_search.h"
 #include "board/sysop_notes.h"
 #include "platform/file_problem.h"
 #include "platform/os.h"
@@ -55,20 +56,23 @@ void BoardConfig::RequireDoorDirectory() {
 
 void BoardConfig::DetectBoard() {
   BbsDetectState = kBoardNone;
-  bool found = false;
-  // A drop file named on the command line is the board: CONFIG.RA is not looked for.
-  if (DropFileSetting.empty()) {
-    found = os_.FileExists("Config.RA");
-    if (!found) {
-      const ShortStr raDir = WithBackslash(os_.GetEnv("RA").value_or(""));
-      found = os_.FileExists((raDir + "Config.RA").view());
-    }
-  }
-  if (found) {
-    BbsDetectState = kBoardRemoteAccess;
-    LoadConfiguration();
-  } else if (const auto drop = FindDropFile()) {
-    LoadDropFileBoard(drop->first, drop->second);
+  const BoardPlace place = FindBoard(os_, StartDir, DropFileSetting);
+  switch (place.found) {
+    case BoardPlace::Found::kRemoteAccess:
+      BbsDetectState = kBoardRemoteAccess;
+      LoadConfiguration();
+      break;
+    case BoardPlace::Found::kDropFile:
+      LoadDropFileBoard(place.kind, place.path);
+      break;
+    case BoardPlace::Found::kUnknownDropFile:
+      out_.WriteLine(("\xFE Unknown drop file: " + place.path).view());
+      notes_.Explain("The drop file " + os_.HostPath(place.path.view()) +
+                     " has a name the door does not know: it reads DOOR32.SYS, DOOR.SYS and "
+                     "DORINFO1.DEF, and tells them apart by their names.");
+      EndDoor(1);
+    case BoardPlace::Found::kNone:
+      break;
   }
   if (BbsDetectState == kBoardNone) {
     out_.WriteLine(ConfigLoaded ? " \xFE Incompatible Remote Access version"
@@ -104,53 +108,11 @@ void BoardConfig::ExplainNoBoard() {
       "directory, or name the drop file with --dropfile.");
 }
 
-std::optional<std::pair<DropFileKind, ShortStr>> BoardConfig::FindDropFile() {
-  constexpr DropFileKind kSearched[] = {DropFileKind::Door32, DropFileKind::DoorSys,
-                                        DropFileKind::DorInfo};
-  if (DropFileSetting.empty()) {
-    for (const DropFileKind kind : kSearched) {
-      const ShortStr path = StartDir + DropFileName(kind);
-      if (os_.FileExists(path.view())) return std::pair{kind, path};
-    }
-    return std::nullopt;
-  }
-  const ShortStr path = ExpandPath(os_.DosForm(DropFileSetting), os_.CurrentDir());
-  if (!os_.FileExists(path.view())) return std::nullopt;
-  // The kind is in the name, as the boards write it: DORINFOn.DEF for any node n.
-  const std::string name = UpperCase(path.view().substr(DirectoryOf(path.view()).size())).str();
-  if (name == "DOOR32.SYS") return std::pair{DropFileKind::Door32, path};
-  if (name == "DOOR.SYS") return std::pair{DropFileKind::DoorSys, path};
-  if (name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
-    return std::pair{DropFileKind::DorInfo, path};
-  }
-  out_.WriteLine(("\xFE Unknown drop file: " + path).view());
-  notes_.Explain("The drop file " + os_.HostPath(path.view()) +
-                 " has a name the door does not know: it reads DOOR32.SYS, DOOR.SYS and "
-                 "DORINFO1.DEF, and tells them apart by their names.");
-  EndDoor(1);
-}
-
 std::optional<std::string> BoardConfig::ReadWhole(std::string_view dosPath, int& error) {
-  OpenResult opened =
-      os_.Open(dosPath, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
-  if (!opened) {
-    error = opened.error;
-    return std::nullopt;
-  }
-  // A drop file or the settings are a few hundred bytes; a bound keeps a wrong file from
-  // filling the memory.
-  constexpr std::size_t kLargest = 256 * 1024;
-  std::string text;
-  char block[4096];
-  for (long got; (got = opened.file->Read(block, sizeof block)) != 0;) {
-    if (got < 0) FailOnFile(os_, dosPath, kDosReadError);
-    text.append(block, static_cast<std::size_t>(got));
-    if (text.size() > kLargest) {
-      error = kDosReadError;
-      return std::nullopt;
-    }
-  }
-  return text;
+  StartFile file = ReadStartFile(os_, dosPath);
+  if (file.readFailed) FailOnFile(os_, dosPath, kDosReadError);
+  error = file.error;
+  return std::move(file.text);
 }
 
 void BoardConfig::LoadDropFileBoard(DropFileKind kind, const ShortStr& path) {

@@ -76,8 +76,6 @@ class BoardConfig {
                  std::size_t size, std::string& problem);
   // The sysop's line for a board that was not found or cannot be used.
   void ExplainNoBoard();
-  // The drop file to read: the one named, else the first found in the start directory.
-  std::optional<std::pair<DropFileKind, ShortStr>> FindDropFile();
   // Reads the drop file and nimb.toml and makes the board's configuration from them; a file
   // that cannot be used ends the door with exit code 1 and its message.
   void LoadDropFileBoard(DropFileKind kind, const ShortStr& path);

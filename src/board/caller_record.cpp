@@ -144,6 +144,10 @@ void CallerRecord::WriteUserOnEntry() {
 void CallerRecord::TakeTerminalModes() {
   AnsiEnabled = (Record.Attribute1 & 0x08) != 0;
   AvatarEnabled = (Record.Attribute2 & 0x02) != 0;
+  if (AvatarEnabled && AvatarAsAnsi) {
+    AvatarEnabled = false;
+    AnsiEnabled = true;
+  }
 }
 
 }  // namespace nimb

@@ -27,6 +27,9 @@ class CallerRecord {
   bool ExitInfoWrittenBack = false;
   bool AnsiEnabled = false;
   bool AvatarEnabled = false;
+  // The caller's terminal takes no AVATAR (a UTF-8 caller): an AVATAR caller is taken as ANSI.
+  // The record keeps what the board wrote.
+  bool AvatarAsAnsi = false;
 
   std::uint8_t ComPortNumber = 0;
   bool DorInfoLoaded = false;
@@ -48,7 +51,8 @@ class CallerRecord {
 
   // Clears the record image to zeros (start-up).
   void Clear() { Record = ExitInfoRecord{}; }
-  // The caller's terminal modes as the record gives them (AVATAR wins over ANSI).
+  // The caller's terminal modes as the record gives them (AVATAR wins over ANSI, unless taken
+  // as ANSI).
   void TakeTerminalModes();
   bool LocalCaller() const { return Record.BaudRate == 0; }
 

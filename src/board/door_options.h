@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/caller_charset.h"
 #include "support/short_str.h"
 
 namespace nimb {
@@ -29,6 +30,9 @@ struct DoorOptions {
   std::string IgnoredArguments;
   // NIMB_CALLER_DEL, read at the door's construction.
   CallerDelKey CallerDel = CallerDelKey::Delete;
+  // The character set of the caller's line, as the program set it up: a UTF-8 caller's
+  // terminal knows no AVATAR, so an AVATAR caller is taken as ANSI.
+  CallerCharset Charset = CallerCharset::kCp437;
 };
 
 }  // namespace nimb

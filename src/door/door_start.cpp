@@ -13,6 +13,7 @@ void Door::DoorStart() {
   Caller.DorInfoLoaded = false;
   Caller.Clear();
   Caller.AnsiEnabled = true;
+  Caller.AvatarAsAnsi = Options.Charset == CallerCharset::kUtf8;
 
   Bbs.DetectBoard();
   State.DoorStarted = true;

@@ -61,7 +61,9 @@ void OpenCallerLine(const CallerLineParts& parts) {
   parts.out.WriteAlert("Unable to initialize fossil driver!!");
   ExplainLineFailure(parts);
   parts.out.Write("\a\a\a");
-  EndDoor(0);
+  // A board of today's, which hands down its caller in a drop file, hears of the failure as of
+  // its drop file's; a RemoteAccess board expects 0 from a door.
+  EndDoor(parts.board.BbsDetectState == kBoardDropFile ? 1 : 0);
 }
 
 }  // namespace nimb

@@ -205,5 +205,38 @@ TEST_F(CallerRecordTest, MissingUserOnLeavesNodeOne) {
   EXPECT_FALSE(sim.os.Exists("RA/USERON.BBS"));
 }
 
+// A caller whose line carries UTF-8 has a terminal without AVATAR: an AVATAR caller is taken as
+// ANSI, and the record the board gets back still says AVATAR.
+TEST_F(CallerRecordTest, AUtf8CallerIsTakenAsAnsiAndTheRecordKeepsItsModes) {
+  const struct {
+    const char* what;
+    std::uint8_t attribute1;
+    std::uint8_t attribute2;
+    CallerCharset charset;
+    bool ansi;
+    bool avatar;
+  } cases[] = {
+      {"AVATAR in CP437", 0x00, 0x02, CallerCharset::kCp437, false, true},
+      {"AVATAR in UTF-8", 0x00, 0x02, CallerCharset::kUtf8, true, false},
+      {"AVATAR and ANSI in UTF-8", 0x08, 0x02, CallerCharset::kUtf8, true, false},
+      {"ANSI in UTF-8", 0x08, 0x00, CallerCharset::kUtf8, true, false},
+      {"plain in UTF-8", 0x00, 0x00, CallerCharset::kUtf8, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    board.exitInfo.Attribute1 = c.attribute1;
+    board.exitInfo.Attribute2 = c.attribute2;
+    board.WriteTo(sim.os);
+    door = std::make_unique<Door>(sim.platform);
+    door->Options.Charset = c.charset;
+    EXPECT_EQ(door->Run([&] { door->DoorStart(); }), 0);
+    EXPECT_EQ(door->Caller.AnsiEnabled, c.ansi);
+    EXPECT_EQ(door->Caller.AvatarEnabled, c.avatar);
+    const auto written = FromBytes<ExitInfoRecord>(ExitInfoOnDisk());
+    EXPECT_EQ(written.Attribute1, c.attribute1);
+    EXPECT_EQ(written.Attribute2, c.attribute2);
+  }
+}
+
 }  // namespace
 }  // namespace nimb::test

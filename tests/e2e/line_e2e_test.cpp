@@ -116,7 +116,9 @@ TEST_F(LineEndToEnd, LineThatWillNotOpenEndsTheDoorAndSaysWhy) {
       {"fd:0",
        "NIMB_COM1=fd:0: descriptor 0 is a character device, not a socket; fd:N takes the "
        "caller's connection (stdio the standard streams, a device path a tty)"},
-      {"", "NIMB_COM1=: empty; name the caller's line: a device, fd:N, fd:N:raw or stdio"},
+      {"",
+       "NIMB_COM1=: empty; name the caller's line: a device, fd:N, fd:N:raw, stdio or "
+       "tcp:ADDR:PORT"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);

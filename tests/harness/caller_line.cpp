@@ -179,10 +179,35 @@ void CallerLine::Take(const char* bytes, std::size_t size) {
   {
     std::lock_guard lock(mutex_);
     received_.append(piece);
-    screen_.Feed(kind_ == Kind::TelnetSocket ? TelnetData(piece, answers) : std::string(piece));
+    Show(kind_ == Kind::TelnetSocket ? TelnetData(piece, answers) : std::string(piece));
     changed_.notify_all();
   }
   if (!answers.empty()) Type(answers);
+}
+
+void CallerLine::TakeUtf8() {
+  std::lock_guard lock(mutex_);
+  utf8_ = true;
+}
+
+void CallerLine::Show(const std::string& data) {
+  if (!utf8_) {
+    screen_.Feed(data);
+    return;
+  }
+  // libvterm garbles a character split across two writes: a piece ends after a whole one.
+  std::string text = partialCharacter_ + data;
+  std::size_t whole = text.size();
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;
+    const std::size_t length = byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+    if (length > back) whole = text.size() - back;
+    break;
+  }
+  partialCharacter_ = text.substr(whole);
+  text.resize(whole);
+  screen_.FeedUtf8(text);
 }
 
 // Commands, negotiations and subnegotiations dropped, a doubled IAC one 0xFF; the state carries

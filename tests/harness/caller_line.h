@@ -24,8 +24,9 @@ class CallerLine {
   enum class Kind { Pty, TelnetSocket, Stdio };
 
   explicit CallerLine(Kind kind = Kind::Pty);
-  // The caller's end of a connection the door made itself (to a socket of the test's), which
-  // the line takes over; DoorSetting() is then empty.
+  // The caller's end of a connection the door made itself (to a socket of the test's), or of a
+  // socket pair whose other end the door inherits, which the line takes over; DoorSetting() is
+  // then empty.
   CallerLine(Kind kind, int callerEnd);
   // A caller on the door's standard streams: what the door writes is read from `fromDoor`, the
   // keys go to `toDoor`; the line takes both over.
@@ -36,6 +37,12 @@ class CallerLine {
 
   // The line as NIMB_COM<n> names it: the pty's device, or fd:N for the inherited socket.
   const std::string& DoorSetting() const { return setting_; }
+  // The door's end of the socket, which the door inherits (-1 on a pty or stdio).
+  int DoorEnd() const { return kind_ == Kind::TelnetSocket ? doorEnd_ : -1; }
+
+  // The caller's terminal takes UTF-8 (a door started with --charset utf-8): from now on what
+  // arrives reaches the screen as it is, each piece cut after its last whole character.
+  void TakeUtf8();
 
   bool Type(std::string_view bytes);
 
@@ -63,6 +70,8 @@ class CallerLine {
   void CloseAll();
   void Listen();
   void Take(const char* bytes, std::size_t size);
+  // Feeds the screen what arrived, as CP437 or as whole UTF-8 characters.
+  void Show(const std::string& data);
   // The data bytes of a telnet stream; the answers to the door's negotiation go to `answers`.
   std::string TelnetData(std::string_view bytes, std::string& answers);
   void StopListening();
@@ -79,6 +88,8 @@ class CallerLine {
   std::condition_variable changed_;
   std::string received_;
   CallerScreen screen_;
+  bool utf8_ = false;
+  std::string partialCharacter_;  // a UTF-8 character's first bytes, until the rest comes
   int telnetState_ = 0;
   unsigned char telnetVerb_ = 0;
   std::set<std::pair<unsigned char, unsigned char>> answered_;  // (verb, option) answered once

@@ -88,11 +88,16 @@ std::map<std::string, std::string> DoorSite::DoorEnvironment() const {
 
 std::unique_ptr<ChildProcess> DoorSite::StartDoor(const std::string& line, ProcessOptions options,
                                                   const std::vector<std::string>& arguments) {
+  options.env["NIMB_COM1"] = line;
+  return StartDoorNamingItsLine(std::move(options), arguments);
+}
+
+std::unique_ptr<ChildProcess> DoorSite::StartDoorNamingItsLine(
+    ProcessOptions options, const std::vector<std::string>& arguments) {
   fs::create_directories(board_);
   options.directory = board_.string();
   for (const auto& [name, value] : DoorEnvironment()) options.env[name] = value;
-  options.env["NIMB_CONSOLE"] = "none";
-  options.env["NIMB_COM1"] = line;
+  options.env.emplace("NIMB_CONSOLE", "none");
   std::vector<std::string> argv{ZOMBREL_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return std::make_unique<ChildProcess>(argv, options);

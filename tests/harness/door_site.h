@@ -81,6 +81,10 @@ class DoorSite {
                                           const std::vector<std::string>& arguments = {});
   std::unique_ptr<ChildProcess> StartDoor(const CallerLine& caller, ProcessOptions options = {},
                                           const std::vector<std::string>& arguments = {});
+  // The door with no terminal of the sysop's and no NIMB_COM<n>, as a board of today's starts
+  // it: the line is named in its drop file or by `arguments` (--line).
+  std::unique_ptr<ChildProcess> StartDoorNamingItsLine(
+      ProcessOptions options = {}, const std::vector<std::string>& arguments = {});
   // The door at the sysop's terminal, a tmux pane; `env` is added (NIMB_COM1 for a caller).
   void StartDoorIn(TmuxSession& sysop, std::map<std::string, std::string> env = {});
   // The same for a program that starts the door itself (a shell that opens its line first).

@@ -81,7 +81,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ProcessOp
   }
   posix_spawn_file_actions_adddup2(
       &setup.actions, options.standardOutput >= 0 ? options.standardOutput : out[1], 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, err[1], 2);
+  posix_spawn_file_actions_adddup2(&setup.actions,
+                                   options.standardError >= 0 ? options.standardError : err[1], 2);
   if (!options.directory.empty()) {
     posix_spawn_file_actions_addchdir_np(&setup.actions, options.directory.c_str());
   }

@@ -36,6 +36,9 @@ struct ProcessOptions {
   // /dev/null and the captured output.
   int standardInput = -1;
   int standardOutput = -1;
+  // A descriptor for the program's stderr (a caller's socket on 0, 1 and 2, as inetd gives),
+  // in place of the captured error output.
+  int standardError = -1;
 };
 
 class ChildProcess {

@@ -17,15 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "harness/board_port.h"
+#include "harness/line_io.h"
 #include "harness/temp_dir.h"
 #include "harness/unprivileged.h"
+#include "platform/posix/named_line.h"
 
 namespace nimb {
 namespace {
 
+using test::BoardPort;
 using test::CheckUnprivileged;
+using test::ReadUpTo;
+using test::ReceiveFromLine;
 using test::RunningAsRoot;
 using test::TempDir;
+using test::TransmitString;
 using test::WriteFile;
 
 // Only so that a broken line cannot hang the test run; nothing is timed.
@@ -72,6 +79,11 @@ TEST(LineSelectionParse, WhatEachSettingNames) {
       {"/dev/ttyUSB0", LineSetting::Device("/dev/ttyUSB0")},
       {"/Dev/TTYUSB0", LineSetting::Device("/Dev/TTYUSB0")},
       {"stdio2", LineSetting::Device("stdio2")},
+      // A board that waits for the door on a TCP port.
+      {"tcp:127.0.0.1:5000", LineSetting::Connection(LineKind::kTelnet, {"127.0.0.1", 5000})},
+      {"TCP:[::1]:23:Raw", LineSetting::Connection(LineKind::kRawSocket, {"::1", 23})},
+      {"tcp:localhost:23", std::nullopt},
+      {"tcp:127.0.0.1", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -84,7 +96,7 @@ TEST(LineSelectionParse, AMalformedValueSaysWhatIsWrongAndWhatWorks) {
     const char* value;
     const char* problem;
   } cases[] = {
-      {"", "empty; name the caller's line: a device, fd:N, fd:N:raw or stdio"},
+      {"", "empty; name the caller's line: a device, fd:N, fd:N:raw, stdio or tcp:ADDR:PORT"},
       {"fd:",
        "not a descriptor number; fd:N takes the number of the socket the board leaves "
        "open, as in fd:3"},
@@ -97,6 +109,8 @@ TEST(LineSelectionParse, AMalformedValueSaysWhatIsWrongAndWhatWorks) {
        "telnet"},
       {"fd:3:", "unknown ending \":\";"},
       {"fd:3:raw:more", "unknown ending \":raw:more\";"},
+      {"tcp:localhost:23", "\"localhost\" is no numeric address; tcp:ADDR:PORT takes"},
+      {"tcp:127.0.0.1:0", "\"0\" is no port number from 1 to 65535;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -421,6 +435,164 @@ TEST_F(LineSelectionDriver, NoCarrierOnceTheDoorWasAskedToEnd) {
   askedToEnd = true;
   driver.Refresh();
   EXPECT_FALSE(driver.Status() & kStatusCarrier);
+}
+
+// A line named in place of NIMB_COM<n> (by --line, or by DOOR32.SYS) is the line of every port.
+TEST_F(LineSelectionDriver, ANamedLineStandsForEveryPort) {
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", "/nonexistent/ttyS9"}}));
+  driver.NameLine(LineFromOption(StreamFd()));
+  ASSERT_EQ(driver.Init(0), kFossilSignature) << driver.InitFailure();
+  EXPECT_EQ(driver.Kind(), LineKind::kTelnet);
+  driver.Deinit();
+  ASSERT_EQ(driver.Init(5), kFossilSignature) << driver.InitFailure();
+  EXPECT_EQ(driver.Kind(), LineKind::kTelnet);
+}
+
+TEST_F(LineSelectionDriver, ANamedLineThatWillNotOpenSaysWhereItCameFrom) {
+  const std::string closed = std::to_string(closed_);
+  const std::string pipe = std::to_string(pipe_[0]);
+  const struct {
+    const char* what;
+    PortLine line;
+    std::string failure;
+  } cases[] = {
+      {"--line", LineFromOption("fd:" + closed),
+       "--line fd:" + closed + ": descriptor " + closed + " is not open in the door;"},
+      {"a closed handle", LineForHandle(closed_, SocketProtocol::kTelnet),
+       "DOOR32.SYS names handle " + closed + ": descriptor " + closed +
+           " is not open in the door; the board must start the door with the caller's "
+           "connection open as descriptor " +
+           closed},
+      {"a pipe for a handle", LineForHandle(pipe_[0], SocketProtocol::kTelnet),
+       "DOOR32.SYS names handle " + pipe + ": descriptor " + pipe + " is a pipe;"},
+      {"a local caller", LocalCallerLine(),
+       "DOOR32.SYS says the caller is local (comm type 0): a local caller has no line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixSerialDriver driver(EnvOf({{"NIMB_COM1", StreamFd()}}));
+    driver.NameLine(c.line);
+    EXPECT_EQ(driver.Init(0), 0);
+    EXPECT_EQ(driver.Kind(), LineKind::kNone);
+    EXPECT_TRUE(driver.InitFailure().starts_with(c.failure)) << driver.InitFailure();
+  }
+}
+
+// The board's terminal on a descriptor: used as the device, given back as found, never closed.
+TEST_F(LineSelectionDriver, ATerminalHandedDownIsTheLineAndStaysTheBoards) {
+  const int tty = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(tty, 0);
+  copies_.push_back(tty);
+  PosixSerialDriver driver(EnvOf({}));
+  driver.NameLine(LineForHandle(tty, SocketProtocol::kTelnet));
+  ASSERT_EQ(driver.Init(0), kFossilSignature) << driver.InitFailure();
+  EXPECT_EQ(driver.Kind(), LineKind::kDevice);
+  EXPECT_EQ(driver.WaitDescriptor(), tty);
+
+  TransmitString(driver, "hi");
+  driver.WaitDrained();
+  EXPECT_EQ(ReadUpTo(pty_.master(), 2), "hi");
+  ASSERT_EQ(write(pty_.master(), "ab", 2), 2);
+  EXPECT_EQ(ReceiveFromLine(driver, 2), "ab");
+
+  driver.Deinit();
+  EXPECT_NE(fcntl(tty, F_GETFD), -1) << "closed";
+  EXPECT_EQ(fcntl(tty, F_GETFL) & O_NONBLOCK, 0) << "not given back blocking, as found";
+  ASSERT_EQ(driver.Init(0), kFossilSignature);
+  EXPECT_EQ(driver.WaitDescriptor(), tty);
+  driver.SetDtr(false);
+  driver.Refresh();
+  EXPECT_FALSE(driver.Status() & kStatusCarrier) << "hung up";
+  EXPECT_NE(fcntl(tty, F_GETFD), -1) << "closed by the hang-up";
+}
+
+// A board that waits on a TCP port: the door connects, speaks telnet or raw, hangs up with a
+// shutdown, and closes the socket that is its own when the line goes.
+TEST(LineSelectionConnection, TheDoorConnectsToTheBoardAndClosesItsOwnSocket) {
+  const struct {
+    const char* ending;
+    LineKind kind;
+    std::string first;
+  } cases[] = {
+      {"", LineKind::kTelnet, "\xff\xfb\x00"},
+      {":raw", LineKind::kRawSocket, "hi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    BoardPort board;
+    ASSERT_TRUE(board.Listening());
+    auto driver =
+        std::make_unique<PosixSerialDriver>(EnvOf({{"NIMB_COM1", board.Setting(c.ending)}}));
+    ASSERT_EQ(driver->Init(0), kFossilSignature) << driver->InitFailure();
+    EXPECT_EQ(driver->Kind(), c.kind);
+    const int peer = board.Accept();
+    ASSERT_GE(peer, 0);
+    TransmitString(*driver, "hi");
+    driver->Flush();
+    EXPECT_EQ(ReadUpTo(peer, c.first.size()), c.first);
+    const int fd = driver->WaitDescriptor();
+    driver.reset();
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the door's own socket was left open";
+    close(peer);
+  }
+}
+
+TEST(LineSelectionConnection, HangingUpShutsTheConnectionDown) {
+  BoardPort board;
+  ASSERT_TRUE(board.Listening());
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", board.Setting(":raw")}}));
+  ASSERT_EQ(driver.Init(0), kFossilSignature) << driver.InitFailure();
+  const int peer = board.Accept();
+  ASSERT_GE(peer, 0);
+  driver.SetDtr(false);
+  EXPECT_FALSE(driver.Status() & kStatusCarrier);
+  char byte = 0;
+  EXPECT_EQ(read(peer, &byte, 1), 0) << "the board sees the end of the connection";
+  close(peer);
+}
+
+TEST(LineSelectionConnection, ABoardThatDoesNotListenIsARefusedConnection) {
+  BoardPort gone;
+  ASSERT_TRUE(gone.Listening());
+  const std::string setting = gone.Setting();
+  gone.Close();
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", setting}}));
+  EXPECT_EQ(driver.Init(0), 0);
+  EXPECT_EQ(driver.Kind(), LineKind::kNone);
+  EXPECT_EQ(driver.InitFailure(), "NIMB_COM1=" + setting +
+                                      ": connection refused: nothing listens on 127.0.0.1:" +
+                                      std::to_string(gone.Port()) +
+                                      "; the board must wait for the door on that port before it "
+                                      "starts the door");
+}
+
+// A UTF-8 caller: the door's CP437 goes out as UTF-8, the caller's UTF-8 keys come in as CP437,
+// a character split between two reads too; until it is whole no key is waiting.
+TEST_F(LineSelectionDriver, AUtf8CallerGetsGlyphsAndTypesCp437) {
+  PosixSerialDriver driver(EnvOf({{"NIMB_COM1", StreamFd(":raw")}}));
+  driver.SetCharset(CallerCharset::kUtf8);
+  ASSERT_EQ(driver.Init(0), kFossilSignature);
+  const std::string shown = "\xC9\xCD\x1B[1;33m\xDB\x01";
+  TransmitString(driver, shown);
+  driver.Flush();
+  const std::string utf8 = "╔═\x1B[1;33m█☺";
+  EXPECT_EQ(ReadUpTo(stream_[1], utf8.size()), utf8);
+
+  ASSERT_EQ(write(stream_[1], "caf\xC3", 4), 4);
+  EXPECT_EQ(ReceiveFromLine(driver, 3), "caf");
+  driver.Refresh();
+  EXPECT_FALSE(driver.Status() & kStatusDataWaiting) << "half a character is no key";
+  ASSERT_EQ(write(stream_[1], "\xA9", 1), 1);
+  EXPECT_EQ(ReceiveFromLine(driver, 1), "\x82");
+
+  // Taken again after a program, the line starts afresh: half a character is forgotten.
+  ASSERT_EQ(write(stream_[1], "\xE2\x96", 2), 2);
+  driver.Refresh();
+  EXPECT_FALSE(driver.Status() & kStatusDataWaiting);
+  driver.Deinit();
+  ASSERT_EQ(driver.Init(0), kFossilSignature);
+  ASSERT_EQ(write(stream_[1], "\x91x", 2), 2);
+  EXPECT_EQ(ReceiveFromLine(driver, 1), "x");
 }
 
 }  // namespace

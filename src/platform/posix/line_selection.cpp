@@ -12,7 +12,7 @@ namespace nimb {
 
 namespace {
 
-constexpr std::string_view kLineForms = "a device, fd:N, fd:N:raw or stdio";
+constexpr std::string_view kLineForms = "a device, fd:N, fd:N:raw, stdio or tcp:ADDR:PORT";
 
 std::optional<int> DescriptorNumber(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -42,6 +42,13 @@ std::string LineVariable(int port) {
 ParsedLine ParseLineValue(std::string_view value) {
   if (value.empty()) return Malformed("empty; name the caller's line: " + std::string(kLineForms));
   if (EqualIgnoringCase(value, "stdio")) return {LineSetting::Stdio(), {}};
+  constexpr std::string_view kTcp = "tcp:";
+  if (StartsWithIgnoringCase(value, kTcp)) {
+    ParsedBoardAddress parsed = ParseBoardAddress(value.substr(kTcp.size()));
+    if (!parsed.address) return Malformed(std::move(parsed.problem));
+    const LineKind kind = parsed.raw ? LineKind::kRawSocket : LineKind::kTelnet;
+    return {LineSetting::Connection(kind, std::move(*parsed.address)), {}};
+  }
   constexpr std::string_view kFd = "fd:";
   if (!StartsWithIgnoringCase(value, kFd)) return {LineSetting::Device(std::string(value)), {}};
   std::string_view rest = value.substr(kFd.size());
@@ -85,16 +92,25 @@ std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env
   return LineForPort(port, env).setting;
 }
 
-std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped) {
+std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped,
+                                    std::string* failure) {
+  const auto protocol = setting.kind == LineKind::kTelnet ? TelnetLine::Protocol::kTelnet
+                                                          : TelnetLine::Protocol::kRaw;
   switch (setting.kind) {
     case LineKind::kDevice:
+      if (setting.path.empty()) return std::make_unique<TtyLine>(setting.fd, std::move(stopped));
       return std::make_unique<TtyLine>(setting.path, std::move(stopped));
     case LineKind::kTelnet:
-      return std::make_unique<TelnetLine>(setting.fd, TelnetLine::Protocol::kTelnet,
-                                          std::move(stopped));
-    case LineKind::kRawSocket:
-      return std::make_unique<TelnetLine>(setting.fd, TelnetLine::Protocol::kRaw,
-                                          std::move(stopped));
+    case LineKind::kRawSocket: {
+      if (!setting.board) return std::make_unique<TelnetLine>(setting.fd, protocol, stopped);
+      BoardConnection connection = ConnectToBoard(*setting.board, kBoardConnectMs, stopped);
+      if (connection.fd < 0) {
+        if (failure != nullptr) *failure = std::move(connection.failure);
+        return nullptr;
+      }
+      return std::make_unique<TelnetLine>(connection.fd, protocol, std::move(stopped),
+                                          LineOwner::kDoor);
+    }
     case LineKind::kStdio:
       return std::make_unique<StdioLine>(std::move(stopped));
     case LineKind::kNone:
@@ -110,8 +126,19 @@ PosixSerialDriver::~PosixSerialDriver() {
   Deinit();
 }
 
+void PosixSerialDriver::SetCharset(CallerCharset charset) {
+  if (charset == CallerCharset::kUtf8) {
+    utf8Output_ = std::make_unique<Utf8CallerOutput>();
+    utf8Keys_ = std::make_unique<Utf8CallerKeys>();
+  } else {
+    utf8Output_.reset();
+    utf8Keys_.reset();
+  }
+  translatedKeys_.Clear();
+}
+
 std::uint16_t PosixSerialDriver::Init(int port) {
-  const PortLine chosen = LineForPort(port, env_);
+  const PortLine chosen = named_ ? *named_ : LineForPort(port, env_);
   std::string failure;
   if (line_ && port == port_) {
     inUse_ = line_->Init(port) == kFossilSignature;
@@ -120,15 +147,22 @@ std::uint16_t PosixSerialDriver::Init(int port) {
     Deinit();
     line_.reset();
     port_ = -1;
-    auto line = chosen.setting ? MakeLine(*chosen.setting, stopped_) : nullptr;
+    std::string notMade;
+    auto line = chosen.setting ? MakeLine(*chosen.setting, stopped_, &notMade) : nullptr;
     if (line) line->SetBlockedSendCheck(blockedSendCheck());
     if (line && line->Init(port) == kFossilSignature) {
       line_ = std::move(line);
       port_ = port;
       inUse_ = true;
     } else {
-      failure = line ? line->InitFailure() : chosen.problem;
+      failure = line ? line->InitFailure() : !notMade.empty() ? notMade : chosen.problem;
     }
+  }
+  // Whatever a program sent or took meanwhile, the translation starts afresh.
+  if (inUse_ && utf8Output_) {
+    utf8Output_->Reset();
+    utf8Keys_->Reset();
+    translatedKeys_.Clear();
   }
   if (failure.empty()) failure = "the line did not open";
   initFailure_ = inUse_ ? std::string() : chosen.origin + ": " + failure;
@@ -150,9 +184,33 @@ void PosixSerialDriver::Deinit() {
 
 std::uint8_t PosixSerialDriver::Receive() {
   if (!line_) return 0;
-  const std::uint8_t byte = line_->Receive();
-  KeepStatus(line_->KeptStatus());
+  if (!utf8Keys_) {
+    const std::uint8_t byte = line_->Receive();
+    KeepStatus(line_->KeptStatus());
+    return byte;
+  }
+  TranslateReceived();
+  const std::uint8_t byte = translatedKeys_.Empty() ? 0 : translatedKeys_.Take();
+  TranslateReceived();
+  KeepStatus(WithTranslatedKeys(line_->KeptStatus()));
   return byte;
+}
+
+void PosixSerialDriver::TranslateReceived() {
+  // A bound, so that a flood of bytes that make no key cannot hold the door here.
+  constexpr int kMostBytes = 4096;
+  for (int taken = 0; translatedKeys_.Empty() && taken < kMostBytes &&
+                      (line_->KeptStatus() & kStatusDataWaiting) != 0;
+       ++taken) {
+    if (const auto key = utf8Keys_->Feed(line_->Receive())) translatedKeys_.Append(*key);
+  }
+}
+
+// Data is waiting when a translated key is; the bytes of a character not yet complete are not
+// a key.
+std::uint16_t PosixSerialDriver::WithTranslatedKeys(std::uint16_t status) const {
+  return static_cast<std::uint16_t>(translatedKeys_.Empty() ? status & ~kStatusDataWaiting
+                                                            : status | kStatusDataWaiting);
 }
 
 void PosixSerialDriver::SetDtr(bool raised) {
@@ -183,7 +241,11 @@ int PosixSerialDriver::ProgramDescriptor() const {
 }
 
 std::uint16_t PosixSerialDriver::ReadStatus() {
-  return line_ ? line_->ReadStatus() : 0;
+  if (!line_) return 0;
+  const std::uint16_t status = line_->ReadStatus();
+  if (!utf8Keys_) return status;
+  TranslateReceived();
+  return WithTranslatedKeys(status);
 }
 
 bool PosixSerialDriver::WaitUntilSent() {
@@ -191,7 +253,15 @@ bool PosixSerialDriver::WaitUntilSent() {
 }
 
 void PosixSerialDriver::WriteOut(const std::uint8_t* bytes, std::size_t n) {
-  if (line_) line_->WriteOut(bytes, n);
+  if (!line_) return;
+  if (!utf8Output_) {
+    line_->WriteOut(bytes, n);
+    return;
+  }
+  const std::string_view translated = utf8Output_->Translate(bytes, n);
+  if (!translated.empty()) {
+    line_->WriteOut(reinterpret_cast<const std::uint8_t*>(translated.data()), translated.size());
+  }
 }
 
 }  // namespace nimb

@@ -1,8 +1,11 @@
 // Which line is the caller's: NIMB_COM<n> for COM n (port index n - 1) names a device path,
-// `fd:N` (an inherited socket spoken to in telnet), `fd:N:raw` (the socket without telnet) or
-// `stdio`, the keywords in any letter case; unset, COM n is /dev/ttyS<n-1>. PosixSerialDriver is
-// the one SerialDriver of a run: Init(port) picks the line of that port and hands every call on
-// to it, and says why when the line will not open.
+// `fd:N` (an inherited socket spoken to in telnet), `fd:N:raw` (the socket without telnet),
+// `stdio`, or `tcp:ADDR:PORT` (`:raw` after it without telnet: a board that waits for the door
+// on a TCP port), the keywords in any letter case; unset, COM n is /dev/ttyS<n-1>. The door may
+// be told of its line in another way (named_line.h), which then stands for every port.
+// PosixSerialDriver is the one SerialDriver of a run: Init(port) picks the line of that port
+// and hands every call on to it, says why when the line will not open, and translates for a
+// UTF-8 caller.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/caller_charset.h"
+#include "platform/posix/board_connection.h"
 #include "platform/posix/posix_line.h"
 #include "platform/posix/program_line.h"
 #include "platform/serial_driver.h"
@@ -21,14 +26,20 @@ namespace nimb {
 
 struct LineSetting {
   LineKind kind = LineKind::kNone;
-  std::string path;  // kDevice
-  int fd = -1;       // kTelnet, kRawSocket
+  std::string path;  // kDevice opened by its path
+  int fd = -1;       // kTelnet, kRawSocket, and kDevice handed down as a descriptor
+  // kTelnet, kRawSocket: the board to connect to, in place of a descriptor.
+  std::optional<BoardAddress> board;
 
   static LineSetting Device(std::string devicePath) {
-    return {LineKind::kDevice, std::move(devicePath), -1};
+    return {LineKind::kDevice, std::move(devicePath), -1, {}};
   }
-  static LineSetting Socket(LineKind kind, int socketFd) { return {kind, {}, socketFd}; }
-  static LineSetting Stdio() { return {LineKind::kStdio, {}, -1}; }
+  static LineSetting InheritedDevice(int deviceFd) { return {LineKind::kDevice, {}, deviceFd, {}}; }
+  static LineSetting Socket(LineKind kind, int socketFd) { return {kind, {}, socketFd, {}}; }
+  static LineSetting Connection(LineKind kind, BoardAddress address) {
+    return {kind, {}, -1, std::move(address)};
+  }
+  static LineSetting Stdio() { return {LineKind::kStdio, {}, -1, {}}; }
 
   bool operator==(const LineSetting&) const = default;
 };
@@ -46,7 +57,7 @@ struct ParsedLine {
 };
 
 // Reads a NIMB_COM<n> value; malformed are: empty, `fd:` without a descriptor number, a negative
-// or non-numeric one, an unknown suffix.
+// or non-numeric one, an unknown suffix, `tcp:` without a numeric address and a port.
 ParsedLine ParseLineValue(std::string_view value);
 // The setting alone; nullopt when the value is malformed.
 std::optional<LineSetting> ParseLineSetting(std::string_view value);
@@ -65,8 +76,10 @@ PortLine LineForPort(int port, const LineEnvLookup& env);
 // Its setting alone; nullopt for a malformed setting or a negative port.
 std::optional<LineSetting> LineSettingForPort(int port, const LineEnvLookup& env);
 
-// The backend for a setting, not opened yet; null for LineKind::kNone.
-std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped = {});
+// The backend for a setting, not opened yet; null for LineKind::kNone. For a board to connect
+// to, the connection is made first; null when it cannot be, and then `failure` says why.
+std::unique_ptr<PosixLine> MakeLine(const LineSetting& setting, PosixLine::StopCheck stopped = {},
+                                    std::string* failure = nullptr);
 
 class PosixSerialDriver final : public SerialDriver, public ProgramLine {
  public:
@@ -75,9 +88,16 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   PosixSerialDriver(const PosixSerialDriver&) = delete;
   PosixSerialDriver& operator=(const PosixSerialDriver&) = delete;
 
-  // Opens the line that the environment names for `port`; answers 0 when the setting is
-  // malformed or the line cannot be opened. Asked again for the port that is open, it answers
-  // kFossilSignature and keeps the line; asked for the port it released, it takes that line
+  // From now on the caller's line is `line` whatever the port (the line the board named in its
+  // drop file or on the command line), in place of NIMB_COM<n>.
+  void NameLine(PortLine line) { named_ = std::move(line); }
+  // The caller's character set; with UTF-8 the bytes the door sends and the keys it receives
+  // are translated (caller_charset.h).
+  void SetCharset(CallerCharset charset);
+
+  // Opens the line that the environment (or NameLine) names for `port`; answers 0 when the
+  // setting is malformed or the line cannot be opened. Asked again for the port that is open, it
+  // answers kFossilSignature and keeps the line; asked for the port it released, it takes that line
   // back (the same socket, with its telnet state).
   std::uint16_t Init(int port) override;
   // After an Init that answered 0: the setting, its value and why it gave no line, with the
@@ -105,12 +125,22 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   void WriteOut(const std::uint8_t* bytes, std::size_t n) override;
 
  private:
+  // Takes what the line received through the UTF-8 translation until a key is complete or the
+  // line holds no more.
+  void TranslateReceived();
+  std::uint16_t WithTranslatedKeys(std::uint16_t status) const;
+
   LineEnvLookup env_;
   PosixLine::StopCheck stopped_;
+  std::optional<PortLine> named_;
   std::unique_ptr<PosixLine> line_;  // the line of port_, in use or released
   int port_ = -1;
   bool inUse_ = false;
   std::string initFailure_;
+  // For a UTF-8 caller: the translation both ways, and keys translated and not yet taken.
+  std::unique_ptr<Utf8CallerOutput> utf8Output_;
+  std::unique_ptr<Utf8CallerKeys> utf8Keys_;
+  line_io::ReceiveQueue translatedKeys_;
 };
 
 }  // namespace nimb

@@ -18,6 +18,10 @@ namespace nimb {
 
 enum class LineKind { kNone, kDevice, kTelnet, kRawSocket, kStdio };
 
+// Whose a line's descriptor is: the board's, handed down and never closed by the door, or the
+// door's own (a connection it made), which it closes at its end.
+enum class LineOwner { kBoard, kDoor };
+
 namespace line_io {
 
 // Bytes received and not yet taken by the door.

@@ -104,6 +104,7 @@ int PosixOs::PendingSignal() {
 }
 
 void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
+  if (stderrIsCallersLine_) return;
   if (holdDiagnostics_) {
     if (heldDiagnostics_.size() < kHeldDiagnostics) heldDiagnostics_.emplace_back(utf8Line);
     return;

@@ -20,7 +20,8 @@ class PosixOs final : public HostOs {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
   int PendingSignal() override;
-  // A line to stderr; held while HoldDiagnostics says so.
+  // A line to stderr; held while HoldDiagnostics says so, dropped when stderr is the caller's
+  // line.
   void WriteDiagnostic(std::string_view utf8Line) override;
   // posix_spawn with the argument vector and the door's environment. A program without the line
   // gets the program terminal on its standard streams (or /dev/null), one that keeps it the
@@ -46,6 +47,9 @@ class PosixOs final : public HostOs {
   // them out in order.
   void HoldDiagnostics(bool hold);
   static constexpr std::size_t kHeldDiagnostics = 200;
+  // Stderr is the caller's line (a socket on 0, 1 and 2, as inetd gives): no diagnostic may go
+  // there. The system log still gets those the door logs.
+  void KeepDiagnosticsOffStderr() { stderrIsCallersLine_ = true; }
 
   // Installs the handlers of SIGHUP, SIGTERM and SIGINT, which only note the signal, and
   // ignores SIGPIPE so that a vanished caller is seen as a lost carrier, not a killed door.
@@ -71,6 +75,7 @@ class PosixOs final : public HostOs {
   ProgramLine* line_ = nullptr;
   int programTerminal_ = -1;
   bool holdDiagnostics_ = false;
+  bool stderrIsCallersLine_ = false;
   std::vector<std::string> heldDiagnostics_;
   std::vector<Detached> detached_;
 };

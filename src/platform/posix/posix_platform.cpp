@@ -14,27 +14,16 @@ namespace nimb {
 
 namespace {
 
-// The COM ports a board's drop file can name.
-constexpr int kPorts = 8;
-
 SysopTerminal::Note DiagnosticsOf(Os& os) {
   return [&os](std::string_view line) { os.WriteDiagnostic(line); };
 }
 
 }  // namespace
 
-bool CallerOnStdio(Os& os) {
-  for (int port = 0; port < kPorts; ++port) {
-    const auto value = os.GetEnv(LineVariable(port));
-    const auto setting = value ? ParseLineSetting(*value) : std::nullopt;
-    if (setting && setting->kind == LineKind::kStdio) return true;
-  }
-  return false;
-}
-
-PosixPlatform::PosixPlatform()
-    : terminal_(SysopTerminal::Choose(os_.GetEnv("NIMB_CONSOLE").value_or("auto"),
-                                      CallerOnStdio(os_), DiagnosticsOf(os_))),
+PosixPlatform::PosixPlatform(const Setup& setup)
+    : callerLine_(ChooseCallerLine(setup)),
+      charset_(ReadCharset(setup)),
+      terminal_(ChooseTerminal()),
       speaker_(MakeSpeaker(os_.GetEnv("NIMB_SPEAKER").value_or("auto"), clock_,
                            terminal_.Descriptor(), {}, DiagnosticsOf(os_))),
       console_(MakeConsole()),
@@ -50,6 +39,8 @@ PosixPlatform::PosixPlatform()
                 line_,
                 console_ ? static_cast<AttachableConsole&>(*console_) : Platform::NoConsole()} {
   PosixOs::InstallSignalHandlers();
+  if (callerLine_.named) line_.NameLine(*callerLine_.named);
+  line_.SetCharset(charset_);
   os_.SetProgramTerminal(terminal_.Descriptor());
   // A program run with the line kept (*H) inherits the caller's socket or device.
   os_.ShareLineWithPrograms(&line_);
@@ -65,6 +56,42 @@ std::unique_ptr<ConsoleServer> PosixPlatform::MakeConsole() {
   const auto setting = os_.GetEnv("NIMB_CONSOLE_SOCKET");
   if (!setting || setting->empty()) return nullptr;
   return std::make_unique<ConsoleServer>(*setting, geteuid());
+}
+
+PosixPlatform::CallerLineChoice PosixPlatform::ChooseCallerLine(const Setup& setup) {
+  // What is said while the line is being named waits until it is known whether stderr is on it.
+  os_.HoldDiagnostics(true);
+  CallerLineChoice choice;
+  if (setup.nameLine) choice.named = setup.nameLine(os_);
+  if (choice.named) {
+    if (choice.named->setting) choice.place = CallerLinePlace::Of(*choice.named->setting);
+  } else {
+    choice.place =
+        CallerLinePlace::OfPorts([this](std::string_view name) { return os_.GetEnv(name); });
+  }
+  if (choice.place.Uses(STDERR_FILENO)) os_.KeepDiagnosticsOffStderr();
+  os_.HoldDiagnostics(false);
+  return choice;
+}
+
+CallerCharset PosixPlatform::ReadCharset(const Setup& setup) {
+  if (setup.charset) return *setup.charset;
+  const auto value = os_.GetEnv("NIMB_CHARSET");
+  if (!value || value->empty()) return CallerCharset::kCp437;
+  if (const auto charset = ParseCallerCharset(*value)) return *charset;
+  os_.WriteDiagnostic("NIMB_CHARSET=" + *value +
+                      ": unknown value (known: cp437, utf-8); the caller's line carries CP437.");
+  return CallerCharset::kCp437;
+}
+
+SysopTerminal PosixPlatform::ChooseTerminal() {
+  const CallerLinePlace& place = callerLine_.place;
+  SysopTerminal terminal = SysopTerminal::Choose(os_.GetEnv("NIMB_CONSOLE").value_or("auto"),
+                                                 place.OnStandardStreams(), DiagnosticsOf(os_));
+  if (!terminal.Present() || !place.Uses(terminal.Descriptor())) return terminal;
+  os_.WriteDiagnostic(
+      "The sysop's terminal is the caller's line; nothing is drawn there and no keys are read.");
+  return {};
 }
 
 std::unique_ptr<LocalScreen> PosixPlatform::MakeScreen() {

@@ -52,12 +52,13 @@ std::string NotAConnection(int fd) {
 
 }  // namespace
 
-TelnetLine::TelnetLine(int fd, Protocol protocol, StopCheck stopped)
-    : PosixLine(std::move(stopped)), fd_(fd), protocol_(protocol) {}
+TelnetLine::TelnetLine(int fd, Protocol protocol, StopCheck stopped, LineOwner owner)
+    : PosixLine(std::move(stopped)), fd_(fd), protocol_(protocol), owner_(owner) {}
 
 TelnetLine::~TelnetLine() {
   if (open_) Deinit();
   if (telnet_ != nullptr) telnet_free(telnet_);
+  if (owner_ == LineOwner::kDoor && fd_ >= 0) close(fd_);
 }
 
 std::uint16_t TelnetLine::Init(int) {

@@ -2,8 +2,9 @@
 // telnet through libtelnet (binary mode asked for both ways, 0xFF doubled on the wire, the
 // caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR, the
 // subnegotiations of options not agreed and overlong ones dropped before libtelnet), or
-// raw, the bytes as they are. The socket stays the board's: the descriptor is never closed.
-// Deinit releases it (the blocking mode it was found in put back, nothing read from it) and a
+// raw, the bytes as they are. A socket the board hands down stays the board's: the descriptor
+// is never closed; one the door connected itself is closed when the line goes. Deinit releases
+// it (the blocking mode it was found in put back, nothing read from it) and a
 // later Init takes it back as it was: the telnet state (binary mode, the options agreed) lasts
 // for the whole run, so the caller is negotiated with once.
 #pragma once
@@ -25,7 +26,8 @@ class TelnetLine final : public PosixLine {
  public:
   enum class Protocol { kTelnet, kRaw };
 
-  TelnetLine(int fd, Protocol protocol, StopCheck stopped = {});
+  TelnetLine(int fd, Protocol protocol, StopCheck stopped = {},
+             LineOwner owner = LineOwner::kBoard);
   ~TelnetLine() override;
   TelnetLine(const TelnetLine&) = delete;
   TelnetLine& operator=(const TelnetLine&) = delete;
@@ -66,6 +68,7 @@ class TelnetLine final : public PosixLine {
 
   int fd_;
   Protocol protocol_;
+  LineOwner owner_;
   bool open_ = false;     // the door uses the descriptor
   bool started_ = false;  // it did once: the telnet state and what was received are kept
   bool foundNonBlocking_ = false;

@@ -27,12 +27,28 @@ long long MonotonicNs() {
 TtyLine::TtyLine(std::string path, StopCheck stopped)
     : PosixLine(std::move(stopped)), path_(std::move(path)) {}
 
+TtyLine::TtyLine(int inheritedFd, StopCheck stopped)
+    : PosixLine(std::move(stopped)), inheritedFd_(inheritedFd) {}
+
 TtyLine::~TtyLine() {
   if (fd_ >= 0) Deinit();
 }
 
 std::uint16_t TtyLine::Init(int) {
   if (fd_ >= 0) return Opened();
+  const std::uint16_t answer = inheritedFd_ >= 0 ? TakeInherited() : Open();
+  if (answer != kFossilSignature) return answer;
+  int bits = 0;
+  // A pty answers ENOTTY (some drivers EINVAL): it has no modem lines.
+  modemLines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
+  hungUp_ = false;
+  haveSeenModemLines_ = false;
+  received_.Clear();
+  Refresh();
+  return Opened();
+}
+
+std::uint16_t TtyLine::Open() {
   const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Refused(line_io::DeviceOpenFailure(errno));
   // Not a terminal (tcgetattr answers ENOTTY): not a line.
@@ -44,13 +60,28 @@ std::uint16_t TtyLine::Init(int) {
                               "for a socket the board hands down)");
   }
   fd_ = fd;
-  int bits = 0;
-  // A pty answers ENOTTY (some drivers EINVAL): it has no modem lines.
-  modemLines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
-  hungUp_ = false;
-  haveSeenModemLines_ = false;
-  received_.Clear();
-  Refresh();
+  return Opened();
+}
+
+std::uint16_t TtyLine::TakeInherited() {
+  const std::string descriptor = "descriptor " + std::to_string(inheritedFd_);
+  const int flags = fcntl(inheritedFd_, F_GETFL);
+  if (flags < 0) {
+    return Refused(descriptor +
+                   " is not open in the door; the board must start the door with the caller's "
+                   "line open there");
+  }
+  if (!isatty(inheritedFd_)) {
+    return Refused(descriptor + " is " + line_io::DescriptorSort(inheritedFd_) +
+                   ", not a terminal; hand the door the caller's tty, or its socket");
+  }
+  if (!mode_.Take(inheritedFd_, RawKeepingLineSettings)) {
+    return Refused("the terminal on " + descriptor + " refused raw mode");
+  }
+  foundNonBlocking_ = (flags & O_NONBLOCK) != 0;
+  posix_io::SetStatusFlag(inheritedFd_, O_NONBLOCK, true);
+  posix_io::SetDescriptorFlag(inheritedFd_, FD_CLOEXEC, true);
+  fd_ = inheritedFd_;
   return Opened();
 }
 
@@ -63,7 +94,15 @@ void TtyLine::Deinit() {
 void TtyLine::CloseDevice() {
   if (fd_ < 0) return;
   mode_.GiveBack();
-  close(fd_);
+  ReleaseDescriptor();
+}
+
+void TtyLine::ReleaseDescriptor() {
+  if (fd_ == inheritedFd_) {
+    posix_io::SetStatusFlag(fd_, O_NONBLOCK, foundNonBlocking_);
+  } else {
+    close(fd_);
+  }
   fd_ = -1;
 }
 
@@ -125,8 +164,7 @@ void TtyLine::SetDtr(bool raised) {
     // side is what the other side sees, once nobody else holds the device).
     mode_.GiveBack();
     ioctl(fd_, TIOCVHANGUP);
-    close(fd_);
-    fd_ = -1;
+    ReleaseDescriptor();
     hungUp_ = true;
   }
   Refresh();
@@ -144,7 +182,8 @@ void TtyLine::Break(bool on) {
 void TtyLine::ShareWithProgram(bool shared) {
   if (fd_ < 0) return;
   posix_io::SetDescriptorFlag(fd_, FD_CLOEXEC, !shared);
-  posix_io::SetStatusFlag(fd_, O_NONBLOCK, !shared);
+  // A program gets the device blocking, or an inherited one as the board gave it.
+  posix_io::SetStatusFlag(fd_, O_NONBLOCK, shared ? foundNonBlocking_ : true);
 }
 
 void TtyLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {

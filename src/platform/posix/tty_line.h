@@ -1,7 +1,8 @@
-// The caller on a serial or pty device. The device is put in raw mode with its speeds and flow
-// control as found, and its settings are put back on Deinit. The carrier comes from the modem
-// lines (DCD) where the device has them; a pty has none, and there the carrier is gone when
-// the other side hung up.
+// The caller on a serial or pty device, opened by its path or inherited from the board as a
+// descriptor (which the door never closes, and gives back in the blocking mode it found). The
+// device is put in raw mode with its speeds and flow control as found, and its settings are put
+// back on Deinit. The carrier comes from the modem lines (DCD) where the device has them; a pty
+// has none, and there the carrier is gone when the other side hung up.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,18 @@ namespace nimb {
 class TtyLine final : public PosixLine {
  public:
   explicit TtyLine(std::string path, StopCheck stopped = {});
+  // The device on a descriptor the board hands down.
+  explicit TtyLine(int inheritedFd, StopCheck stopped = {});
   ~TtyLine() override;
   TtyLine(const TtyLine&) = delete;
   TtyLine& operator=(const TtyLine&) = delete;
 
-  // Opens the device (the port index is not used: the path names the line).
+  // Opens the device, or takes the inherited descriptor over (non-blocking, close-on-exec); the
+  // port index is not used: the path or the descriptor names the line.
   std::uint16_t Init(int port) override;
   void Deinit() override;
-  // Lowers or raises DTR; a device without modem lines is hung up instead (our side closed),
-  // and reports no carrier from then on.
+  // Lowers or raises DTR; a device without modem lines is hung up instead (our side closed,
+  // or for an inherited one no longer used), and reports no carrier from then on.
   void SetDtr(bool raised) override;
   void PurgeOutput() override;
   void Break(bool on) override;
@@ -45,12 +49,19 @@ class TtyLine final : public PosixLine {
 
  private:
   void FillReceive() override;
+  // Takes the descriptor over: the first step of Init.
+  std::uint16_t Open();
+  std::uint16_t TakeInherited();
   bool Carrier();
   bool CarrierFromModemLines(bool fresh);
   void CloseDevice();
+  // Closes a device the door opened; an inherited one is only no longer used.
+  void ReleaseDescriptor();
 
   std::string path_;
-  int fd_ = -1;
+  int inheritedFd_ = -1;
+  bool foundNonBlocking_ = false;  // an inherited descriptor's blocking mode, as handed down
+  int fd_ = -1;                    // the descriptor in use; -1 while the line is not open
   TerminalMode mode_;
   bool modemLines_ = false;
   bool hungUp_ = false;

@@ -1,0 +1,108 @@
+#include "board/board_search.h"
+
+#include "platform/os.h"
+#include "support/dos_path.h"
+#include "support/text.h"
+
+namespace nimb {
+
+namespace {
+
+// A drop file or the settings are a few hundred bytes.
+constexpr std::size_t kLargestStartFile = 256 * 1024;
+
+bool RemoteAccessBoardThere(Os& os) {
+  if (os.FileExists("Config.RA")) return true;
+  const ShortStr raDir = WithBackslash(os.GetEnv("RA").value_or(""));
+  return os.FileExists((raDir + "Config.RA").view());
+}
+
+// The drop file the setting names; its kind is in its name, as the boards write it:
+// DORINFOn.DEF for any node n.
+BoardPlace NamedDropFile(Os& os, const std::string& dropFileSetting) {
+  BoardPlace place;
+  place.path = ExpandPath(os.DosForm(dropFileSetting), os.CurrentDir());
+  if (!os.FileExists(place.path.view())) return place;
+  const std::string name =
+      UpperCase(place.path.view().substr(DirectoryOf(place.path.view()).size())).str();
+  place.found = BoardPlace::Found::kDropFile;
+  if (name == "DOOR32.SYS") {
+    place.kind = DropFileKind::Door32;
+  } else if (name == "DOOR.SYS") {
+    place.kind = DropFileKind::DoorSys;
+  } else if (name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
+    place.kind = DropFileKind::DorInfo;
+  } else {
+    place.found = BoardPlace::Found::kUnknownDropFile;
+  }
+  return place;
+}
+
+}  // namespace
+
+BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting) {
+  // A drop file named on the command line is the board: CONFIG.RA is not looked for.
+  if (!dropFileSetting.empty()) return NamedDropFile(os, dropFileSetting);
+  BoardPlace place;
+  if (RemoteAccessBoardThere(os)) {
+    place.found = BoardPlace::Found::kRemoteAccess;
+    return place;
+  }
+  for (const DropFileKind kind :
+       {DropFileKind::Door32, DropFileKind::DoorSys, DropFileKind::DorInfo}) {
+    const ShortStr path = startDir + DropFileName(kind);
+    if (os.FileExists(path.view())) {
+      place.found = BoardPlace::Found::kDropFile;
+      place.kind = kind;
+      place.path = path;
+      return place;
+    }
+  }
+  return place;
+}
+
+StartFile ReadStartFile(Os& os, std::string_view dosPath) {
+  StartFile file;
+  OpenResult opened =
+      os.Open(dosPath, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
+  if (!opened) {
+    file.error = opened.error;
+    return file;
+  }
+  std::string text;
+  char block[4096];
+  for (long got; (got = opened.file->Read(block, sizeof block)) != 0;) {
+    if (got < 0) {
+      file.readFailed = true;
+      return file;
+    }
+    text.append(block, static_cast<std::size_t>(got));
+    if (text.size() > kLargestStartFile) {
+      file.error = kDosReadError;
+      return file;
+    }
+  }
+  file.text = std::move(text);
+  return file;
+}
+
+std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting) {
+  // The start directory as BoardConfig::FindDirectories makes it.
+  ShortStr workDir = ShortStr::WithCapacity(80);
+  workDir = os.CurrentDir();
+  ShortStr startDir = ShortStr::WithCapacity(80);
+  startDir = WithBackslash(workDir.view());
+  const BoardPlace place = FindBoard(os, startDir, dropFileSetting);
+  if (place.found != BoardPlace::Found::kDropFile || place.kind != DropFileKind::Door32) {
+    return std::nullopt;
+  }
+  const StartFile file = ReadStartFile(os, place.path.view());
+  if (!file.text) return std::nullopt;
+  try {
+    return ReadDropFile(DropFileKind::Door32, *file.text, os.HostPath(place.path.view()));
+  } catch (const DropFileError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace nimb
