@@ -61,6 +61,25 @@ std::string RunningChild(const std::string& program) {
   return {};
 }
 
+// Waits until the program has settled into its sleep (state S, with its wait channel named), so
+// that what the dynamic loader opens for a moment at its start (/etc/ld.so.cache) is closed.
+void WaitUntilAsleep(const std::string& pid) {
+  for (int tries = 0; tries < 500; ++tries) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    std::ifstream wchan("/proc/" + pid + "/wchan");
+    std::string channel;
+    std::getline(wchan, channel);
+    if (close != std::string::npos && line.substr(close + 2, 1) == "S" && !channel.empty() &&
+        channel != "0") {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Runs `sleep` as the door would and answers what it had open.
 Descriptors DescriptorsOfAProgram(PosixOs& os, bool keepLine) {
   const std::string program = "/bin/sleep";
@@ -68,6 +87,7 @@ Descriptors DescriptorsOfAProgram(PosixOs& os, bool keepLine) {
     return os.RunProgram({program, "60"}, keepLine, {});
   });
   const std::string pid = RunningChild(program);
+  if (!pid.empty()) WaitUntilAsleep(pid);
   Descriptors seen = pid.empty() ? Descriptors{} : DescriptorsOf(pid);
   if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
   EXPECT_EQ(run.get(), 128 + SIGTERM);
@@ -177,6 +197,7 @@ TEST(PosixPrograms, ADetachedProgramGetsNothingAndIsReapedWithoutAWait) {
   ASSERT_EQ(os.StartDetached({"/bin/sleep", "60"}, {{"NIMB_PAGE_EVENT", "start"}}), "");
   const std::string pid = RunningChild("/bin/sleep");
   ASSERT_FALSE(pid.empty());
+  WaitUntilAsleep(pid);
   EXPECT_EQ(DescriptorsOf(pid),
             (Descriptors{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
   std::ifstream environ("/proc/" + pid + "/environ");
