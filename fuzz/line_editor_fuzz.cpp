@@ -30,9 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nimb::ShortStr text = nimb::ShortStr::WithCapacity(255);
     // Each field ends with Enter; once the keys are spent, one more Enter ends the last.
     while (rig.sim.clock.ElapsedMilliseconds() <= end + 100) {
-      if (rig.sim.clock.ElapsedMilliseconds() > end) rig.sim.line.Type("\r");
+      const std::uint64_t before = rig.sim.clock.ElapsedMilliseconds();
+      if (before > end) rig.sim.line.Type("\r");
       door.Editor.EditLine(text, maxLen, allowed, exits, fill);
       nimb::fuzz::Require(text.size() <= maxLen || maxLen == 0, "the text outgrew its field");
+      // A field that returns at once with no time gone by (one of length 0, which takes
+      // nothing, or one already full) would do so again: editing it over would never end.
+      if (rig.sim.clock.ElapsedMilliseconds() == before) break;
     }
   });
   return 0;
