@@ -129,23 +129,6 @@ TEST(DumpDamagedTest, OverlongCountedStringIsCutToCapacity) {
   EXPECT_EQ(dumped["exitinfo"]["UserName"], std::string(35, 'x'));
 }
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunTool(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), "nimbtool");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunNimbtool(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {code, out.str(), err.str()};
-}
-
 class NimbtoolCliTest : public ScratchDir {};
 
 TEST_F(NimbtoolCliTest, ExitCodesAndMessages) {
@@ -178,7 +161,7 @@ TEST_F(NimbtoolCliTest, ExitCodesAndMessages) {
       {{"mkboard", board, "--from", (dir_ / "bad.json").string()}, 1, "", "bad.json: not JSON"},
   };
   for (const auto& c : cases) {
-    const CliRun run = RunTool(c.args);
+    const ToolRun run = Nimbtool(c.args);
     const std::string what = c.args.empty() ? "(none)" : c.args[0] + " " + run.err;
     EXPECT_EQ(run.code, c.code) << what;
     EXPECT_TRUE(Contains(run.out, c.out)) << what << run.out;
@@ -188,20 +171,20 @@ TEST_F(NimbtoolCliTest, ExitCodesAndMessages) {
 
 TEST_F(NimbtoolCliTest, DumpJsonFeedsMkboardThroughStdin) {
   const std::string board = (dir_ / "a").string();
-  ASSERT_EQ(RunTool({"mkboard", board, "--from", "-"}, R"({"exitinfo": {"UserName": "Ed"}})").code,
+  ASSERT_EQ(Nimbtool({"mkboard", board, "--from", "-"}, R"({"exitinfo": {"UserName": "Ed"}})").code,
             0);
-  const CliRun dumped = RunTool({"dump", board + "/EXITINFO.BBS", "--json"});
+  const ToolRun dumped = Nimbtool({"dump", board + "/EXITINFO.BBS", "--json"});
   ASSERT_EQ(dumped.code, 0) << dumped.err;
   const std::string copy = (dir_ / "b").string();
-  ASSERT_EQ(RunTool({"mkboard", copy, "--from", "-"}, dumped.out).code, 0);
+  ASSERT_EQ(Nimbtool({"mkboard", copy, "--from", "-"}, dumped.out).code, 0);
   EXPECT_EQ(ReadFileBytes(copy + "/EXITINFO.BBS"), ReadFileBytes(board + "/EXITINFO.BBS"));
-  EXPECT_TRUE(Contains(RunTool({"dump", copy + "/EXITINFO.BBS"}).out, "UserName = \"Ed\"\n"));
+  EXPECT_TRUE(Contains(Nimbtool({"dump", copy + "/EXITINFO.BBS"}).out, "UserName = \"Ed\"\n"));
 }
 
 TEST_F(NimbtoolCliTest, ShortFileIsReportedOnStderr) {
   const std::string file = (dir_ / "USERON.BBS").string();
   WriteFileBytes(file, std::vector<std::uint8_t>(300, 0));
-  const CliRun run = RunTool({"dump", file});
+  const ToolRun run = Nimbtool({"dump", file});
   EXPECT_EQ(run.code, 0);
   EXPECT_TRUE(Contains(run.err, "USERON.BBS: record 2 has 86 of its 214 bytes")) << run.err;
   EXPECT_TRUE(Contains(run.out, "[record 2]"));
@@ -237,28 +220,28 @@ TEST(DumpDorinfoTest, LinesAreNamedAndAnyLineEndReads) {
 
 TEST_F(NimbtoolCliTest, DorinfoDumpsAndFeedsMkboardBack) {
   const std::string board = (dir_ / "a").string();
-  ASSERT_EQ(RunTool({"mkboard", board, "--from", "-"},
-                    R"({"exitinfo": {"UserName": "Zoë Roe", "BaudRate": 2400}})")
+  ASSERT_EQ(Nimbtool({"mkboard", board, "--from", "-"},
+                     R"({"exitinfo": {"UserName": "Zoë Roe", "BaudRate": 2400}})")
                 .code,
             0);
-  const CliRun text = RunTool({"dump", board + "/dorinfo1.def"});
+  const ToolRun text = Nimbtool({"dump", board + "/dorinfo1.def"});
   ASSERT_EQ(text.code, 0) << text.err;
   for (const char* line : {"ComPort = \"COM1\"\n", "Speed = \"2400 BAUD,N,8,1\"\n",
                            "FirstName = \"Zoë\"\n", "LastName = \"Roe\"\n"}) {
     EXPECT_TRUE(Contains(text.out, line)) << line << text.out;
   }
-  const CliRun dumped = RunTool({"dump", board + "/DORINFO1.DEF", "--json"});
+  const ToolRun dumped = Nimbtool({"dump", board + "/DORINFO1.DEF", "--json"});
   ASSERT_EQ(dumped.code, 0) << dumped.err;
   const std::string copy = (dir_ / "b").string();
-  ASSERT_EQ(RunTool({"mkboard", copy, "--from", "-"}, dumped.out).code, 0);
+  ASSERT_EQ(Nimbtool({"mkboard", copy, "--from", "-"}, dumped.out).code, 0);
   EXPECT_EQ(ReadFileBytes(copy + "/DORINFO1.DEF"), ReadFileBytes(board + "/DORINFO1.DEF"));
 
   // Another node's file by its name, and any name with --type.
   std::filesystem::copy_file(board + "/DORINFO1.DEF", dir_ / "DORINFO12.DEF");
   std::filesystem::copy_file(board + "/DORINFO1.DEF", dir_ / "node.txt");
-  EXPECT_EQ(RunTool({"dump", (dir_ / "DORINFO12.DEF").string()}).out, text.out);
-  EXPECT_EQ(RunTool({"dump", (dir_ / "node.txt").string(), "--type", "DorInfo"}).out, text.out);
-  EXPECT_EQ(RunTool({"dump", (dir_ / "DORINFOX.DEF").string()}).code, 2);
+  EXPECT_EQ(Nimbtool({"dump", (dir_ / "DORINFO12.DEF").string()}).out, text.out);
+  EXPECT_EQ(Nimbtool({"dump", (dir_ / "node.txt").string(), "--type", "DorInfo"}).out, text.out);
+  EXPECT_EQ(Nimbtool({"dump", (dir_ / "DORINFOX.DEF").string()}).code, 2);
 }
 
 }  // namespace

@@ -19,23 +19,6 @@ namespace {
 
 using namespace std::string_literals;
 
-struct ToolRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-ToolRun Nimbtool(std::vector<std::string> args, const std::string& input = "") {
-  args.insert(args.begin(), "nimbtool");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::istringstream in(input);
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunNimbtool(static_cast<int>(argv.size()), argv.data(), in, out, err);
-  return {code, out.str(), err.str()};
-}
-
 // The door's texts 1 to `last` from a language file, read as the door reads them.
 std::vector<std::string> DoorTexts(const std::vector<std::uint8_t>& ral, std::uint16_t last,
                                    bool coloursOn = true) {

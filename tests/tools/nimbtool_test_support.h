@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "nimbtool/board_writer.h"
+#include "nimbtool/cli.h"
 
 namespace nimbtool::test {
 
@@ -42,6 +44,24 @@ Record RecordAt(const std::vector<std::uint8_t>& bytes, std::size_t index = 0) {
   if (bytes.size() < (index + 1) * sizeof record) throw std::runtime_error("short image");
   std::memcpy(nimb::RecordBytes(record), bytes.data() + index * sizeof record, sizeof record);
   return record;
+}
+
+// nimbtool's whole command line run in the process, `input` as its standard input.
+struct ToolRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+inline ToolRun Nimbtool(std::vector<std::string> args, const std::string& input = "") {
+  args.insert(args.begin(), "nimbtool");
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = RunNimbtool(static_cast<int>(argv.size()), argv.data(), in, out, err);
+  return {code, out.str(), err.str()};
 }
 
 }  // namespace nimbtool::test
