@@ -85,6 +85,7 @@ std::uint8_t TakeFirst(ShortStr& keys) {
 }  // namespace
 
 bool Input::InputPoll() {
+  looks_.Looked();
   if (!parts_.state.DoorStarted) return parts_.keyboard.KeyWaiting();
   parts_.idle.CheckSignal();
   parts_.time.TimerTick();
@@ -263,6 +264,8 @@ std::uint8_t Input::WaitForKey(std::string_view keys) {
 
 void Input::SetStopKeys(std::string_view keys) {
   parts_.device.StopKeys = keys;
+  // The first byte of the display is looked at for a stop key.
+  looks_.LookNext();
   if (!parts_.port.LocalMode) parts_.port.WaitOutputDrained();
 }
 
@@ -286,7 +289,34 @@ bool Input::StopRequested() {
   return true;
 }
 
+void Input::LookAtLineIfStale() {
+  if (!looks_.LineSeenSinceLook()) parts_.port.LookAtLine();
+}
+
+bool Input::KeptKeyWaiting() const {
+  const CommPort& port = parts_.port;
+  return TypeAheadWaiting() || !heldLocal_.empty() || (!port.LocalMode && port.ByteSeenWaiting());
+}
+
+bool Input::StopLookDue() {
+  // A key seen at the last look is looked at before the next byte.
+  return KeptKeyWaiting() || looks_.Due();
+}
+
+void Input::PollAfterOutput(std::size_t bytes) {
+  looks_.CountOutput(bytes);
+  if (!KeptKeyWaiting() && !looks_.Due()) return;
+  const OutputDevice& device = parts_.device;
+  if (!device.StopKeys.empty() && !device.Stopped()) {
+    PollStopKey();
+    return;
+  }
+  LookAtLineIfStale();
+  InputPoll();
+}
+
 void Input::PollStopKey() {
+  LookAtLineIfStale();
   if (StopRequested()) {
     ShortStr& stopKeys = parts_.device.StopKeys;
     stopKeys = ShortStr(std::string_view("\0", 1)) + stopKeys;

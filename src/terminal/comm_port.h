@@ -32,6 +32,8 @@ class CommPort {
   std::uint16_t PortStatus();
   bool CarrierPresent() { return (PortStatus() & kStatusCarrier) != 0; }
   bool ByteWaiting();
+  // A byte waiting as the line was last seen, without asking it.
+  bool ByteSeenWaiting() const { return HasPort() && driver_.DataSeenWaiting(); }
   std::uint8_t ReceiveByte();
   void SendByte(std::uint8_t b);
   void SendText(std::string_view s);
@@ -41,6 +43,11 @@ class CommPort {
   void SetDtr(bool raise);
   // Writes out what the driver collected (the door's idle points).
   void Flush() { driver_.Flush(); }
+  // The status word, data waiting and carrier, from a look at the line now rather than from
+  // what the driver saw last.
+  void LookAtLine() {
+    if (HasPort()) driver_.Refresh();
+  }
 
   bool HasPort() const { return CommPortIndex != kLocalPort; }
   SerialDriver& Driver() { return driver_; }

@@ -70,7 +70,7 @@ void OutputDevice::Write(std::string_view text) {
     const std::size_t n = std::min(text.size(), kDeviceBufferSize);
     DeviceWrite(text.substr(0, n));
     text.remove_prefix(n);
-    parts_.keys.InputPoll();
+    parts_.keys.PollAfterOutput(n);
   }
   // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
   parts_.display.Present(parts_.console.Video(), false);
@@ -152,12 +152,26 @@ void OutputDevice::DeviceWrite(std::string_view chunk) {
   }
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!StopKeys.empty()) {
-      if (!Stopped()) parts_.keys.PollStopKey();
-      if (Stopped()) return;
-      WriteByte(static_cast<std::uint8_t>(text[i++]));
-      continue;
+    if (StopKeys.empty()) {
+      WriteRun(text.substr(i));
+      return;
     }
+    // While stop keys are set, the keys are looked at where they ask to be (a stop key then
+    // takes effect at that byte); the bytes up to the next look go as one run.
+    if (Stopped()) return;
+    if (!parts_.keys.StopLookDue()) {
+      WriteRun(text.substr(i));
+      return;
+    }
+    parts_.keys.PollStopKey();
+    if (Stopped()) return;
+    WriteByte(static_cast<std::uint8_t>(text[i++]));
+  }
+}
+
+void OutputDevice::WriteRun(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
     if (!avatar_.Collecting() && !parts_.filter.Collecting()) {
       const std::size_t run = OrdinaryRun(text.substr(i));
       if (run > 0) {

@@ -57,7 +57,7 @@ class OutputDevice {
 
   // The keys that abort the current display; a 0 in front marks it stopped, and from then on
   // all output is swallowed until the set is cleared. While they are set, the keys are looked at
-  // for a stop key before each byte.
+  // for a stop key before the bytes where they ask to be (KeyInput::StopLookDue).
   ShortStr StopKeys;
   bool Stopped() const { return !StopKeys.empty() && StopKeys[0] == '\0'; }
 
@@ -72,6 +72,8 @@ class OutputDevice {
 
  private:
   void DeviceWrite(std::string_view chunk);
+  // Writes bytes with no look for a stop key between them.
+  void WriteRun(std::string_view text);
   void Centre(std::string_view chunk);
   // Bytes from the start of `text` that no interpreter needs to look at one by one.
   std::size_t OrdinaryRun(std::string_view text) const;
