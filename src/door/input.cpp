@@ -293,19 +293,14 @@ void Input::LookAtLineIfStale() {
   if (!looks_.LineSeenSinceLook()) parts_.port.LookAtLine();
 }
 
-bool Input::KeptKeyWaiting() const {
-  const CommPort& port = parts_.port;
-  return TypeAheadWaiting() || !heldLocal_.empty() || (!port.LocalMode && port.ByteSeenWaiting());
-}
-
 bool Input::StopLookDue() {
   // A key seen at the last look is looked at before the next byte.
-  return KeptKeyWaiting() || looks_.Due();
+  return looks_.Due() || KeptKeyWaiting();
 }
 
 void Input::PollAfterOutput(std::size_t bytes) {
   looks_.CountOutput(bytes);
-  if (!KeptKeyWaiting() && !looks_.Due()) return;
+  if (!looks_.Due() && !KeptKeyWaiting()) return;
   const OutputDevice& device = parts_.device;
   if (!device.StopKeys.empty() && !device.Stopped()) {
     PollStopKey();

@@ -11,12 +11,12 @@
 #include "console/hotkey_table.h"
 #include "door/look_schedule.h"
 #include "support/short_str.h"
+#include "terminal/comm_port.h"
 #include "terminal/key_input.h"
 
 namespace nimb {
 
 class Clock;
-class CommPort;
 class DoorLog;
 class IdlePoint;
 class Keyboard;
@@ -90,7 +90,10 @@ class Input final : public KeyInput {
   bool TypeAheadWaiting() const { return !LocalKeys.empty() || !RemoteKeys.empty(); }
   // Keys taken in and not read, or a byte the line has taken in: what a look would find
   // without looking.
-  bool KeptKeyWaiting() const;
+  bool KeptKeyWaiting() const {
+    const CommPort& port = parts_.port;
+    return TypeAheadWaiting() || !heldLocal_.empty() || (!port.LocalMode && port.ByteSeenWaiting());
+  }
   // A look during output sees the line as it is now, unless a wait has just looked at it.
   void LookAtLineIfStale();
 

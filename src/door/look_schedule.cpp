@@ -5,14 +5,15 @@
 
 namespace nimb {
 
-bool LookSchedule::Due() {
-  return asked_ || written_ >= kLookBytes || idle_.WaitCount() != waitsAtLook_ ||
-         clock_.Ticks() != ticksAtLook_;
+bool LookSchedule::ClockMovedOn() {
+  asksSinceClock_ = 0;
+  return clock_.Ticks() != ticksAtLook_;
 }
 
 void LookSchedule::Looked() {
   written_ = 0;
   asked_ = false;
+  asksSinceClock_ = 0;
   ticksAtLook_ = clock_.Ticks();
   waitsAtLook_ = idle_.WaitCount();
 }

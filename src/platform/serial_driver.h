@@ -57,14 +57,21 @@ class SerialDriver {
   // kept one, looked at again every kBytesPerRefresh bytes, so the bytes between two looks at
   // the line are taken as one run.
   void TransmitWhileCarrier(const std::uint8_t* bytes, std::size_t n) {
-    while (n > 0) {
-      if (bytesUntilRefresh_ == 0) Refresh();
-      const std::size_t run = std::min(n, bytesUntilRefresh_);
-      bytesUntilRefresh_ -= run;
-      if (status_ & kStatusCarrier) Queue(bytes, run);
-      bytes += run;
-      n -= run;
+    if (n < bytesUntilRefresh_ && pending_ + n < buffer_.size()) {
+      // What fits before the next look and into the buffer: the common case.
+      bytesUntilRefresh_ -= n;
+      if (status_ & kStatusCarrier) {
+        std::uint8_t* to = buffer_.data() + pending_;
+        pending_ += n;
+        if (n > 8) {
+          std::memcpy(to, bytes, n);
+        } else {
+          while (n-- > 0) *to++ = *bytes++;  // an echo or a short code: no call
+        }
+      }
+      return;
     }
+    TransmitInRuns(bytes, n);
   }
 
   // The next received byte; only called when Status() says data is waiting.
@@ -127,6 +134,18 @@ class SerialDriver {
       bytes += room;
       n -= room;
       if (pending_ == buffer_.size()) Flush();
+    }
+  }
+
+  // The bytes of TransmitWhileCarrier in runs between looks at the line.
+  [[gnu::noinline]] void TransmitInRuns(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+      if (bytesUntilRefresh_ == 0) Refresh();
+      const std::size_t run = std::min(n, bytesUntilRefresh_);
+      bytesUntilRefresh_ -= run;
+      if (status_ & kStatusCarrier) Queue(bytes, run);
+      bytes += run;
+      n -= run;
     }
   }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/os.h"
 #include "platform/serial_driver.h"
 
 namespace nimb {
 
-class Os;
 class Waits;
 
 inline constexpr std::uint16_t kLocalPort = 255;
@@ -36,7 +36,11 @@ class CommPort {
   bool ByteSeenWaiting() const { return HasPort() && driver_.DataSeenWaiting(); }
   std::uint8_t ReceiveByte();
   void SendByte(std::uint8_t b);
-  void SendText(std::string_view s);
+  void SendText(std::string_view s) {
+    if (!s.empty() && Sending()) {
+      driver_.TransmitWhileCarrier(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    }
+  }
   // Until everything is sent or the carrier is gone; blocks, never spins.
   void WaitOutputDrained();
   void PurgeOutput();
@@ -53,7 +57,8 @@ class CommPort {
   SerialDriver& Driver() { return driver_; }
 
  private:
-  bool Sending();
+  // Whether bytes may go out at all; the carrier is still asked for each one.
+  bool Sending() { return HasPort() && !LocalMode && os_.PendingSignal() == 0; }
 
   SerialDriver& driver_;
   Os& os_;

@@ -65,11 +65,13 @@ OutputDevice::OutputDevice(const Parts& parts)
     : parts_(parts), avatar_(parts.console, parts.terminal), ansi_(parts.console, parts.terminal) {}
 
 void OutputDevice::Write(std::string_view text) {
-  UpdateSpecialBytes();
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.size(), kDeviceBufferSize);
-    DeviceWrite(text.substr(0, n));
-    text.remove_prefix(n);
+  if (parts_.filter.SpecialBytesKey() != specialKey_) UpdateSpecialBytes();
+  const char* next = text.data();
+  for (std::size_t left = text.size(); left > 0;) {
+    const std::size_t n = std::min(left, kDeviceBufferSize);
+    DeviceWrite(std::string_view(next, n));
+    next += n;
+    left -= n;
     parts_.keys.PollAfterOutput(n);
   }
   // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
@@ -77,18 +79,18 @@ void OutputDevice::Write(std::string_view text) {
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {
-  std::size_t n = 0;
-  while (n < text.size() && !special_[static_cast<unsigned char>(text[n])]) ++n;
-  return n;
+  return special_.Find(text);
 }
 
 void OutputDevice::UpdateSpecialBytes() {
   // The markup's codes open only with a control byte or the grave accent.
-  special_ = kSpecial;
+  std::array<bool, 256> special = kSpecial;
   for (int byte = 0; byte < 0x20; ++byte) {
-    if (parts_.filter.Special(static_cast<std::uint8_t>(byte))) special_[byte] = true;
+    if (parts_.filter.Special(static_cast<std::uint8_t>(byte))) special[byte] = true;
   }
-  if (parts_.filter.Special('`')) special_['`'] = true;
+  if (parts_.filter.Special('`')) special['`'] = true;
+  special_ = ByteScan(special);
+  specialKey_ = parts_.filter.SpecialBytesKey();
 }
 
 void OutputDevice::Emit(std::string_view text) {
@@ -97,7 +99,11 @@ void OutputDevice::Emit(std::string_view text) {
 }
 
 void OutputDevice::WriteByte(std::uint8_t byte) {
-  const ShortStr passed = avatar_.Feed(byte, toCaller_, rewrite_);
+  // Kept here: a repeat or a code written below goes through the collector again.
+  char kept[ShortStr::kMaxLength];
+  const std::string_view fed = avatar_.Feed(byte, toCaller_, rewrite_);
+  std::copy(fed.begin(), fed.end(), kept);
+  const std::string_view passed(kept, fed.size());
   if (!toCaller_.empty()) {
     parts_.port.SendText(toCaller_);
     toCaller_.clear();
@@ -107,9 +113,9 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
     again.swap(rewrite_);
     WriteRepeat(again);
   }
-  for (char c : passed.view()) {
-    const ShortStr shown = parts_.filter.FilterChar(static_cast<std::uint8_t>(c));
-    if (!shown.empty()) Emit(shown.view());
+  for (char c : passed) {
+    const std::string_view shown = parts_.filter.FilterChar(static_cast<std::uint8_t>(c));
+    if (!shown.empty()) Emit(shown);
   }
 }
 
@@ -143,6 +149,13 @@ void OutputDevice::Centre(std::string_view chunk) {
 }
 
 void OutputDevice::DeviceWrite(std::string_view chunk) {
+  // Ordinary text with no code open and no stop key to look for goes out as it is: nothing in
+  // it can write meanwhile.
+  if (StopKeys.empty() && chunk.front() != '`' && !InsideCode() &&
+      OrdinaryRun(chunk) == chunk.size()) {
+    Emit(chunk);
+    return;
+  }
   // Work on a copy: what is written meanwhile goes through the device again.
   char copy[kDeviceBufferSize];
   std::memcpy(copy, chunk.data(), chunk.size());

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/byte_scan.h"
 #include "support/short_str.h"
 #include "terminal/local_emulation.h"
 
@@ -86,7 +87,9 @@ class OutputDevice {
   Parts parts_;
   AvatarFilter avatar_;
   AnsiLocal ansi_;
-  std::array<bool, 256> special_{};
+  // The bytes an interpreter must look at one by one, for the filter's options of `specialKey_`.
+  ByteScan special_;
+  unsigned specialKey_ = ~0u;
   std::string toCaller_;
   std::string rewrite_;
   // The pattern repeats being written out, and what the outermost one may still produce.
