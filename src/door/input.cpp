@@ -21,6 +21,8 @@ namespace nimb {
 namespace {
 
 constexpr std::uint32_t kMillisecondsPerTick = 55;
+// The longest a wait for a key sleeps: a carrier lost on a modem line wakes no wait.
+constexpr std::uint32_t kLongestSleepMilliseconds = 1000;
 constexpr std::uint16_t kIdleTicksPerMinute = 1092;
 constexpr int kSecondBytePolls = 255;
 constexpr int kEscapeChecks = 10;
@@ -238,7 +240,7 @@ std::uint8_t Input::ReadKey() {
     while (!parts_.keyboard.KeyWaiting()) parts_.idle.Idle(kMillisecondsPerTick);
     return parts_.keyboard.ReadKey();
   }
-  while (!InputPoll()) parts_.idle.Idle(kMillisecondsPerTick);
+  while (!InputPoll()) parts_.idle.Idle(SleepMilliseconds());
   if ((RemotePairPending && !RemoteKeys.empty()) || LocalKeys.empty()) {
     RemotePairPending = false;
     const std::uint8_t key = TakeFirst(RemoteKeys);
@@ -320,7 +322,7 @@ void Input::PollStopKey() {
 
 std::uint8_t Input::WaitStop() {
   // The display waits for the caller's stop key; between looks the machine is given away.
-  while (!StopRequested()) parts_.idle.Idle(kMillisecondsPerTick);
+  while (!StopRequested()) parts_.idle.Idle(SleepMilliseconds());
   const std::uint8_t key = ReadKey();
   if (!parts_.port.LocalMode) parts_.port.PurgeOutput();
   parts_.device.StopKeys.clear();
@@ -345,6 +347,13 @@ void Input::Pause(std::uint16_t milliseconds) {
         static_cast<std::uint32_t>((remaining * 86400000u + kTicksPerDay - 1) / kTicksPerDay);
     parts_.idle.Idle(std::min<std::uint32_t>(wait, kMillisecondsPerTick));
   }
+}
+
+std::uint32_t Input::SleepMilliseconds() const {
+  const std::uint64_t ticks = parts_.time.TicksUntilDue();
+  const std::uint64_t milliseconds = (ticks * 86400000u + kTicksPerDay - 1) / kTicksPerDay;
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(milliseconds, kLongestSleepMilliseconds));
 }
 
 void Input::ToneOn(std::uint16_t hertz) {

@@ -96,6 +96,10 @@ class Input final : public KeyInput {
   }
   // A look during output sees the line as it is now, unless a wait has just looked at it.
   void LookAtLineIfStale();
+  // How long a wait for a key sleeps: the keys and the line wake it, and the time-keeping has
+  // nothing to do before (a minute to charge, the inactivity check, a status field that
+  // changes), at most a second.
+  std::uint32_t SleepMilliseconds() const;
 
   Parts parts_;
   LookSchedule looks_;
