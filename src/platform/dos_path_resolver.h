@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,13 @@ class DosPathResolver {
 
  private:
   std::optional<std::string> DriveRoot(char drive) const;
+  // The directory `dir` + `name` as it exists, letter case ignored. The match is kept and
+  // checked again the next time, so that the directories above each file the door opens are
+  // not read over and over; the exact name still wins when it appears.
+  std::string MatchDirectory(const std::string& dir, const std::string& name) const;
 
   EnvLookup env_;
+  mutable std::map<std::string, std::string> directories_;
 };
 
 // The existing entry of `dir` named `name` regardless of letter case, or `name` itself.
