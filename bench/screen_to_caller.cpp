@@ -97,14 +97,20 @@ Spawned Spawn(const std::vector<std::string>& argv, const std::vector<std::strin
 }
 
 // The CPU time of a child that ended, as the system accounted it.
-double Reap(pid_t pid) {
+struct CpuTime {
+  double user = 0;
+  double system = 0;
+  double Total() const { return user + system; }
+};
+
+CpuTime Reap(pid_t pid) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 // The peak resident set of the running program (VmHWM). The rusage of a child counts the
@@ -318,7 +324,7 @@ long Total(const std::map<std::string, long>& calls) {
 
 struct Run {
   double firstScreenMs = 0;
-  double cpuSeconds = 0;
+  CpuTime cpu;
   double peakMegabytes = 0;
   std::optional<double> idleShare;
   std::optional<Trace> idleCalls;
@@ -397,7 +403,7 @@ std::optional<Run> RunDoor(const Site& site, const Setup& setup) {
   // The caller hangs up: the door ends as on a lost carrier.
   caller.HangUp();
   if (sysop) Drain({sysop->master}, 0.2);
-  run.cpuSeconds = Reap(door.pid);
+  run.cpu = Reap(door.pid);
   if (!shown) return std::nullopt;
   return run;
 }
@@ -429,7 +435,7 @@ std::optional<Run> RunCat(const Site& site) {
       Clock::now() + std::chrono::seconds(120));
   Run run;
   run.firstScreenMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  run.cpuSeconds = Reap(pid);
+  run.cpu = Reap(pid);
   return run;
 }
 
@@ -486,7 +492,8 @@ int main(int argc, char** argv) {
   }
   const double kilobytes = static_cast<double>(site->screen.size()) / 1024.0;
   const bool canTrace = access(kStrace, X_OK) == 0;
-  std::vector<double> doorMs, doorCpu, doorPeak, catMs, catCpu, ratioMs, ratioCpu, idleShare;
+  std::vector<double> doorMs, doorCpu, doorUser, doorSystem, doorPeak, catMs, catCpu, ratioMs,
+      ratioCpu, idleShare;
   std::optional<Trace> idleCalls;
   double idleSeconds = 0;
   for (int run = 0; run < options.runs; ++run) {
@@ -502,12 +509,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     doorMs.push_back(door->firstScreenMs);
-    doorCpu.push_back(door->cpuSeconds);
+    doorCpu.push_back(door->cpu.Total());
+    doorUser.push_back(door->cpu.user);
+    doorSystem.push_back(door->cpu.system);
     doorPeak.push_back(door->peakMegabytes);
     catMs.push_back(cat->firstScreenMs);
-    catCpu.push_back(cat->cpuSeconds);
+    catCpu.push_back(cat->cpu.Total());
     ratioMs.push_back(door->firstScreenMs / cat->firstScreenMs);
-    ratioCpu.push_back(door->cpuSeconds / std::max(cat->cpuSeconds, 1e-6));
+    ratioCpu.push_back(door->cpu.Total() / std::max(cat->cpu.Total(), 1e-6));
     if (door->idleShare) idleShare.push_back(*door->idleShare);
     if (door->idleCalls) {
       idleCalls = door->idleCalls;
@@ -520,7 +529,8 @@ int main(int argc, char** argv) {
               Median(catMs), Median(ratioMs));
   // Waiting at the prompt, the door's CPU time is no figure of the screen.
   if (options.idleSeconds <= 0) {
-    std::printf("  cpu: door %.4f s, cat %.4f s, door/cat %.2fx\n", Median(doorCpu), Median(catCpu),
+    std::printf("  cpu: door %.4f s (user %.4f, system %.4f), cat %.4f s, door/cat %.2fx\n",
+                Median(doorCpu), Median(doorUser), Median(doorSystem), Median(catCpu),
                 Median(ratioCpu));
   }
   std::printf("  peak rss: door %.2f MB\n", Median(doorPeak));
