@@ -1,10 +1,10 @@
 // When the heartbeat looks at the keyboard and the caller's line while the door writes. A look
 // costs system calls, so during output the keys and the line are looked at once kLookBytes have
-// gone out since the last look or the clock has moved on a tick (the clock is read at every
-// kAsksPerClockLook-th ask), whichever comes first; in
-// between, what was seen last answers (the keys read, the line's status word). The byte count
-// gives a clock that stands still during output (the simulated one) its looks too. The first
-// look after any wait is always fresh, and so is the first after it is asked for.
+// gone out since the last look or the clock has moved on a tick, whichever comes first (the
+// clock is read at every kAsksPerClockLook-th ask); in between, what was seen last answers (the
+// keys read, the line's status word). The byte count gives a clock that stands still during
+// output (the simulated one) its looks too. The first look after any wait is always fresh, and
+// so is the first after one is asked for.
 #pragma once
 
 #include <cstddef>

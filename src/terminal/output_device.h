@@ -1,8 +1,9 @@
 // The text output device: everything the door writes goes through it, in chunks of at most
 // 128 bytes, to the caller and to the local screen at once. Each byte passes the AVATAR
 // collector, then the markup filter, then goes to the caller and to the local ANSI interpreter.
-// Each chunk is processed from a copy, so a write made while one is being processed (a pattern
-// repeat, a code that shows text) goes through the device again without disturbing it.
+// A chunk that holds codes is processed from a copy, so a write made while one is being processed
+// (a pattern repeat, a code that shows text) goes through the device again without disturbing
+// it; plain text goes out as it is.
 #pragma once
 
 #include <array>
