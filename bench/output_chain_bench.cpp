@@ -1,24 +1,31 @@
-// The whole output chain (device, AVATAR collector, send to the caller, local ANSI) in bytes per
-// second, beside libvterm parsing the same bytes into an 80 x 25 screen; the same chain for a
-// UTF-8 caller, whose line translates what goes out, and that translation alone.
+// The whole output chain (device, AVATAR collector, markup filter, send to the caller, local
+// ANSI) fed as the screen display feeds it: the input in pieces cut at every 128-byte offset,
+// each one write. Beside it libvterm parses the same pieces into an 80 x 25 screen.
 //
-//   output_chain_bench                      Google Benchmark run
-//   output_chain_bench --chain FILE|-gen    one pass of the chain over the input, for callgrind
-//   output_chain_bench --chain-utf8 ...     the same for a UTF-8 caller
-#include <benchmark/benchmark.h>
+//   output_chain_bench [--size MB] [--runs N]
+//       one pass of each input through the chain and through libvterm, N times: bytes per
+//       second of each (medians) and how many times faster the chain is (the median of the
+//       runs' ratios)
+//   output_chain_bench --feed ansi|corpus|plain|colour|FILE [--size MB] [--piece N] [--stop-keys]
+//       one pass through the chain for callgrind, in pieces of N bytes (128 unless given), with
+//       the display's stop keys set or not; FeedChain is the chain's own cost, so count with
+//       --toggle-collect='*FeedChain*'. Prints the input's size.
+//   --utf8 with either: the caller takes UTF-8, so the line translates what goes out.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 extern "C" {
 #include <vterm.h>
 }
 
-#include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <optional>
-#include <sstream>
-
+#include "bench_inputs.h"
 #include "door/door.h"
 #include "platform/caller_charset.h"
 #include "platform/headless.h"
@@ -28,6 +35,9 @@ extern "C" {
 namespace {
 
 using namespace nimb;
+
+constexpr std::size_t kDisplayPiece = 128;
+constexpr std::size_t kMegabyte = 1 << 20;
 
 // A line that takes everything and keeps nothing: the cost of the wire is not measured.
 class DiscardingLine final : public SerialDriver {
@@ -53,6 +63,7 @@ class DiscardingLine final : public SerialDriver {
   }
 };
 
+// A started door with an ANSI caller on a line that discards, its clock standing still.
 struct Chain {
   SimOs os;
   SimClock clock;
@@ -63,7 +74,7 @@ struct Chain {
   Platform platform{os, clock, screen, keyboard, speaker, line};
   Door door{platform};
 
-  explicit Chain(bool utf8Caller = false) {
+  explicit Chain(bool utf8Caller) {
     if (utf8Caller) line.utf8.emplace();
     // Art files hold control bytes that the board's codes would act on (Ctrl-A waits for
     // Enter): the chain passes them as text here, with the backtick codes still looked at.
@@ -76,151 +87,124 @@ struct Chain {
     door.Port.InitPort();
     door.Out.Install(door.Device);
   }
-  void Write(std::string_view text) {
-    door.Out.Write(text);
-    door.Port.Flush();
-  }
 };
 
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The art of the tests: our own fixtures, always there, and the corpus of other people's art
-// when it is (read where it lies).
-std::string ArtText() {
-  std::string all;
-  std::vector<std::filesystem::path> files;
-  for (const auto& dir :
-       {std::filesystem::path(ART_FIXTURES_DIR), std::filesystem::path(CORPUS_DIR) / "ansi"}) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-      const auto ext = entry.path().extension().string();
-      if (ext == ".ans" || ext == ".ANS" || ext == ".asc" || ext == ".ASC")
-        files.push_back(entry.path());
-    }
+// The chain's own work: the input written in pieces as the display writes them, then what the
+// line collected written out.
+[[gnu::noinline]] void FeedChain(Chain& chain, std::string_view input, std::size_t piece) {
+  for (std::size_t at = 0; at < input.size(); at += piece) {
+    chain.door.Out.Write(input.substr(at, piece));
   }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    std::string text = Slurp(file);
-    if (auto eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
-    all += text;
+  chain.door.Port.Flush();
+}
+
+void FeedLibvterm(VTerm* vt, std::string_view input, std::size_t piece) {
+  for (std::size_t at = 0; at < input.size(); at += piece) {
+    const std::string_view part = input.substr(at, piece);
+    vterm_input_write(vt, part.data(), part.size());
   }
-  return all;
 }
 
-// ANSI art as boards send it: colour changes, cursor moves, block characters, line ends.
-std::string GeneratedAnsi(std::size_t size) {
-  std::string text;
-  unsigned seed = 1;
-  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-  while (text.size() < size) {
-    switch (next() % 8) {
-      case 0:
-        text +=
-            "\x1B[" + std::to_string(30 + next() % 8) + ";" + std::to_string(40 + next() % 8) + "m";
-        break;
-      case 1:
-        text += "\x1B[1;" + std::to_string(30 + next() % 8) + "m";
-        break;
-      case 2:
-        text +=
-            "\x1B[" + std::to_string(1 + next() % 24) + ";" + std::to_string(1 + next() % 79) + "H";
-        break;
-      case 3:
-        text += "\r\n";
-        break;
-      default: {
-        const char blocks[] = "\xDB\xDC\xDF\xB0\xB1\xB2 abcdefghij";
-        for (unsigned i = 0, n = 4 + next() % 20; i < n; ++i)
-          text += blocks[next() % (sizeof blocks - 1)];
-      }
-    }
+std::string BenchInput(std::string_view name, std::size_t size) {
+  if (name == "ansi") return bench::GeneratedAnsi(size);
+  if (name == "plain") return bench::PlainText(size);
+  if (name == "colour") return bench::ColourDense(size);
+  if (name == "corpus") {
+    return bench::RepeatedTo(
+        bench::ArtText({ART_FIXTURES_DIR, std::filesystem::path(CORPUS_DIR) / "ansi"}), size);
   }
-  return text;
+  return bench::Slurp(std::string(name));
 }
 
-std::string PlainText(std::size_t size) {
-  std::string text;
-  const std::string line =
-      "The quick brown fox jumps over the lazy dog, and the sysop answers the page.\r\n";
-  while (text.size() < size) text += line;
-  return text;
+template <typename F>
+double Seconds(F&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-const std::string& Input(int which) {
-  static const std::string corpus = ArtText();
-  static const std::string ansi = GeneratedAnsi(1 << 20);
-  static const std::string plain = PlainText(1 << 20);
-  return which == 0 ? corpus : which == 1 ? ansi : plain;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_OutputChain(benchmark::State& state) {
-  const std::string& input = Input(static_cast<int>(state.range(0)));
-  Chain chain;
-  for (auto _ : state) chain.Write(input);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
-}
-
-void BM_OutputChainUtf8(benchmark::State& state) {
-  const std::string& input = Input(static_cast<int>(state.range(0)));
-  Chain chain(true);
-  for (auto _ : state) chain.Write(input);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
-}
-
-// The translation for a UTF-8 caller alone, over what the chain sends.
-void BM_Utf8Translation(benchmark::State& state) {
-  const std::string& input = Input(static_cast<int>(state.range(0)));
-  Utf8CallerOutput output;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
-  for (auto _ : state) {
-    // In the line's pieces: the driver writes out what it collected, 4096 bytes at most.
-    for (std::size_t at = 0; at < input.size(); at += 4096) {
-      benchmark::DoNotOptimize(
-          output.Translate(bytes + at, std::min<std::size_t>(4096, input.size() - at)));
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
-}
-
-void BM_Libvterm(benchmark::State& state) {
-  const std::string& input = Input(static_cast<int>(state.range(0)));
+// One pass of the chain and one of libvterm per run, in turn, so that a drift of the machine's
+// speed reaches both; the ratio is taken run by run.
+void TimeInput(std::string_view name, std::size_t size, int runs, bool utf8) {
+  const std::string input = BenchInput(name, size);
+  Chain chain(utf8);
   VTerm* vt = vterm_new(25, 80);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
-  for (auto _ : state) vterm_input_write(vt, input.data(), input.size());
+  FeedChain(chain, input, kDisplayPiece);  // warm-up
+  FeedLibvterm(vt, input, kDisplayPiece);
+  std::vector<double> chainSeconds;
+  std::vector<double> vtermSeconds;
+  std::vector<double> ratios;
+  for (int run = 0; run < runs; ++run) {
+    chainSeconds.push_back(Seconds([&] { FeedChain(chain, input, kDisplayPiece); }));
+    vtermSeconds.push_back(Seconds([&] { FeedLibvterm(vt, input, kDisplayPiece); }));
+    ratios.push_back(vtermSeconds.back() / chainSeconds.back());
+  }
   vterm_free(vt);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  const double megabytes = static_cast<double>(input.size()) / kMegabyte;
+  std::printf("%-7s %6.1f MB  chain %8.1f MB/s  libvterm %7.1f MB/s  chain/libvterm %5.2fx\n",
+              std::string(name).c_str(), megabytes, megabytes / Median(chainSeconds),
+              megabytes / Median(vtermSeconds), Median(ratios));
 }
 
-// 0 the art (fixtures and corpus), 1 generated ANSI art, 2 plain text.
-BENCHMARK(BM_OutputChain)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_OutputChainUtf8)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_Utf8Translation)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_Libvterm)->Arg(0)->Arg(1)->Arg(2);
+struct Options {
+  std::string feed;
+  std::size_t size = 20 * kMegabyte;
+  std::size_t piece = kDisplayPiece;
+  bool stopKeys = false;
+  bool utf8 = false;
+  int runs = 5;
+};
+
+bool ReadOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--feed" && hasValue) {
+      options.feed = argv[++i];
+    } else if (arg == "--size" && hasValue) {
+      options.size = static_cast<std::size_t>(std::atof(argv[++i]) * kMegabyte);
+    } else if (arg == "--piece" && hasValue) {
+      options.piece = std::max<std::size_t>(1, std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--runs" && hasValue) {
+      options.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--stop-keys") {
+      options.stopKeys = true;
+    } else if (arg == "--utf8") {
+      options.utf8 = true;
+    } else {
+      std::fprintf(stderr, "output_chain_bench: unknown argument %s\n", argv[i]);
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool utf8 = argc == 3 && std::strcmp(argv[1], "--chain-utf8") == 0;
-  if (argc == 3 && (std::strcmp(argv[1], "--chain") == 0 || utf8)) {
-    const std::string which = argv[2];
-    const std::string input = which == "-gen-ansi"    ? GeneratedAnsi(1 << 20)
-                              : which == "-gen-plain" ? PlainText(1 << 20)
-                              : which == "-corpus"    ? ArtText()
-                              : which == "-none"      ? std::string()
-                                                      : Slurp(which);
-    Chain chain(utf8);
-    chain.Write(input);
-    std::cout << input.size() << " bytes\n";
+  Options options;
+  if (!ReadOptions(argc, argv, options)) return 2;
+  if (!options.feed.empty()) {
+    const std::string input = BenchInput(options.feed, options.size);
+    Chain chain(options.utf8);
+    // The stop keys of a display: every byte is then looked at for one.
+    if (options.stopKeys) chain.door.Keys.SetStopKeys("sS");
+    FeedChain(chain, input, options.piece);
+    std::printf("%zu bytes\n", input.size());
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  std::printf("one pass of %d runs each, %zu-byte writes%s, medians:\n", options.runs,
+              kDisplayPiece, options.utf8 ? ", a UTF-8 caller" : "");
+  for (const char* name : {"ansi", "colour", "corpus", "plain"}) {
+    TimeInput(name, options.size, options.runs, options.utf8);
+  }
   return 0;
 }

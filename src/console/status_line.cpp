@@ -113,6 +113,13 @@ void StatusLine::RefreshTimeFields(std::uint32_t ticks) {
   console.TextAttr = saved;
 }
 
+std::uint32_t StatusLine::TicksUntilTimeFieldChanges(std::uint32_t ticks) const {
+  // Page 1's fields change with a minute charged or the chat wish, not with the clock.
+  if (parts_.terminal.StatusLineMode != 4) return kNeverTicks;
+  if (ticks < clockShownAt_ || ticks > clockShownAt_ + kClockRefreshTicks) return 0;
+  return clockShownAt_ + kClockRefreshTicks + 1 - ticks;
+}
+
 std::uint8_t StatusLine::StatusColour() const {
   const SystemConfig& config = parts_.board.Config;
   return Colour(config.StatusLineForeground, config.StatusLineBackground);

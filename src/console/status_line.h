@@ -47,6 +47,10 @@ class StatusLine final : public StatusLineControl {
   // The fields that change while a page is shown: the minutes left and the chat wish on page 1,
   // the clock on page 4 (at most once a minute). `ticks` is the clock's tick count now.
   void RefreshTimeFields(std::uint32_t ticks);
+  // The ticks from `ticks` until RefreshTimeFields has a field to change that depends on the
+  // clock alone (the clock on page 4); kNeverTicks when none does.
+  std::uint32_t TicksUntilTimeFieldChanges(std::uint32_t ticks) const;
+  static constexpr std::uint32_t kNeverTicks = 0xFFFFFFFF;
   // The caller's age in years from BirthDate, for the status pages.
   int CallerAge();
 

@@ -1,5 +1,7 @@
 #include "console/time_keeping.h"
 
+#include <algorithm>
+
 #include "board/caller_record.h"
 #include "board/door_log.h"
 #include "board/door_state.h"
@@ -51,6 +53,19 @@ void TimeKeeping::ChargeMinutes() {
     parts_.status.Redraw();
     if (record.TimeLeftMinutes == 0 || record.TimeLeftMinutes > kTimeGoneBelowZero) EndDoor(0);
   }
+}
+
+std::uint32_t TimeKeeping::TicksUntilDue() const {
+  std::uint32_t ticks = parts_.status.TicksUntilTimeFieldChanges(LastTickCount);
+  if (!parts_.state.TimeFrozen) {
+    ticks = std::min<std::uint32_t>(
+        ticks, MinuteTicks >= kTicksPerCharge ? 0 : kTicksPerCharge - MinuteTicks);
+  }
+  if (parts_.state.IdleCountingOn) {
+    const auto idle = static_cast<std::uint16_t>(IdleTicks - IdleTicksChecked);
+    ticks = std::min<std::uint32_t>(ticks, idle > kTicksPerMinute ? 0 : kTicksPerMinute + 1 - idle);
+  }
+  return ticks;
 }
 
 bool TimeKeeping::TimeUsedUp() const {

@@ -43,6 +43,9 @@ class TimeKeeping {
   }
   // The caller's time is used up.
   bool TimeUsedUp() const;
+  // The ticks from the last tick counted until the time-keeping has something to do: a minute
+  // to charge, the inactivity check, a field of the status line that changes with the clock.
+  std::uint32_t TicksUntilDue() const;
   // The idle count starts again (a key came, or an external program ended).
   void ResetIdle() {
     IdleTicks = 0;

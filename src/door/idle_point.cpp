@@ -22,6 +22,7 @@ void IdlePoint::Idle(std::uint32_t milliseconds) {
   parts_.line.Flush();
   parts_.clock.Idle(milliseconds);
   parts_.line.Refresh();
+  ++waits_;
   CheckSignal();
 }
 
@@ -31,6 +32,7 @@ void IdlePoint::Delay(std::uint32_t milliseconds) {
   parts_.clock.Delay(milliseconds);
   // What arrived during the delay is seen at the next look at the line.
   parts_.line.Refresh();
+  ++waits_;
   CheckSignal();
 }
 

@@ -34,9 +34,12 @@ class IdlePoint final : public Waits {
   void CheckSignal();
   // The sysop's screen brought up to date.
   void Present(bool urgent);
+  // The waits so far; after each the caller's line has been looked at again.
+  std::uint64_t WaitCount() const { return waits_; }
 
  private:
   Parts parts_;
+  std::uint64_t waits_ = 0;
 };
 
 }  // namespace nimb

@@ -22,6 +22,8 @@ namespace nimb {
 namespace {
 
 constexpr std::uint32_t kMillisecondsPerTick = 55;
+// The longest a wait for a key sleeps: a carrier lost on a modem line wakes no wait.
+constexpr std::uint32_t kLongestSleepMilliseconds = 1000;
 constexpr std::uint16_t kIdleTicksPerMinute = 1092;
 constexpr int kSecondBytePolls = 255;
 constexpr int kEscapeChecks = 10;
@@ -89,6 +91,7 @@ std::uint8_t TakeFirst(ShortStr& keys) {
 }  // namespace
 
 bool Input::InputPoll() {
+  looks_.Looked();
   if (!parts_.state.DoorStarted) return parts_.keyboard.KeyWaiting();
   parts_.idle.CheckSignal();
   parts_.time.TimerTick();
@@ -245,7 +248,7 @@ std::uint8_t Input::ReadKey() {
     while (!parts_.keyboard.KeyWaiting()) parts_.idle.Idle(kMillisecondsPerTick);
     return parts_.keyboard.ReadKey();
   }
-  while (!InputPoll()) parts_.idle.Idle(kMillisecondsPerTick);
+  while (!InputPoll()) parts_.idle.Idle(SleepMilliseconds());
   if ((RemotePairPending && !RemoteKeys.empty()) || LocalKeys.empty()) {
     RemotePairPending = false;
     const std::uint8_t key = TakeFirst(RemoteKeys);
@@ -271,6 +274,8 @@ std::uint8_t Input::WaitForKey(std::string_view keys) {
 
 void Input::SetStopKeys(std::string_view keys) {
   parts_.device.StopKeys = keys;
+  // The first byte of the display is looked at for a stop key.
+  looks_.LookNext();
   if (!parts_.port.LocalMode) parts_.port.WaitOutputDrained();
 }
 
@@ -294,7 +299,29 @@ bool Input::StopRequested() {
   return true;
 }
 
+void Input::LookAtLineIfStale() {
+  if (!looks_.LineSeenSinceLook()) parts_.port.LookAtLine();
+}
+
+bool Input::StopLookDue() {
+  // A key seen at the last look is looked at before the next byte.
+  return looks_.Due() || KeptKeyWaiting();
+}
+
+void Input::PollAfterOutput(std::size_t bytes) {
+  looks_.CountOutput(bytes);
+  if (!looks_.Due() && !KeptKeyWaiting()) return;
+  const OutputDevice& device = parts_.device;
+  if (!device.StopKeys.empty() && !device.Stopped()) {
+    PollStopKey();
+    return;
+  }
+  LookAtLineIfStale();
+  InputPoll();
+}
+
 void Input::PollStopKey() {
+  LookAtLineIfStale();
   if (StopRequested()) {
     ShortStr& stopKeys = parts_.device.StopKeys;
     stopKeys = ShortStr(std::string_view("\0", 1)) + stopKeys;
@@ -303,7 +330,7 @@ void Input::PollStopKey() {
 
 std::uint8_t Input::WaitStop() {
   // The display waits for the caller's stop key; between looks the machine is given away.
-  while (!StopRequested()) parts_.idle.Idle(kMillisecondsPerTick);
+  while (!StopRequested()) parts_.idle.Idle(SleepMilliseconds());
   const std::uint8_t key = ReadKey();
   if (!parts_.port.LocalMode) parts_.port.PurgeOutput();
   parts_.device.StopKeys.clear();
@@ -328,6 +355,13 @@ void Input::Pause(std::uint16_t milliseconds) {
         static_cast<std::uint32_t>((remaining * 86400000u + kTicksPerDay - 1) / kTicksPerDay);
     parts_.idle.Idle(std::min<std::uint32_t>(wait, kMillisecondsPerTick));
   }
+}
+
+std::uint32_t Input::SleepMilliseconds() const {
+  const std::uint64_t ticks = parts_.time.TicksUntilDue();
+  const std::uint64_t milliseconds = (ticks * 86400000u + kTicksPerDay - 1) / kTicksPerDay;
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(milliseconds, kLongestSleepMilliseconds));
 }
 
 void Input::ToneOn(std::uint16_t hertz) {

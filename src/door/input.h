@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "console/hotkey_table.h"
+#include "door/look_schedule.h"
 #include "support/short_str.h"
+#include "terminal/comm_port.h"
 #include "terminal/key_input.h"
 
 namespace nimb {
 
 class Clock;
-class CommPort;
 class DoorLog;
 class IdlePoint;
 class Keyboard;
@@ -48,7 +49,7 @@ class Input final : public KeyInput {
     IdlePoint& idle;
     StatusFiles& files;
   };
-  explicit Input(const Parts& parts) : parts_(parts) {}
+  explicit Input(const Parts& parts) : parts_(parts), looks_(parts.clock, parts.idle) {}
 
   bool InputPoll() override;
   std::uint8_t ReadKey() override;
@@ -58,6 +59,9 @@ class Input final : public KeyInput {
   bool StopRequested() override;
   std::uint8_t WaitStop() override;
   void PollStopKey() override;
+  // During output the keys and the line are looked at on the look schedule.
+  bool StopLookDue() override;
+  void PollAfterOutput(std::size_t bytes) override;
   void Pause(std::uint16_t milliseconds) override;
   // While a send to the caller is blocked: the sysop's keys are taken from the keyboard and
   // held for the next poll (the type-ahead they go to), and true when the hang-up key is among
@@ -85,8 +89,22 @@ class Input final : public KeyInput {
   void CheckInactivity();
   // Puts a key back at the front of the type-ahead it came from.
   void PutBack(std::uint8_t key);
+  bool TypeAheadWaiting() const { return !LocalKeys.empty() || !RemoteKeys.empty(); }
+  // Keys taken in and not read, or a byte the line has taken in: what a look would find
+  // without looking.
+  bool KeptKeyWaiting() const {
+    const CommPort& port = parts_.port;
+    return TypeAheadWaiting() || !heldLocal_.empty() || (!port.LocalMode && port.ByteSeenWaiting());
+  }
+  // A look during output sees the line as it is now, unless a wait has just looked at it.
+  void LookAtLineIfStale();
+  // How long a wait for a key sleeps: the keys and the line wake it, and the time-keeping has
+  // nothing to do before (a minute to charge, the inactivity check, a status field that
+  // changes), at most a second.
+  std::uint32_t SleepMilliseconds() const;
 
   Parts parts_;
+  LookSchedule looks_;
   std::deque<std::uint8_t> heldLocal_;
 };
 

@@ -38,13 +38,22 @@ ShortStr OneChar(char c) {
 
 }  // namespace
 
-ShortStr MarkupFilter::FilterChar(std::uint8_t byte) {
+std::string_view MarkupFilter::FilterChar(std::uint8_t byte) {
   const char ch = static_cast<char>(byte);
-  if (parts_.options.BacktickCodesOn && (ch == kGrave || !backtickBuffer_.empty())) {
-    return BacktickStep(ch);
+  const bool backtick =
+      parts_.options.BacktickCodesOn && (ch == kGrave || !backtickBuffer_.empty());
+  if (!backtick && (!parts_.options.ControlCodesOn ||
+                    (collecting_ == Collect::Nothing && ControlActions()[byte] == nullptr))) {
+    // Most bytes stand for themselves.
+    passed_ = ch;
+    return std::string_view(&passed_, 1);
   }
-  if (!parts_.options.ControlCodesOn) return OneChar(ch);
-  return ControlStep(ch);
+  shown_ = backtick ? BacktickStep(ch) : ControlStep(ch);
+  return shown_.view();
+}
+
+unsigned MarkupFilter::SpecialBytesKey() const {
+  return (parts_.options.BacktickCodesOn ? 1u : 0u) | (parts_.options.ControlCodesOn ? 2u : 0u);
 }
 
 bool MarkupFilter::Collecting() const {

@@ -54,9 +54,10 @@ class MarkupFilter final : public ByteFilter {
   };
   explicit MarkupFilter(const Parts& parts) : parts_(parts) {}
 
-  ShortStr FilterChar(std::uint8_t byte) override;
+  std::string_view FilterChar(std::uint8_t byte) override;
   bool Collecting() const override;
   bool Special(std::uint8_t byte) const override;
+  unsigned SpecialBytesKey() const override;
   void DropUnfinished() override;
 
   // Repaints the caller's screen from the local screen (rows 1 to 23) with backtick codes.
@@ -93,6 +94,9 @@ class MarkupFilter final : public ByteFilter {
   void RunTextCommand(ShortStr command);
 
   Parts parts_;
+  // What FilterChar answered last: the byte itself, or the text that stands in its place.
+  char passed_ = 0;
+  ShortStr shown_;
   ShortStr backtickBuffer_ = ShortStr::WithCapacity(10);
   Collect collecting_ = Collect::Nothing;
   ShortStr collected_;

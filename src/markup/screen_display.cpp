@@ -21,7 +21,11 @@ namespace nimb {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 128;
+// The file is read in large blocks, but the device is handed the pieces it always got: cut at
+// every 128-byte offset of the file (a centring code is recognised only at the start of a
+// piece).
+constexpr std::size_t kReadBlock = 16384;
+constexpr std::size_t kPiece = 128;
 constexpr char kEndOfText = '\x1A';
 constexpr std::size_t kSauceRecordSize = 128;
 constexpr std::string_view kSauceId = "SAUCE00";
@@ -175,7 +179,8 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
   // A screen of 0 or 1 lines could never show a byte between two prompts: no pausing then.
   bool pausing = pause != 0 && screenLength > 1;
   PageCounter counter;
-  std::array<char, kReadBlock> buffer;
+  std::vector<char> buffer(kReadBlock);
+  std::uint64_t bufferAt = 0;  // the file offset of buffer[0]
   std::size_t start = 0;
   std::size_t end = 0;
   bool ended = false;
@@ -186,14 +191,14 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
           static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), unread));
       const long got = ended || wanted == 0 ? 0 : file->Read(buffer.data(), wanted);
       if (got <= 0) ended = true;  // a read error counts as the end
+      bufferAt += end;
       start = 0;
       end = got > 0 ? static_cast<std::size_t>(got) : 0;
       unread -= end;
     }
     if (start == end && ended) break;
-    if (!stopKeys.empty() && keys.StopRequested()) break;
-    // Output stopped by the outer display's stop key: a nested display ends too, rather than
-    // wait for the answer to a page prompt nobody can see.
+    // Output stopped by a stop key (or by the outer display's): a nested display ends too,
+    // rather than wait for the answer to a page prompt nobody can see.
     if (parts_.device.Stopped()) break;
     // A Ctrl-Z ends the text, unless it is an argument of a code being collected (an AVATAR
     // repeat count or colour): nothing behind the end is shown or carried out.
@@ -204,9 +209,11 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
       ++start;
       continue;
     }
+    const std::size_t pieceEnd =
+        std::min(end, start + kPiece - static_cast<std::size_t>((bufferAt + start) % kPiece));
     const std::size_t textEnd = static_cast<std::size_t>(
         std::find(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(end), kEndOfText) -
+                  buffer.begin() + static_cast<std::ptrdiff_t>(pieceEnd), kEndOfText) -
         buffer.begin());
     if (!pausing) {
       parts_.out.Write(std::string_view(buffer.data() + start, textEnd - start));
@@ -244,10 +251,12 @@ DisplayResult ScreenDisplay::FinishOutermost(std::string_view stopKeys) {
   CommPort& port = parts_.port;
   DisplayResult result = kDisplayShown;
   if (!stopKeys.empty() && keys.StopRequested()) result = keys.WaitStop();
-  // Let the caller's output drain; a stop key ends the wait. Without stop keys the line's own
-  // wait does it (keys left unread would wake an idle wait at once, over and over).
+  // Let the caller's output drain; a stop key ends the wait. Both sides are brought up to date
+  // first, which writes out what the line collected and looks at it again: a display that has
+  // sent everything ends at once. Without stop keys the line's own wait does it (keys left
+  // unread would wake an idle wait at once, over and over).
+  parts_.waits.Idle(0);
   if (stopKeys.empty()) {
-    parts_.waits.Idle(0);  // both sides up to date first
     if (port.CarrierPresent()) port.WaitOutputDrained();
   } else {
     while (port.CarrierPresent() && (port.PortStatus() & kStatusOutputEmpty) == 0) {

@@ -89,6 +89,16 @@ std::string MatchEntry(const std::string& dir, const std::string& name,
   return name;
 }
 
+std::string DosPathResolver::MatchDirectory(const std::string& dir, const std::string& name) const {
+  const std::string asked = Join(dir, name);
+  if (name == "." || name == ".." || Exists(asked)) return asked;
+  const auto kept = directories_.find(asked);
+  if (kept != directories_.end() && Exists(kept->second)) return kept->second;
+  const std::string found = Join(dir, MatchEntry(dir, name, &known_));
+  if (found != asked) directories_[asked] = found;
+  return found;
+}
+
 std::optional<std::string> DosPathResolver::DriveRoot(char drive) const {
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
   auto root = env_(std::string("NIMB_DRIVE_") + letter);
@@ -112,19 +122,15 @@ std::optional<std::string> DosPathResolver::ToHost(std::string_view dosPath,
   }
   std::string path = base.empty() ? "." : base;
   std::string component;
-  auto step = [&] {
-    if (component.empty()) return;
-    path = Join(path, MatchEntry(path, component, &known_));
-    component.clear();
-  };
   for (char c : rest) {
-    if (c == '\\' || c == '/') {
-      step();
-    } else {
+    if (c != '\\' && c != '/') {
       component += c;
+    } else if (!component.empty()) {
+      path = MatchDirectory(path, component);
+      component.clear();
     }
   }
-  step();
+  if (!component.empty()) path = Join(path, MatchEntry(path, component, &known_));
   return path;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,9 +51,14 @@ class DosPathResolver {
 
  private:
   std::optional<std::string> DriveRoot(char drive) const;
+  // The directory `dir` + `name` as it exists, letter case ignored. The match is kept and
+  // checked again the next time, so that the directories above each file the door opens are
+  // not read over and over; the exact name still wins when it appears.
+  std::string MatchDirectory(const std::string& dir, const std::string& name) const;
 
   EnvLookup env_;
   KnownSpellings known_;
+  mutable std::map<std::string, std::string> directories_;
 };
 
 // The existing entry of `dir` named `name` regardless of letter case, or `name` itself. Where

@@ -43,7 +43,8 @@ class SerialDriver {
   virtual void Deinit() = 0;
 
   // The line status word, answered from kept state: the backend looks at the line again every
-  // kCallsPerRefresh calls (and may look at the modem lines no more often than every few ms).
+  // kCallsPerRefresh calls or kBytesPerRefresh bytes sent (and may look at the modem lines no
+  // more often than every few ms).
   // Output-empty is clear while bytes are queued here.
   std::uint16_t Status() {
     if (--callsUntilRefresh_ <= 0) Refresh();
@@ -57,16 +58,24 @@ class SerialDriver {
   }
 
   // Queues bytes one at a time while the status says a carrier is present. The status is the
-  // kept one, so the bytes between two looks at the line are taken as one run.
+  // kept one, looked at again every kBytesPerRefresh bytes, so the bytes between two looks at
+  // the line are taken as one run.
   void TransmitWhileCarrier(const std::uint8_t* bytes, std::size_t n) {
-    while (n > 0) {
-      if (callsUntilRefresh_ <= 0) Refresh();
-      const std::size_t run = std::min(n, static_cast<std::size_t>(callsUntilRefresh_));
-      callsUntilRefresh_ -= static_cast<int>(run);
-      if (status_ & kStatusCarrier) Queue(bytes, run);
-      bytes += run;
-      n -= run;
+    if (n < bytesUntilRefresh_ && pending_ + n < buffer_.size()) {
+      // What fits before the next look and into the buffer: the common case.
+      bytesUntilRefresh_ -= n;
+      if (status_ & kStatusCarrier) {
+        std::uint8_t* to = buffer_.data() + pending_;
+        pending_ += n;
+        if (n > 8) {
+          std::memcpy(to, bytes, n);
+        } else {
+          while (n-- > 0) *to++ = *bytes++;  // an echo or a short code: no call
+        }
+      }
+      return;
     }
+    TransmitInRuns(bytes, n);
   }
 
   // The next received byte; only called when Status() says data is waiting.
@@ -104,10 +113,15 @@ class SerialDriver {
   void Refresh() {
     status_ = ReadStatus();
     callsUntilRefresh_ = kCallsPerRefresh;
+    bytesUntilRefresh_ = kBytesPerRefresh;
   }
+
+  // Data waiting as the line was seen at its last look; asking this is no status request.
+  bool DataSeenWaiting() const { return (status_ & kStatusDataWaiting) != 0; }
 
  protected:
   static constexpr int kCallsPerRefresh = 256;
+  static constexpr std::size_t kBytesPerRefresh = 8192;
 
   // The status word as the line is now (output-empty from the device's own output queue).
   virtual std::uint16_t ReadStatus() = 0;
@@ -127,6 +141,18 @@ class SerialDriver {
     }
   }
 
+  // The bytes of TransmitWhileCarrier in runs between looks at the line.
+  [[gnu::noinline]] void TransmitInRuns(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0) {
+      if (bytesUntilRefresh_ == 0) Refresh();
+      const std::size_t run = std::min(n, bytesUntilRefresh_);
+      bytesUntilRefresh_ -= run;
+      if (status_ & kStatusCarrier) Queue(bytes, run);
+      bytes += run;
+      n -= run;
+    }
+  }
+
   // Asked while a send or a drain is blocked: true gives it up.
   bool GiveUpBlockedSend(int stalledMilliseconds) {
     return blockedSendCheck_ != nullptr && blockedSendCheck_->GiveUpSending(stalledMilliseconds);
@@ -143,6 +169,7 @@ class SerialDriver {
   std::size_t pending_ = 0;
   std::uint16_t status_ = 0;
   int callsUntilRefresh_ = 0;
+  std::size_t bytesUntilRefresh_ = 0;
   BlockedSendCheck* blockedSendCheck_ = nullptr;
 };
 

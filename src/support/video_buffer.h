@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace nimb {
 
@@ -23,14 +24,27 @@ struct Cell {
 
 class VideoBuffer {
  public:
-  VideoBuffer() { Fill(0, 0, kScreenColumns - 1, kScreenRows - 1, Cell{}); }
+  VideoBuffer();
 
-  // 0-based cell access; coordinates must be on the screen.
+  // 0-based cell access; coordinates must be on the screen. The cells of a row lie next to
+  // each other; rows need not.
   Cell& At(int column, int row) { return cells_[Index(column, row)]; }
   const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
 
   // Fills a rectangle (0-based, inclusive corners).
   void Fill(int left, int top, int right, int bottom, Cell cell);
+  // The characters of `text` in `attribute` from a cell on, within its row (the text must fit).
+  void Put(int column, int row, std::string_view text, std::uint8_t attribute) {
+    Cell* cells = &At(column, row);
+    if (text.size() < kPutWideFrom) {
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        cells[i] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+      }
+    } else {
+      PutWide(cells, text, attribute);
+    }
+    Touch();
+  }
   // Moves rows top+1..bottom of the rectangle up one row and blanks the last one.
   void ScrollUp(int left, int top, int right, int bottom, std::uint8_t attribute);
   // Moves rows top..bottom-1 down one row and blanks the first one.
@@ -49,9 +63,14 @@ class VideoBuffer {
   void Touch() { ++generation_; }
 
  private:
-  static int Index(int column, int row) { return row * kScreenColumns + column; }
+  static constexpr std::size_t kPutWideFrom = 8;
+  static void PutWide(Cell* cells, std::string_view text, std::uint8_t attribute);
+  int Index(int column, int row) const { return rowAt_[row] * kScreenColumns + column; }
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_;
+  // Where each row of the screen lies in cells_: a scroll across the whole width turns these
+  // round instead of moving the cells.
+  std::array<std::uint8_t, kScreenRows> rowAt_;
   int cursorColumn_ = 0;
   int cursorRow_ = 0;
   std::uint64_t generation_ = 0;

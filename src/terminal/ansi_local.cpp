@@ -2,6 +2,7 @@
 // prints everything else there.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "terminal/local_emulation.h"
 
@@ -32,18 +33,6 @@ struct AnsiContext {
 };
 
 using AnsiHandler = void (*)(AnsiContext&);
-
-// The foreground rule of SetForeground: a colour of 16 or more means with blink; bright and
-// blink otherwise go.
-std::uint8_t WithForeground(std::uint8_t attribute, std::uint8_t colour) {
-  const int shown = colour < 16 ? colour : (colour & 0x0F) | 0x80;
-  return static_cast<std::uint8_t>((attribute & 0x70) | shown);
-}
-
-// The background rule of SetBackground.
-std::uint8_t WithBackground(std::uint8_t attribute, std::uint8_t colour) {
-  return static_cast<std::uint8_t>((attribute & 0x8F) | ((colour & 7) << 4));
-}
 
 // "H", "f": cursor position, row;column.
 void CursorPosition(AnsiContext& c) {
@@ -111,41 +100,33 @@ void RestoreCursor(AnsiContext& c) {
   c.console.GotoXY(c.savedColumn, c.savedRow);
 }
 
-// One parameter of "m".
-std::uint8_t Rendition(std::uint8_t attribute, std::uint8_t param, std::uint8_t sent) {
-  switch (param) {
-    case 0:
-    case 27:
-      return 0x07;
-    case 1:
-      return static_cast<std::uint8_t>(attribute | 0x08);
-    case 2:
-    case 22:
-      return static_cast<std::uint8_t>(attribute & ~0x08);
-    case 4:  // underline: blue, as a colour screen shows it
-      return WithForeground(attribute, 1);
-    case 5:
-      return static_cast<std::uint8_t>(attribute | 0x80);
-    case 7:
-      return WithBackground(WithForeground(attribute, 0), 7);
-    case 8:
-      return 0x00;
-    case 24:
-      return WithForeground(attribute, 7);
-    case 25:
-      return WithForeground(attribute, static_cast<std::uint8_t>(sent & 0x0F));
-    default:
-      break;
+// What one parameter of "m" does to the attribute: (attribute & keep) | set. Parameter 25 sets
+// the foreground the caller's terminal shows, so it is worked out when it comes.
+struct Rendition {
+  std::uint8_t keep = 0xFF;
+  std::uint8_t set = 0;
+};
+constexpr std::uint8_t kNormalBlinkParam = 25;
+
+constexpr std::array<Rendition, 256> kRenditions = [] {
+  std::array<Rendition, 256> table{};
+  table.fill(Rendition{0xFF, 0x00});  // every other parameter changes nothing
+  table[0] = table[27] = {0x00, 0x07};
+  table[1] = {0xFF, 0x08};
+  table[2] = table[22] = {0xF7, 0x00};
+  table[4] = {0x70, 0x01};  // underline: blue, as a colour screen shows it
+  table[5] = {0xFF, 0x80};
+  table[7] = {0x00, 0x70};
+  table[8] = {0x00, 0x00};
+  table[24] = {0x70, 0x07};
+  table[kNormalBlinkParam] = {0x70, 0x00};
+  for (int colour = 0; colour < 8; ++colour) {
+    // Bright and blink stay with a new foreground.
+    table[30 + colour] = {0xF8, kAnsiColourOrder[colour]};
+    table[40 + colour] = {0x8F, static_cast<std::uint8_t>(kAnsiColourOrder[colour] << 4)};
   }
-  if (param >= 30 && param <= 37) {
-    // Bright and blink stay: blink is asked for as a colour of 16 or more.
-    const int kept = (attribute & 0x08) | ((attribute & 0x80) != 0 ? 0x10 : 0);
-    return WithForeground(attribute,
-                          static_cast<std::uint8_t>(kAnsiColourOrder[param - 30] | kept));
-  }
-  if (param >= 40 && param <= 47) return WithBackground(attribute, kAnsiColourOrder[param - 40]);
-  return attribute;
-}
+  return table;
+}();
 
 // "m": select graphic rendition; the caller's terminal shows the result, so SentAttr follows.
 void GraphicRendition(AnsiContext& c) {
@@ -154,8 +135,14 @@ void GraphicRendition(AnsiContext& c) {
     c.params[1] = 0;
   }
   std::uint8_t attribute = c.console.TextAttr;
-  for (int i = 1; i <= c.count; ++i)
-    attribute = Rendition(attribute, c.params[i], c.state.SentAttr);
+  const std::uint8_t sentForeground = c.state.SentAttr & 0x0F;
+  for (int i = 1; i <= c.count; ++i) {
+    const std::uint8_t param = c.params[i];
+    const Rendition rendition = kRenditions[param];
+    attribute = static_cast<std::uint8_t>((attribute & rendition.keep) | rendition.set);
+    if (param == kNormalBlinkParam)
+      attribute = static_cast<std::uint8_t>(attribute | sentForeground);
+  }
   c.console.TextAttr = attribute;
   c.state.SentAttr = attribute;
 }
@@ -179,6 +166,20 @@ constexpr std::array<AnsiHandler, 128> kFinalBytes = [] {
   return table;
 }();
 
+// The bytes before the first ESC: art has short runs between its sequences, looked at here,
+// and long ones, left to memchr.
+std::size_t TextBeforeEscape(std::string_view bytes) {
+  constexpr std::size_t kLookedAtHere = 16;
+  const std::size_t here = std::min(bytes.size(), kLookedAtHere);
+  for (std::size_t i = 0; i < here; ++i) {
+    if (bytes[i] == static_cast<char>(kEscape)) return i;
+  }
+  if (here == bytes.size()) return here;
+  const void* escape = std::memchr(bytes.data() + here, kEscape, bytes.size() - here);
+  return escape ? static_cast<std::size_t>(static_cast<const char*>(escape) - bytes.data())
+                : bytes.size();
+}
+
 bool OpensCell(std::uint8_t byte) {
   switch (byte) {
     case 7:
@@ -197,68 +198,96 @@ bool OpensCell(std::uint8_t byte) {
 
 void AnsiLocal::Feed(std::uint8_t byte) {
   if (byte == kEscape) {
-    // ESC starts afresh, so a command letter without "[" sees no old parameters.
-    escape_ = true;
-    ClearParams();
+    StartSequence();
     return;
   }
   if (escape_) {
-    EscapeByte(byte);
+    const char c = static_cast<char>(byte);
+    SequenceBytes(std::string_view(&c, 1));
     return;
   }
   if (state_.AvatarInsertMode && OpensCell(byte)) OpenCell();
   console_.WriteChar(static_cast<char>(byte));
 }
 
-void AnsiLocal::Feed(std::string_view bytes) {
+void AnsiLocal::FeedRun(std::string_view bytes) {
   while (!bytes.empty()) {
-    if (escape_ || state_.AvatarInsertMode) {
+    if (escape_) {
+      bytes.remove_prefix(SequenceBytes(bytes));
+      continue;
+    }
+    if (state_.AvatarInsertMode) {
       Feed(static_cast<std::uint8_t>(bytes.front()));
       bytes.remove_prefix(1);
       continue;
     }
-    const std::size_t text = std::min(bytes.find(static_cast<char>(kEscape)), bytes.size());
-    console_.Write(bytes.substr(0, text));
+    const std::size_t text = TextBeforeEscape(bytes);
+    if (text > 0) console_.Write(bytes.substr(0, text));
     bytes.remove_prefix(text);
-    if (!bytes.empty()) {
-      Feed(kEscape);
-      bytes.remove_prefix(1);
+    if (bytes.empty()) break;
+    StartSequence();
+    bytes.remove_prefix(1);
+  }
+}
+
+void AnsiLocal::StartSequence() {
+  // ESC starts afresh, so a command letter without "[" sees no old parameters.
+  escape_ = true;
+  ClearParams();
+}
+
+std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
+  // The parameters are gathered in locals and kept when the text ends before the sequence.
+  std::uint8_t index = paramIndex_;
+  std::uint8_t used = paramsUsed_;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte >= '0' && byte <= '9') {
+      if (index == 0) index = 1;
+      const std::uint8_t param = params_[index];
+      const auto digit = static_cast<std::uint8_t>(byte - '0');
+      if (param > 25 || (param == 25 && digit >= 6)) {
+        // An overlong number ends the sequence as an unknown final byte.
+        escape_ = false;
+        paramIndex_ = index;
+        paramsUsed_ = used;
+        return i + 1;
+      }
+      params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
+      used = std::max(used, index);
+    } else if (byte == ';') {
+      if (index == 0) index = 1;
+      if (index < kLastParam) ++index;
+    } else if (byte == '[' || byte == kEscape) {
+      // "[", and an ESC that starts the sequence again, leave no parameters (none was
+      // written since the ESC cleared them unless a digit came).
+      if (used > 0) {
+        paramsUsed_ = used;
+        ClearParams();
+      }
+      index = used = 0;
+    } else {
+      escape_ = false;
+      paramIndex_ = index;
+      paramsUsed_ = used;
+      if (byte < kFinalBytes.size() && kFinalBytes[byte] != nullptr) {
+        AnsiContext context{console_, state_, paramIndex_, params_, savedColumn_, savedRow_};
+        kFinalBytes[byte](context);
+      }
+      return i + 1;
     }
   }
-}
-
-void AnsiLocal::EscapeByte(std::uint8_t byte) {
-  if (byte == '[') {
-    ClearParams();
-    return;
-  }
-  if (byte >= '0' && byte <= '9') {
-    if (Digit(static_cast<std::uint8_t>(byte - '0'))) return;
-    escape_ = false;  // an overlong number ends the sequence as an unknown final byte
-    return;
-  }
-  if (byte == ';') {
-    if (paramIndex_ == 0) paramIndex_ = 1;
-    if (paramIndex_ < kLastParam) ++paramIndex_;
-    return;
-  }
-  escape_ = false;
-  if (byte >= kFinalBytes.size() || kFinalBytes[byte] == nullptr) return;
-  AnsiContext context{console_, state_, paramIndex_, params_, savedColumn_, savedRow_};
-  kFinalBytes[byte](context);
-}
-
-bool AnsiLocal::Digit(std::uint8_t digit) {
-  if (paramIndex_ == 0) paramIndex_ = 1;
-  std::uint8_t& param = params_[paramIndex_];
-  if (param > 25 || (param == 25 && digit >= 6)) return false;
-  param = static_cast<std::uint8_t>(param * 10 + digit);
-  return true;
+  paramIndex_ = index;
+  paramsUsed_ = used;
+  return bytes.size();
 }
 
 void AnsiLocal::ClearParams() {
   paramIndex_ = 0;
-  std::fill(std::begin(params_), std::end(params_), std::uint8_t{0});
+  // Only the parameters a sequence wrote hold anything; the handlers write the first one.
+  const int last = std::max<int>(paramsUsed_, 1);
+  for (int i = 1; i <= last; ++i) params_[i] = 0;
+  paramsUsed_ = 0;
 }
 
 // Insert mode: the cells from the cursor to column 79 move one right; column 80 is lost.

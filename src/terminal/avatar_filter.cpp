@@ -253,29 +253,33 @@ std::size_t RequiredLength(const AvatarCommand& command, const ShortStr& pending
 
 }  // namespace
 
-ShortStr AvatarFilter::Feed(std::uint8_t byte, std::string& toCaller, std::string& rewrite) {
+std::string_view AvatarFilter::Feed(std::uint8_t byte, std::string& toCaller,
+                                    std::string& rewrite) {
   const char c = static_cast<char>(byte);
-  if (pending_.empty() && !Starts(byte)) return ShortStr(std::string_view(&c, 1));
+  if (pending_.empty() && !Starts(byte)) {
+    passedByte_ = c;
+    return std::string_view(&passedByte_, 1);
+  }
   pending_.push_back(c);
   const AvatarCommand* command = CommandFor(pending_);
-  if (command == nullptr) return pending_.size() == 1 ? ShortStr() : TakePending();
+  if (command == nullptr) return pending_.size() == 1 ? std::string_view() : TakePending();
   const std::size_t length = RequiredLength(*command, pending_);
   // A pattern too long for the pending buffer could never complete: it goes on as text.
   if (length > ShortStr::kMaxLength) return TakePending();
-  if (length == 0 || pending_.size() < length) return ShortStr();
+  if (length == 0 || pending_.size() < length) return {};
 
-  const ShortStr sequence = TakePending();
+  const std::string_view sequence = TakePending();
   // Every command ends insert mode; ^V^I then turns it on again.
   state_.AvatarInsertMode = false;
-  AvatarContext context{console_, state_, sequence.view(), toCaller, rewrite};
-  if (command->run(context)) toCaller += sequence.view();
-  return ShortStr();
+  AvatarContext context{console_, state_, sequence, toCaller, rewrite};
+  if (command->run(context)) toCaller += sequence;
+  return {};
 }
 
-ShortStr AvatarFilter::TakePending() {
-  ShortStr taken = pending_;
+std::string_view AvatarFilter::TakePending() {
+  passed_ = pending_;
   pending_.clear();
-  return taken;
+  return passed_.view();
 }
 
 }  // namespace nimb

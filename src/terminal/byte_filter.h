@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/short_str.h"
 
@@ -10,13 +11,17 @@ namespace nimb {
 
 class ByteFilter {
  public:
-  // The text that stands in the byte's place; empty while a code is being collected.
-  virtual ShortStr FilterChar(std::uint8_t byte) = 0;
+  // The text that stands in the byte's place; empty while a code is being collected. It stays
+  // valid until the next call.
+  virtual std::string_view FilterChar(std::uint8_t byte) = 0;
   // True while a code is open: every byte must then come here one by one.
   virtual bool Collecting() const = 0;
   // True for the bytes that open a code or act on their own; any other byte passes unchanged
   // while nothing is being collected.
   virtual bool Special(std::uint8_t byte) const = 0;
+  // Changes whenever the bytes that are Special may have changed (the options that switch the
+  // codes on and off).
+  virtual unsigned SpecialBytesKey() const = 0;
   // The text a two-byte data code (a control byte and its code character) stands for, measured
   // without acting; empty for any other pair.
   virtual ShortStr DataText(std::uint8_t control, char code) const = 0;

@@ -35,18 +35,8 @@ std::uint8_t CommPort::ReceiveByte() {
   return HasPort() ? driver_.Receive() : 0;
 }
 
-// Whether bytes may go out at all; the carrier is still asked for each one.
-bool CommPort::Sending() {
-  return HasPort() && !LocalMode && os_.PendingSignal() == 0;
-}
-
 void CommPort::SendByte(std::uint8_t b) {
   if (Sending() && (driver_.Status() & kStatusCarrier)) driver_.Transmit(b);
-}
-
-void CommPort::SendText(std::string_view s) {
-  if (s.empty() || !Sending()) return;
-  driver_.TransmitWhileCarrier(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
 void CommPort::WaitOutputDrained() {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/os.h"
 #include "platform/serial_driver.h"
 
 namespace nimb {
 
-class Os;
 class Waits;
 
 inline constexpr std::uint16_t kLocalPort = 255;
@@ -32,21 +32,33 @@ class CommPort {
   std::uint16_t PortStatus();
   bool CarrierPresent() { return (PortStatus() & kStatusCarrier) != 0; }
   bool ByteWaiting();
+  // A byte waiting as the line was last seen, without asking it.
+  bool ByteSeenWaiting() const { return HasPort() && driver_.DataSeenWaiting(); }
   std::uint8_t ReceiveByte();
   void SendByte(std::uint8_t b);
-  void SendText(std::string_view s);
+  void SendText(std::string_view s) {
+    if (!s.empty() && Sending()) {
+      driver_.TransmitWhileCarrier(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    }
+  }
   // Until everything is sent or the carrier is gone; blocks, never spins.
   void WaitOutputDrained();
   void PurgeOutput();
   void SetDtr(bool raise);
   // Writes out what the driver collected (the door's idle points).
   void Flush() { driver_.Flush(); }
+  // The status word, data waiting and carrier, from a look at the line now rather than from
+  // what the driver saw last.
+  void LookAtLine() {
+    if (HasPort()) driver_.Refresh();
+  }
 
   bool HasPort() const { return CommPortIndex != kLocalPort; }
   SerialDriver& Driver() { return driver_; }
 
  private:
-  bool Sending();
+  // Whether bytes may go out at all; the carrier is still asked for each one.
+  bool Sending() { return HasPort() && !LocalMode && os_.PendingSignal() == 0; }
 
   SerialDriver& driver_;
   Os& os_;

@@ -1,8 +1,10 @@
 #include "terminal/console_emulator.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/local_screen.h"
+#include "support/byte_scan.h"
 #include "support/failures.h"
 
 namespace nimb {
@@ -15,27 +17,31 @@ bool IsConsoleControl(char c) {
   return c == '\a' || c == '\b' || c == '\r' || c == '\n';
 }
 
+constexpr std::array<bool, 256> kConsoleControls = [] {
+  std::array<bool, 256> controls{};
+  for (char c : {'\a', '\b', '\r', '\n'}) controls[static_cast<unsigned char>(c)] = true;
+  return controls;
+}();
+const ByteScan kConsoleControlScan(kConsoleControls);
+
 }  // namespace
 
 void ConsoleEmulator::Write(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (IsConsoleControl(text[i])) {
-      WriteChar(text[i++]);
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next < end) {
+    if (IsConsoleControl(*next)) {
+      WriteChar(*next++);
       continue;
     }
     // A run of printable bytes goes straight into the row, up to the window's right edge.
     const int column = video_.CursorColumn();
     const int row = video_.CursorRow();
-    const std::size_t room = static_cast<std::size_t>(right_ - column);
-    Cell* cells = &video_.At(column, row);
-    std::size_t n = 0;
-    while (n < room && i + n < text.size() && !IsConsoleControl(text[i + n])) {
-      cells[n] = Cell{static_cast<std::uint8_t>(text[i + n]), TextAttr};
-      ++n;
-    }
-    i += n;
-    video_.Touch();
+    const std::size_t room =
+        std::min(static_cast<std::size_t>(right_ - column), static_cast<std::size_t>(end - next));
+    const std::size_t n = kConsoleControlScan.Find(std::string_view(next, room));
+    video_.Put(column, row, std::string_view(next, n), TextAttr);
+    next += n;
     if (column + static_cast<int>(n) > right_ - 1) {
       video_.SetCursor(left_ - 1, row);
       LineFeed();

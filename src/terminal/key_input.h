@@ -4,6 +4,7 @@
 // and the inactivity timeout act during every wait.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,8 +26,14 @@ class KeyInput {
   virtual bool StopRequested() = 0;
   // Waits for the stop key and takes it; the caller's unsent output is dropped.
   virtual std::uint8_t WaitStop() = 0;
-  // The output device's look for a stop key before each byte of an abortable display.
+  // The output device's look for a stop key before a byte of an abortable display.
   virtual void PollStopKey() = 0;
+  // Whether the output device looks for a stop key (PollStopKey) before the next byte; the
+  // bytes up to the next look go out as one run. By default before each byte.
+  virtual bool StopLookDue() { return true; }
+  // The beat after each chunk the output device wrote (`bytes` long). By default a full beat;
+  // the heartbeat may answer from what it saw last until enough output or time has gone by.
+  virtual void PollAfterOutput(std::size_t /*bytes*/) { InputPoll(); }
   // The responsive delay: polling all the while.
   virtual void Pause(std::uint16_t milliseconds) = 0;
 

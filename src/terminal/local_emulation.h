@@ -19,10 +19,10 @@ class AvatarFilter {
   AvatarFilter(ConsoleEmulator& console, TerminalState& state) : console_(console), state_(state) {}
 
   // Feeds one byte. Returns the bytes to pass on as text (empty while a sequence is being
-  // collected). A completed sequence is carried out locally and the bytes the caller must
-  // receive are appended to `toCaller`; a pattern repeat appends its expansion to `rewrite`,
-  // which the output device writes again as ordinary text.
-  ShortStr Feed(std::uint8_t byte, std::string& toCaller, std::string& rewrite);
+  // collected), valid until the next Feed. A completed sequence is carried out locally and the
+  // bytes the caller must receive are appended to `toCaller`; a pattern repeat appends its
+  // expansion to `rewrite`, which the output device writes again as ordinary text.
+  std::string_view Feed(std::uint8_t byte, std::string& toCaller, std::string& rewrite);
 
   // True while a sequence is open (every byte must then go through Feed).
   bool Collecting() const { return !pending_.empty(); }
@@ -32,12 +32,15 @@ class AvatarFilter {
   static bool Starts(std::uint8_t byte) { return byte == 0x0C || byte == 0x19 || byte == 0x16; }
 
  private:
-  // Empties the pending sequence and returns what it held.
-  ShortStr TakePending();
+  // Empties the pending sequence; returns what it held, to pass on.
+  std::string_view TakePending();
 
   ConsoleEmulator& console_;
   TerminalState& state_;
   ShortStr pending_;
+  // What Feed answered last.
+  char passedByte_ = 0;
+  ShortStr passed_;
 };
 
 class AnsiLocal {
@@ -47,15 +50,24 @@ class AnsiLocal {
   // Carries out one byte on the local screen.
   void Feed(std::uint8_t byte);
   // Feeds a run of bytes; ordinary text outside a sequence is printed in bulk.
-  void Feed(std::string_view bytes);
+  void Feed(std::string_view bytes) {
+    // One byte (an echo, a write of a character) takes the short way.
+    if (bytes.size() == 1) {
+      Feed(static_cast<std::uint8_t>(bytes.front()));
+    } else {
+      FeedRun(bytes);
+    }
+  }
 
   bool InEscape() const { return escape_; }
 
  private:
-  // A byte inside an escape sequence.
-  void EscapeByte(std::uint8_t byte);
-  // Adds a digit to the current parameter; false when the number would pass 255.
-  bool Digit(std::uint8_t digit);
+  void FeedRun(std::string_view bytes);
+  // An ESC: a sequence starts, with no parameters.
+  void StartSequence();
+  // The bytes of the sequence being read, as far as `bytes` holds them: its parameters, then
+  // its final byte carried out. Answers how many bytes it took.
+  std::size_t SequenceBytes(std::string_view bytes);
   void ClearParams();
   // Insert mode: makes room at the cursor.
   void OpenCell();
@@ -65,6 +77,8 @@ class AnsiLocal {
   bool escape_ = false;
   std::uint8_t paramIndex_ = 0;
   std::uint8_t params_[100] = {};
+  // The highest parameter a digit went to since the parameters were cleared.
+  std::uint8_t paramsUsed_ = 0;
   std::uint8_t savedColumn_ = 0;
   std::uint8_t savedRow_ = 0;
 };

@@ -65,30 +65,32 @@ OutputDevice::OutputDevice(const Parts& parts)
     : parts_(parts), avatar_(parts.console, parts.terminal), ansi_(parts.console, parts.terminal) {}
 
 void OutputDevice::Write(std::string_view text) {
-  UpdateSpecialBytes();
-  while (!text.empty()) {
-    const std::size_t n = std::min(text.size(), kDeviceBufferSize);
-    DeviceWrite(text.substr(0, n));
-    text.remove_prefix(n);
-    parts_.keys.InputPoll();
+  if (parts_.filter.SpecialBytesKey() != specialKey_) UpdateSpecialBytes();
+  const char* next = text.data();
+  for (std::size_t left = text.size(); left > 0;) {
+    const std::size_t n = std::min(left, kDeviceBufferSize);
+    DeviceWrite(std::string_view(next, n));
+    next += n;
+    left -= n;
+    parts_.keys.PollAfterOutput(n);
   }
   // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
   parts_.display.Present(parts_.console.Video(), false);
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {
-  std::size_t n = 0;
-  while (n < text.size() && !special_[static_cast<unsigned char>(text[n])]) ++n;
-  return n;
+  return special_.Find(text);
 }
 
 void OutputDevice::UpdateSpecialBytes() {
   // The markup's codes open only with a control byte or the grave accent.
-  special_ = kSpecial;
+  std::array<bool, 256> special = kSpecial;
   for (int byte = 0; byte < 0x20; ++byte) {
-    if (parts_.filter.Special(static_cast<std::uint8_t>(byte))) special_[byte] = true;
+    if (parts_.filter.Special(static_cast<std::uint8_t>(byte))) special[byte] = true;
   }
-  if (parts_.filter.Special('`')) special_['`'] = true;
+  if (parts_.filter.Special('`')) special['`'] = true;
+  special_ = ByteScan(special);
+  specialKey_ = parts_.filter.SpecialBytesKey();
 }
 
 void OutputDevice::Emit(std::string_view text) {
@@ -97,7 +99,11 @@ void OutputDevice::Emit(std::string_view text) {
 }
 
 void OutputDevice::WriteByte(std::uint8_t byte) {
-  const ShortStr passed = avatar_.Feed(byte, toCaller_, rewrite_);
+  // Kept here: a repeat or a code written below goes through the collector again.
+  char kept[ShortStr::kMaxLength];
+  const std::string_view fed = avatar_.Feed(byte, toCaller_, rewrite_);
+  std::copy(fed.begin(), fed.end(), kept);
+  const std::string_view passed(kept, fed.size());
   if (!toCaller_.empty()) {
     parts_.port.SendText(toCaller_);
     toCaller_.clear();
@@ -107,9 +113,9 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
     again.swap(rewrite_);
     WriteRepeat(again);
   }
-  for (char c : passed.view()) {
-    const ShortStr shown = parts_.filter.FilterChar(static_cast<std::uint8_t>(c));
-    if (!shown.empty()) Emit(shown.view());
+  for (char c : passed) {
+    const std::string_view shown = parts_.filter.FilterChar(static_cast<std::uint8_t>(c));
+    if (!shown.empty()) Emit(shown);
   }
 }
 
@@ -143,6 +149,13 @@ void OutputDevice::Centre(std::string_view chunk) {
 }
 
 void OutputDevice::DeviceWrite(std::string_view chunk) {
+  // Ordinary text with no code open and no stop key to look for goes out as it is: nothing in
+  // it can write meanwhile.
+  if (StopKeys.empty() && chunk.front() != '`' && !InsideCode() &&
+      OrdinaryRun(chunk) == chunk.size()) {
+    Emit(chunk);
+    return;
+  }
   // Work on a copy: what is written meanwhile goes through the device again.
   char copy[kDeviceBufferSize];
   std::memcpy(copy, chunk.data(), chunk.size());
@@ -152,12 +165,26 @@ void OutputDevice::DeviceWrite(std::string_view chunk) {
   }
   std::size_t i = 0;
   while (i < text.size()) {
-    if (!StopKeys.empty()) {
-      if (!Stopped()) parts_.keys.PollStopKey();
-      if (Stopped()) return;
-      WriteByte(static_cast<std::uint8_t>(text[i++]));
-      continue;
+    if (StopKeys.empty()) {
+      WriteRun(text.substr(i));
+      return;
     }
+    // While stop keys are set, the keys are looked at where they ask to be (a stop key then
+    // takes effect at that byte); the bytes up to the next look go as one run.
+    if (Stopped()) return;
+    if (!parts_.keys.StopLookDue()) {
+      WriteRun(text.substr(i));
+      return;
+    }
+    parts_.keys.PollStopKey();
+    if (Stopped()) return;
+    WriteByte(static_cast<std::uint8_t>(text[i++]));
+  }
+}
+
+void OutputDevice::WriteRun(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
     if (!avatar_.Collecting() && !parts_.filter.Collecting()) {
       const std::size_t run = OrdinaryRun(text.substr(i));
       if (run > 0) {

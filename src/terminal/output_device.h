@@ -1,8 +1,9 @@
 // The text output device: everything the door writes goes through it, in chunks of at most
 // 128 bytes, to the caller and to the local screen at once. Each byte passes the AVATAR
 // collector, then the markup filter, then goes to the caller and to the local ANSI interpreter.
-// Each chunk is processed from a copy, so a write made while one is being processed (a pattern
-// repeat, a code that shows text) goes through the device again without disturbing it.
+// A chunk that holds codes is processed from a copy, so a write made while one is being processed
+// (a pattern repeat, a code that shows text) goes through the device again without disturbing
+// it; plain text goes out as it is.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/byte_scan.h"
 #include "support/short_str.h"
 #include "terminal/local_emulation.h"
 
@@ -57,7 +59,7 @@ class OutputDevice {
 
   // The keys that abort the current display; a 0 in front marks it stopped, and from then on
   // all output is swallowed until the set is cleared. While they are set, the keys are looked at
-  // for a stop key before each byte.
+  // for a stop key before the bytes where they ask to be (KeyInput::StopLookDue).
   ShortStr StopKeys;
   bool Stopped() const { return !StopKeys.empty() && StopKeys[0] == '\0'; }
 
@@ -72,6 +74,8 @@ class OutputDevice {
 
  private:
   void DeviceWrite(std::string_view chunk);
+  // Writes bytes with no look for a stop key between them.
+  void WriteRun(std::string_view text);
   void Centre(std::string_view chunk);
   // Bytes from the start of `text` that no interpreter needs to look at one by one.
   std::size_t OrdinaryRun(std::string_view text) const;
@@ -84,7 +88,9 @@ class OutputDevice {
   Parts parts_;
   AvatarFilter avatar_;
   AnsiLocal ansi_;
-  std::array<bool, 256> special_{};
+  // The bytes an interpreter must look at one by one, for the filter's options of `specialKey_`.
+  ByteScan special_;
+  unsigned specialKey_ = ~0u;
   std::string toCaller_;
   std::string rewrite_;
   // The pattern repeats being written out, and what the outermost one may still produce.

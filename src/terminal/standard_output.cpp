@@ -10,8 +10,12 @@ namespace nimb {
 void StandardOutput::Write(std::string_view text) {
   if (device_) {
     device_->Write(text);
-    return;
+  } else {
+    WriteBeforeDevice(text);
   }
+}
+
+void StandardOutput::WriteBeforeDevice(std::string_view text) {
   console_.Write(text);
   for (char c : text) {
     if (c == '\n') {

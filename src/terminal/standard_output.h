@@ -30,6 +30,9 @@ class StandardOutput final : public TextOutput {
   bool Installed() const { return device_ != nullptr; }
 
  private:
+  // The local console alone, each line copied to stderr.
+  void WriteBeforeDevice(std::string_view text);
+
   ConsoleEmulator& console_;
   Os& os_;
   OutputDevice* device_ = nullptr;

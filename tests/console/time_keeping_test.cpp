@@ -37,6 +37,37 @@ TEST_F(TimeKeepingTest, FourMinutesLeftWarnAtThreeTwoOneThenEnd) {
   EXPECT_EQ(record.MinutesUsedToday, 4);
 }
 
+// The door sleeps while it waits for a key, and still charges each minute at its tick: each
+// warning comes within the tick in which its minute is due.
+TEST_F(TimeKeepingTest, ASleepingDoorChargesEachMinuteAtItsTick) {
+  board.exitInfo.TimeLeftMinutes = 4;
+  std::vector<std::uint64_t> warnedAt;
+  for (int minutes = 3; minutes >= 1; --minutes) {
+    const std::string warning =
+        "WARNING -- Time remaining: " + std::to_string(minutes) + " minutes!";
+    sim.clock.When([this, warning] { return sim.line.sent.find(warning) != std::string::npos; },
+                   [this, &warnedAt] { warnedAt.push_back(sim.clock.ElapsedMilliseconds()); });
+  }
+  std::uint32_t firstDueTick = 0;
+  RunDoor([&](Door& d) {
+    firstDueTick = d.Time.LastTickCount + kTicksPerMinute - d.Time.MinuteTicks;
+    WaitForever(d);
+  });
+  ASSERT_EQ(warnedAt.size(), 3u);
+  const DateTime start = SimClock::DefaultStart();
+  const std::uint64_t startMs = ((start.hour * 60u + start.minute) * 60u + start.second) * 1000u;
+  constexpr double kTickMs = 86400000.0 / kTicksPerDay;
+  for (std::size_t i = 0; i < warnedAt.size(); ++i) {
+    // The first millisecond of the tick at which the minute is due, from the start.
+    const std::uint64_t tick = firstDueTick + i * kTicksPerMinute;
+    const std::uint64_t dueMs = (tick * 86400000u + kTicksPerDay - 1) / kTicksPerDay - startMs;
+    EXPECT_GE(warnedAt[i], dueMs) << "warning " << i;
+    EXPECT_LT(static_cast<double>(warnedAt[i]), static_cast<double>(dueMs) + kTickMs)
+        << "warning " << i;
+  }
+  EXPECT_LT(sim.clock.Waits(), 300u) << "four minutes of waiting, asleep";
+}
+
 TEST_F(TimeKeepingTest, FrozenTimeChargesNothingButIdleTimeStillCounts) {
   RunDoor([&](Door& d) {
     d.State.TimeFrozen = true;

@@ -304,9 +304,9 @@ TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
     d.Record().TimeLeftMinutes = 100;
     EXPECT_EQ(d.Keys.ReadKey(), 'k');
   });
-  // Ten minutes of waiting in idle steps of a clock tick: about 11,000 waits, not millions.
-  EXPECT_LT(sim.clock.Waits(), 12000u);
-  EXPECT_GT(sim.clock.Waits(), 9000u);
+  // Ten minutes of waiting asleep: a wait at most every second and at each minute and
+  // inactivity check, not one a tick (11,000) nor millions.
+  EXPECT_LT(sim.clock.Waits(), 700u);
 }
 
 }  // namespace

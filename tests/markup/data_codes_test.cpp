@@ -15,7 +15,7 @@ namespace {
 
 std::string Filter(Door& d, std::string_view bytes) {
   std::string shown;
-  for (char c : bytes) shown += d.Markup.FilterChar(static_cast<std::uint8_t>(c)).view();
+  for (char c : bytes) shown += d.Markup.FilterChar(static_cast<std::uint8_t>(c));
   return shown;
 }
 

@@ -199,6 +199,71 @@ TEST_F(ScreenDisplayTest, ANestedDisplayLeavesTheStopKeysAlone) {
   EXPECT_EQ(sim.line.sent, "inner");
 }
 
+// The device gets the screen in pieces cut at every 128-byte offset of the file, however the
+// file is read and wherever a page prompt fell: a centring code acts at the start of a piece,
+// and only there.
+TEST_F(ScreenDisplayTest, ACentringCodeActsWhereAPieceOfTheFileStarts) {
+  struct CentreCase {
+    std::size_t codeAt;  // the file offset of "`C:"
+    int column;          // where "Hi" shows (0-based): centred, or behind the dashes before it
+  };
+  for (const CentreCase c : {CentreCase{128, 39}, CentreCase{256, 39}, CentreCase{16384, 39},
+                             CentreCase{130, 38}, CentreCase{16386, 54}}) {
+    RemoteDoorTest t;
+    t.board.exitInfo.ScreenLength = 24;
+    // The first page ends at offset 92, where the caller asks for the rest without pauses.
+    t.sim.clock.When([&] { return t.sim.line.sent.find("Continue?") != std::string::npos; },
+                     [&] { t.sim.line.Type("="); });
+    std::string text;
+    for (int line = 0; line < 23; ++line) text += "ab\r\n";
+    // Then lines of 78 dots and a line end, and dashes up to the code.
+    while (text.size() + 80 <= c.codeAt) text += std::string(78, '.') + "\r\n";
+    text += std::string(c.codeAt - text.size(), '-');
+    text += "`C:Hi\r\n";
+    int column = -1;
+    t.RunDoor([&](Door& d) {
+      t.sim.os.WriteFile("DOOR/CENTRE.ASC", text);
+      EXPECT_EQ(d.Display.DisplayFile("CENTRE", "", 1), kDisplayShown);
+      for (int y = 0; y < kScreenRows; ++y) {
+        for (int x = 0; x + 1 < kScreenColumns; ++x) {
+          if (d.Video.At(x, y).character == 'H' && d.Video.At(x + 1, y).character == 'i') {
+            column = x;
+          }
+        }
+      }
+    });
+    EXPECT_EQ(column, c.column) << "the code at " << c.codeAt;
+  }
+}
+
+// A screen shown with stop keys that has sent everything ends at once: the drain looks at the
+// line before it sleeps.
+TEST_F(ScreenDisplayTest, AStoppableScreenThatIsSentEndsWithoutWaiting) {
+  std::uint64_t took = 1;
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/SHORT.ASC", Lines(1, 20));
+    const std::uint64_t start = sim.clock.ElapsedMilliseconds();
+    EXPECT_EQ(d.Display.DisplayFile("SHORT", "sS", 0), kDisplayShown);
+    took = sim.clock.ElapsedMilliseconds() - start;
+  });
+  EXPECT_EQ(took, 0u);
+  EXPECT_NE(Sent().find("line 20\r\n"), std::string::npos);
+}
+
+// A long screen with the clock standing still (nothing waits while it goes out) is still
+// looked at for the caller's keys as it goes: the stop key typed behind another key stops it
+// well before its end.
+TEST_F(ScreenDisplayTest, KeysAreLookedAtAsALongScreenGoesOutWithTheClockStandingStill) {
+  DisplayResult result = 0;
+  RunDoor([&](Door& d) {
+    sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 20000));
+    sim.line.Type("xs");
+    result = d.Display.DisplayFile("LONG", "sS", 0);
+  });
+  EXPECT_EQ(result, 's');
+  EXPECT_LT(Sent().size(), 64u * 1024) << "the keys were looked at too late";
+}
+
 // A cut-off screen that ends inside a code: what the door writes next is shown, not taken as
 // the rest of the code.
 TEST_F(ScreenDisplayTest, ACodeLeftOpenAtTheEndOfAScreenIsDropped) {

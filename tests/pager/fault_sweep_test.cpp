@@ -192,7 +192,10 @@ TEST(FaultSweep, TheCleanCallPagesChatsCapturesAndSignsOff) {
   EXPECT_NE(clean.capture.find("hi sysop\r\n"), std::string::npos) << clean.capture;
   EXPECT_EQ(Count(clean.systemLog, "Carrier lost."), 0u) << clean.systemLog;
   EXPECT_EQ(FromBytes<ExitInfoRecord>(clean.record).WantsChat, 0);
-  EXPECT_GT(clean.looks, 100u);
+  // While it writes, the door looks at both sides once a run of output has gone out, not per
+  // byte; a fault between two looks is seen at the next one, so the looks are the points where
+  // the call can take a fault differently.
+  EXPECT_GT(clean.looks, 50u);
   EXPECT_GT(clean.fileOperations, 10);
   EXPECT_GT(clean.writes, 10);
 }
@@ -261,9 +264,6 @@ Arm AtLook(std::function<void(Call&)> fault) {
   };
 }
 
-// A spread of heartbeats for the faults that cost more to run than a dropped carrier.
-constexpr std::uint64_t kSpread = 3;
-
 void Report(const char* what, int runs) {
   std::cout << "[ fault points ] " << what << ": " << runs << "\n";
 }
@@ -278,9 +278,9 @@ TEST(FaultSweep, CarrierDroppedAtEveryHeartbeat) {
   Report("carrier dropped", runs);
 }
 
-TEST(FaultSweep, HangUpSignalAtASpreadOfHeartbeats) {
+TEST(FaultSweep, HangUpSignalAtEveryHeartbeat) {
   const int runs =
-      Sweep(Every(Clean().looks, kSpread), AtLook([](Call& c) { c.sim.os.RaiseSignal(SIGHUP); }),
+      Sweep(Every(Clean().looks), AtLook([](Call& c) { c.sim.os.RaiseSignal(SIGHUP); }),
             [](Call& call, const Ending& end) {
               EXPECT_EQ(call.code, 0);
               EXPECT_LE(end.lost, 1u);
@@ -289,9 +289,9 @@ TEST(FaultSweep, HangUpSignalAtASpreadOfHeartbeats) {
   Report("SIGHUP", runs);
 }
 
-TEST(FaultSweep, TerminationSignalAtASpreadOfHeartbeats) {
+TEST(FaultSweep, TerminationSignalAtEveryHeartbeat) {
   const int runs =
-      Sweep(Every(Clean().looks, kSpread), AtLook([](Call& c) { c.sim.os.RaiseSignal(SIGTERM); }),
+      Sweep(Every(Clean().looks), AtLook([](Call& c) { c.sim.os.RaiseSignal(SIGTERM); }),
             [](Call& call, const Ending& end) {
               EXPECT_EQ(call.code, 0);
               // Not the caller's hang-up: the board ends the door.
@@ -300,10 +300,10 @@ TEST(FaultSweep, TerminationSignalAtASpreadOfHeartbeats) {
   Report("SIGTERM", runs);
 }
 
-TEST(FaultSweep, TimeLimitRunsOutAtASpreadOfHeartbeats) {
+TEST(FaultSweep, TimeLimitRunsOutAtEveryHeartbeat) {
   // A minute left, and that minute goes by at once; the chat holds the time still.
   const int runs =
-      Sweep(Every(Clean().looks, kSpread), AtLook([](Call& c) {
+      Sweep(Every(Clean().looks), AtLook([](Call& c) {
               if (c.door->State.DoorStarted) c.door->Record().TimeLeftMinutes = 1;
               c.sim.clock.Advance(61'000);
             }),
@@ -319,10 +319,10 @@ TEST(FaultSweep, TimeLimitRunsOutAtASpreadOfHeartbeats) {
   Report("time limit", runs);
 }
 
-TEST(FaultSweep, InactivityTimeoutAtASpreadOfHeartbeats) {
+TEST(FaultSweep, InactivityTimeoutAtEveryHeartbeat) {
   // Five idle minutes pass between two heartbeats (the machine was busy, or asleep).
   const int runs =
-      Sweep(Every(Clean().looks, kSpread), AtLook([](Call& c) { c.sim.clock.Advance(300'000); }),
+      Sweep(Every(Clean().looks), AtLook([](Call& c) { c.sim.clock.Advance(300'000); }),
             [](Call& call, const Ending& end) {
               EXPECT_EQ(call.code, 0);
               const std::size_t timeouts =

@@ -177,6 +177,21 @@ TEST_F(DosPathResolverTest, PrefersTheExactNameWhenSeveralSpellingsExist) {
   }
 }
 
+// The resolver keeps the directories it matched, so it need not read them again for every file;
+// a directory renamed since, or a spelling that matches exactly and appeared since, is still
+// what the next resolution finds.
+TEST_F(DosPathResolverTest, ADirectoryMatchedBeforeIsLookedAtAgain) {
+  MakeFile("Door/Ansis/FRAME.ANS");
+  EXPECT_EQ(ToHost("C:\\DOOR\\ANSIS\\FRAME.ANS"), root + "/Door/Ansis/FRAME.ANS");
+  fs::rename(fs::path(root) / "Door", fs::path(root) / "dOOR");
+  EXPECT_EQ(ToHost("C:\\DOOR\\ANSIS\\FRAME.ANS"), root + "/dOOR/Ansis/FRAME.ANS");
+  MakeFile("DOOR/ANSIS/FRAME.ANS");
+  EXPECT_EQ(ToHost("C:\\DOOR\\ANSIS\\FRAME.ANS"), root + "/DOOR/ANSIS/FRAME.ANS");
+  fs::remove_all(fs::path(root) / "DOOR");
+  fs::remove_all(fs::path(root) / "dOOR");
+  EXPECT_EQ(ToHost("C:\\DOOR\\ANSIS\\FRAME.ANS"), root + "/DOOR/ANSIS/FRAME.ANS");
+}
+
 TEST(DosPathResolverToDos, ShowsHostPathsThroughTheLongestMappingThatHoldsThem) {
   const std::map<std::string, std::string> env{
       {"NIMB_DRIVE_C", "/x"}, {"NIMB_DRIVE_D", "/x/y"}, {"NIMB_DRIVE_F", "/srv/bbs/"}};

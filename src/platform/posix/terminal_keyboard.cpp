@@ -122,11 +122,18 @@ void TerminalKeyboard::ArmPause(bool open) {
   }
   // Setting the timer also forgets an expiry not yet read.
   timerfd_settime(timer_, 0, &when, nullptr);
+  pauseArmed_ = open;
 }
 
 bool TerminalKeyboard::PauseEnded() {
+  // A timer that is not running has no expiry to read.
+  if (!pauseArmed_) return false;
   std::uint64_t expiries = 0;
-  return read(timer_, &expiries, sizeof expiries) == static_cast<ssize_t>(sizeof expiries);
+  if (read(timer_, &expiries, sizeof expiries) != static_cast<ssize_t>(sizeof expiries)) {
+    return false;
+  }
+  pauseArmed_ = false;  // it runs once
+  return true;
 }
 
 bool TerminalKeyboard::HungUp() const {

@@ -58,6 +58,7 @@ class TerminalKeyboard final : public Keyboard {
   std::chrono::milliseconds pause_;
   int wait_ = -1;   // epoll set of the terminal and the pause timer
   int timer_ = -1;  // timerfd of the pause after the last byte
+  bool pauseArmed_ = false;
   int savedFlags_ = -1;
   bool scrollLock_;
   bool lost_ = false;

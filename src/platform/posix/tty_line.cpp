@@ -107,10 +107,20 @@ void TtyLine::ReleaseDescriptor() {
 }
 
 std::uint16_t TtyLine::LookAtLine() {
-  FillReceive();
+  // One poll says whether the caller sent anything and whether the other side is gone; only
+  // then is the device read (what came before a hang-up is kept).
+  if (fd_ >= 0 && !hungUp_) {
+    pollfd line{fd_, POLLIN, 0};
+    if (poll(&line, 1, 0) > 0) {
+      FillReceive();
+      if (line.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+    }
+  }
   std::uint16_t status = 0;
   if (!received_.Empty()) status |= kStatusDataWaiting;
-  if (Carrier()) status |= kStatusCarrier;
+  if (fd_ >= 0 && !hungUp_ && (!modemLines_ || CarrierFromModemLines(false))) {
+    status |= kStatusCarrier;
+  }
   if (fd_ < 0 || hungUp_ || line_io::OutputQueued(fd_) == 0) status |= kStatusOutputEmpty;
   return status;
 }

@@ -44,9 +44,22 @@ bool SimClock::RunConditions() {
   return ran;
 }
 
+void SimClock::ForgetInput(const void* owner) {
+  std::vector<Input>& list = inputs_.list;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [owner](const Input& input) { return input.owner == owner; }),
+             list.end());
+}
+
+bool SimClock::InputWaiting() const {
+  return std::any_of(inputs_.list.begin(), inputs_.list.end(),
+                     [](const Input& input) { return input.waiting(); });
+}
+
 void SimClock::Wait(std::uint64_t milliseconds, bool endAtEvent) {
   ++waits_;
   if (RunConditions() && endAtEvent) return;
+  if (endAtEvent && InputWaiting()) return;
   const std::uint64_t target = elapsed_ + milliseconds;
   while (!timed_.empty() && timed_.begin()->first <= target) {
     auto event = timed_.begin();

@@ -37,6 +37,14 @@ class SimClock final : public Clock {
   // Counts the waits, so a test can tell the door did not spin.
   std::uint64_t Waits() const { return waits_; }
 
+  // An idle wait ends at once while `waiting` says input has arrived, as poll() does for a
+  // descriptor that is readable (the simulated line's bytes on the wire). `owner` names the
+  // source, for Forget.
+  void WakeOnInput(const void* owner, std::function<bool()> waiting) {
+    inputs_.list.push_back({owner, std::move(waiting)});
+  }
+  void ForgetInput(const void* owner);
+
   static DateTime DefaultStart();
 
  private:
@@ -44,14 +52,28 @@ class SimClock final : public Clock {
     std::function<bool()> holds;
     std::function<void()> action;
   };
+  struct Input {
+    const void* owner;
+    std::function<bool()> waiting;
+  };
+  // The inputs stay with the clock they were given to: a test that assigns a clock of another
+  // date to the platform's keeps its line watched.
+  struct Inputs {
+    std::vector<Input> list;
+    Inputs() = default;
+    Inputs(const Inputs&) {}
+    Inputs& operator=(const Inputs&) { return *this; }
+  };
   void Wait(std::uint64_t milliseconds, bool endAtEvent);
   bool RunConditions();
+  bool InputWaiting() const;
 
   DateTime start_;
   std::uint64_t elapsed_ = 0;
   std::uint64_t waits_ = 0;
   std::multimap<std::uint64_t, std::function<void()>> timed_;
   std::vector<Condition> conditions_;
+  Inputs inputs_;
 };
 
 }  // namespace nimb

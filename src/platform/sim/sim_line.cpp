@@ -4,6 +4,14 @@
 
 namespace nimb {
 
+SimLine::SimLine(SimClock* clock) : clock_(clock) {
+  if (clock_) clock_->WakeOnInput(this, [this] { return !input.empty(); });
+}
+
+SimLine::~SimLine() {
+  if (clock_) clock_->ForgetInput(this);
+}
+
 std::string SimLine::At() const {
   return clock_ ? "@" + std::to_string(clock_->ElapsedMilliseconds()) : "";
 }

@@ -17,7 +17,11 @@ class SimClock;
 
 class SimLine final : public SerialDriver {
  public:
-  explicit SimLine(SimClock* clock = nullptr) : clock_(clock) {}
+  // With a clock, bytes the caller typed end the clock's idle waits, as on a real line.
+  explicit SimLine(SimClock* clock = nullptr);
+  ~SimLine() override;
+  SimLine(const SimLine&) = delete;
+  SimLine& operator=(const SimLine&) = delete;
 
   std::uint16_t Init(int port) override;
   std::string InitFailure() const override {
