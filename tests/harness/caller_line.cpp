@@ -145,6 +145,14 @@ bool CallerLine::WaitForRows(const ScreenRows& expected, const Deadline& deadlin
   return WaitForScreen([&](const CallerScreen& screen) { return screen.Rows() == want; }, deadline);
 }
 
+void CallerLine::HangUp() {
+  StopListening();
+  std::lock_guard lock(typing_);
+  if (typeFd_ == fd_) typeFd_ = -1;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
 void CallerLine::ReadToTheEnd() {
   StopListening();
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);

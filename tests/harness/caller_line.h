@@ -60,6 +60,10 @@ class CallerLine {
   // Waits until the caller's screen is `expected` (trailing blanks aside).
   bool WaitForRows(const ScreenRows& expected, const Deadline& deadline = Deadline());
 
+  // The caller goes away: stops listening and closes the caller's end (a pty's master hangs
+  // up, a socket is closed), keeping what was received. Nothing can be typed afterwards.
+  void HangUp();
+
   // Once the door has ended: stops listening and takes in what it left on the line, so that
   // Received() and the screen hold all it sent.
   void ReadToTheEnd();
