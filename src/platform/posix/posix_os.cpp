@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,34 @@ volatile std::sig_atomic_t pendingSignal = 0;
 
 extern "C" void NoteSignal(int signal) {
   if (pendingSignal == 0) pendingSignal = signal;
+}
+
+// The board that started the door, as the door found it.
+pid_t board = 0;
+
+// The kernel sends this when the thread that started the door ends. Only the board's end is a
+// hang-up: a thread of a board that goes on leaves the door the same parent process.
+extern "C" void NoteBoardGone(int) {
+  if (getppid() != board) NoteSignal(SIGHUP);
+}
+
+// The board gone takes the call with it, even when the door still holds a socket to the caller
+// that the board no longer does: it ends as on a hang-up.
+void WatchTheBoard() {
+  board = getppid();
+  struct sigaction action {};
+  action.sa_handler = NoteBoardGone;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  const int boardGone = SIGRTMIN + 1;
+  sigaction(boardGone, &action, nullptr);
+  sigset_t watched;
+  sigemptyset(&watched);
+  sigaddset(&watched, boardGone);
+  sigprocmask(SIG_UNBLOCK, &watched, nullptr);
+  prctl(PR_SET_PDEATHSIG, boardGone);
+  // Gone between the look and the watch.
+  if (getppid() != board) NoteSignal(SIGHUP);
 }
 
 // What a program finds open: its standard streams and, when it keeps the line, the line's
@@ -73,6 +102,7 @@ void PosixOs::InstallSignalHandlers() {
   // A board may start the door with these blocked; from here on they are only noted.
   sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  WatchTheBoard();
 }
 
 std::string PosixOs::ProgramPath() {
