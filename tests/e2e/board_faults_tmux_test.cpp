@@ -263,5 +263,74 @@ TEST_F(BoardInAPane, AThreadOfTheBoardThatEndsIsNotItsEnd) {
   EXPECT_FALSE(CarrierLostLogged()) << site.BoardFile("RA.LOG");
 }
 
+// Every program the door starts, with the board's leftovers (5, 7, 9) and the door's own
+// descriptors (the line, the console socket, ...) open in the door: the screen's command codes,
+// the sysop's macros and shell, and the page hook. Each is a sleep, looked at while it runs.
+class ProgramsOfTheDoor : public BoardInAPane {
+ protected:
+  // A program's descriptors once the door has started it; the program is then ended, and the
+  // door goes on.
+  Descriptors NextProgramsDescriptors() {
+    const pid_t program = ChildRunning(doorPid, "/bin/sleep");
+    if (program < 0) {
+      ADD_FAILURE() << "the door started no program";
+      return {};
+    }
+    WaitUntilAsleep(program);
+    const Descriptors seen = DescriptorsOf(program);
+    kill(program, SIGTERM);
+    EXPECT_TRUE(Eventually([&] { return !Running(program); })) << "the program did not end";
+    return seen;
+  }
+
+  // A script that becomes a sleep, for what runs a script of the sysop's. (The sysop's shell is
+  // COMSPEC: tmux gives the pane its own SHELL.)
+  fs::path Sleeper(const std::string& name) {
+    const fs::path script = scratch / name;
+    WriteFile(script, "#!/bin/sh\nexec /bin/sleep 60\n");
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+  }
+};
+
+Descriptors Streams(const std::string& target) {
+  return {{0, target}, {1, target}, {2, target}};
+}
+
+TEST_F(ProgramsOfTheDoor, SeeTheirStreamsAndOnlyAKeptLineBesides) {
+  WriteFile(site.Door() / "ANSIS" / "ZOMBAIN.ANS",
+            MarkedScreen("[ZOMBAIN]", 2) + "\x18/bin/sleep 62|\x18*H/bin/sleep 63|");
+  ASSERT_NO_FATAL_FAILURE(
+      StartTheBoard("telnet", {{"COMSPEC", Sleeper("shell").string()},
+                               {"NIMB_PAGE_HOOK", Sleeper("hook").string()},
+                               {"NIMB_CONSOLE_SOCKET", (scratch / "console").string()}}));
+  const std::string terminal = sysop.Query("#{pane_tty}");
+  const Descriptors door = DescriptorsOf(doorPid);
+  for (int leftover : {5, 7, 9}) {
+    EXPECT_TRUE(door.contains(leftover)) << "the board left " << leftover << " open to the door";
+  }
+  ASSERT_TRUE(door.contains(3));
+  EXPECT_GT(door.size(), 7u) << "beside the board's seven, the door's own (the console socket)";
+  Descriptors keptLine = Streams(terminal);
+  keptLine[3] = door.at(3);
+
+  EXPECT_EQ(NextProgramsDescriptors(), Streams(terminal)) << "the screen's command";
+  EXPECT_EQ(NextProgramsDescriptors(), keptLine) << "the screen's command with *H";
+  ASSERT_TRUE(WaitForField(sysop, kPageReasonField)) << "no reason field";
+  // After each program the door reads the reason on; the next key waits for it meanwhile.
+  sysop.Keys({"M-F1"});
+  EXPECT_EQ(NextProgramsDescriptors(), keptLine) << "the macro with *H";
+  sysop.Keys({"M-F2"});
+  EXPECT_EQ(NextProgramsDescriptors(), Streams(terminal)) << "the macro";
+  sysop.Keys({"M-j"});
+  EXPECT_EQ(NextProgramsDescriptors(), Streams(terminal)) << "the sysop's shell";
+  sysop.Type("help");
+  sysop.Keys({"Enter"});
+  EXPECT_EQ(NextProgramsDescriptors(), Streams("/dev/null")) << "the page hook";
+
+  kill(doorPid, SIGTERM);
+  EXPECT_EQ(BoardHeard(), 0);
+}
+
 }  // namespace
 }  // namespace nimb::test

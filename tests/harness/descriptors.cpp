@@ -65,6 +65,12 @@ pid_t ChildRunning(pid_t parent, const std::string& program, const Deadline& dea
   return found;
 }
 
+bool Running(pid_t pid) {
+  std::string state;
+  pid_t parent = 0;
+  return StateAndParent("/proc/" + std::to_string(pid), state, parent) && state != "Z";
+}
+
 void WaitUntilAsleep(pid_t pid, const Deadline& deadline) {
   const fs::path process = "/proc/" + std::to_string(pid);
   Eventually(
