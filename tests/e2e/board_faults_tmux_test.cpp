@@ -305,6 +305,8 @@ TEST_F(ProgramsOfTheDoor, SeeTheirStreamsAndOnlyAKeptLineBesides) {
                                {"NIMB_PAGE_HOOK", Sleeper("hook").string()},
                                {"NIMB_CONSOLE_SOCKET", (scratch / "console").string()}}));
   const std::string terminal = sysop.Query("#{pane_tty}");
+  // Once the screen's first command runs, the door has opened all of its own.
+  ASSERT_GT(ChildRunning(doorPid, "/bin/sleep"), 0) << "the door started no program";
   const Descriptors door = DescriptorsOf(doorPid);
   for (int leftover : {5, 7, 9}) {
     EXPECT_TRUE(door.contains(leftover)) << "the board left " << leftover << " open to the door";
