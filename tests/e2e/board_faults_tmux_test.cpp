@@ -231,6 +231,9 @@ TEST_P(KilledBoard, EndsTheDoorThroughItsShutDown) {
   ASSERT_EQ(kill(boardPid, SIGKILL), 0);
 
   EXPECT_EQ(DoorsEnd(), 0) << "the door did not end by itself";
+  if (caller) {
+    EXPECT_TRUE(caller->WaitForTheEnd()) << "the caller's connection stayed open";
+  }
   ExpectRecordWrittenBack(record, site.BoardFile("EXITINFO.BBS"));
   EXPECT_TRUE(CarrierLostLogged()) << site.BoardFile("RA.LOG");
   ExpectTheTerminalGivenBack();
