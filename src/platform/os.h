@@ -77,8 +77,9 @@ class Os {
   // Host path a DOS path resolves to, for messages to the sysop (stderr) and for programs.
   virtual std::string HostPath(std::string_view dosPath) = 0;
   virtual std::uint32_t Random(std::uint32_t range) = 0;
-  // A termination signal (SIGHUP, SIGTERM, SIGINT) that has arrived, or 0. It is only noted in
-  // the handler; the door acts on it at its next idle point.
+  // A termination signal (SIGHUP, SIGTERM, SIGINT) that has arrived, or 0; the end of the board
+  // that started the door counts as SIGHUP. It is only noted in the handler; the door acts on it
+  // at its next idle point.
   virtual int PendingSignal() = 0;
   // Written to the sysop's log reader (stderr), already converted to UTF-8.
   virtual void WriteDiagnostic(std::string_view utf8Line) = 0;

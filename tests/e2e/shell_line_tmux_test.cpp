@@ -4,9 +4,6 @@
 // afterwards as before.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include "harness/caller_line.h"
 #include "harness/ci.h"
 #include "harness/door_site.h"
+#include "harness/loopback_listener.h"
 #include "harness/tmux_session.h"
 
 namespace nimb::test {
@@ -97,43 +95,8 @@ class ShellLineTmux : public ::testing::Test {
   TmuxSession sysop;
 };
 
-// A socket on the loopback that the door connects to, for a door in the pane, which inherits
-// nothing of the test's.
-class Listener {
- public:
-  Listener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Listener(const Listener&) = delete;
-  Listener& operator=(const Listener&) = delete;
-
-  int Port() const { return port_; }
-  // The connection that came, or -1 when none came before the deadline.
-  int Accept(const Deadline& deadline = Deadline()) {
-    pollfd incoming{fd_, POLLIN, 0};
-    if (poll(&incoming, 1, deadline.MillisecondsLeft()) != 1) return -1;
-    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  }
-
- private:
-  int fd_;
-  int port_ = 0;
-};
-
 TEST_F(ShellLineTmux, AltJOnATelnetLineKeepsTheCallerAndTheTelnetState) {
-  Listener listener;
+  LoopbackListener listener;
   ASSERT_NE(listener.Port(), 0);
   // bash connects and hands the socket to the door as descriptor 3, its only copy. (bash drops
   // PS1 from the environment of a shell that is not interactive.)

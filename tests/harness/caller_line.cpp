@@ -145,6 +145,19 @@ bool CallerLine::WaitForRows(const ScreenRows& expected, const Deadline& deadlin
   return WaitForScreen([&](const CallerScreen& screen) { return screen.Rows() == want; }, deadline);
 }
 
+bool CallerLine::WaitForTheEnd(const Deadline& deadline) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_until(lock, deadline.When(), [&] { return ended_; });
+}
+
+void CallerLine::HangUp() {
+  StopListening();
+  std::lock_guard lock(typing_);
+  if (typeFd_ == fd_) typeFd_ = -1;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
 void CallerLine::ReadToTheEnd() {
   StopListening();
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
@@ -168,7 +181,12 @@ void CallerLine::Listen() {
     if (fds[1].revents != 0) return;
     const ssize_t n = read(fd_, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the line is gone: nothing more will come
+    if (n <= 0) {  // the line is gone: nothing more will come
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      changed_.notify_all();
+      return;
+    }
     Take(buffer.data(), static_cast<std::size_t>(n));
   }
 }

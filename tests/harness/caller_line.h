@@ -60,6 +60,14 @@ class CallerLine {
   // Waits until the caller's screen is `expected` (trailing blanks aside).
   bool WaitForRows(const ScreenRows& expected, const Deadline& deadline = Deadline());
 
+  // Waits until the line has ended at the door's side (end of file, a hang-up): the door has
+  // let the caller go.
+  bool WaitForTheEnd(const Deadline& deadline = Deadline());
+
+  // The caller goes away: stops listening and closes the caller's end (a pty's master hangs
+  // up, a socket is closed), keeping what was received. Nothing can be typed afterwards.
+  void HangUp();
+
   // Once the door has ended: stops listening and takes in what it left on the line, so that
   // Received() and the screen hold all it sent.
   void ReadToTheEnd();
@@ -87,6 +95,7 @@ class CallerLine {
   std::mutex typing_;  // the test's keys and the telnet answers never interleave
   std::condition_variable changed_;
   std::string received_;
+  bool ended_ = false;  // the line ended at the door's side
   CallerScreen screen_;
   bool utf8_ = false;
   std::string partialCharacter_;  // a UTF-8 character's first bytes, until the rest comes

@@ -17,68 +17,14 @@
 #include <string>
 #include <thread>
 
+#include "harness/descriptors.h"
 #include "platform/posix/posix_os.h"
 
 namespace nimb {
 namespace {
 
 namespace fs = std::filesystem;
-using Descriptors = std::map<int, std::string>;
-
-// Where each descriptor of a process leads (/proc/PID/fd).
-Descriptors DescriptorsOf(const std::string& pid) {
-  Descriptors found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + pid + "/fd", error)) {
-    found[std::stoi(entry.path().filename().string())] = fs::read_symlink(entry.path(), error);
-  }
-  return found;
-}
-
-// The child of this process that runs `program` once it has started it (a few seconds at most).
-std::string RunningChild(const std::string& program) {
-  const std::string self = std::to_string(getpid());
-  for (int tries = 0; tries < 500; ++tries) {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-      const std::string pid = entry.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      // pid (comm) state ppid ...
-      std::istringstream fields(line.substr(line.rfind(')') + 1));
-      std::string state, parent;
-      fields >> state >> parent;
-      if (parent != self) continue;
-      std::ifstream cmdline(entry.path() / "cmdline");
-      std::string argv0;
-      std::getline(cmdline, argv0, '\0');
-      if (argv0 == program) return pid;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {};
-}
-
-// Waits until the program has settled into its sleep (state S, with its wait channel named), so
-// that what the dynamic loader opens for a moment at its start (/etc/ld.so.cache) is closed.
-void WaitUntilAsleep(const std::string& pid) {
-  for (int tries = 0; tries < 500; ++tries) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    std::ifstream wchan("/proc/" + pid + "/wchan");
-    std::string channel;
-    std::getline(wchan, channel);
-    if (close != std::string::npos && line.substr(close + 2, 1) == "S" && !channel.empty() &&
-        channel != "0") {
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
+using test::Descriptors;
 
 // Runs `sleep` as the door would and answers what it had open.
 Descriptors DescriptorsOfAProgram(PosixOs& os, bool keepLine) {
@@ -86,17 +32,12 @@ Descriptors DescriptorsOfAProgram(PosixOs& os, bool keepLine) {
   auto run = std::async(std::launch::async, [&] {
     return os.RunProgram({program, "60"}, keepLine, {});
   });
-  const std::string pid = RunningChild(program);
-  if (!pid.empty()) WaitUntilAsleep(pid);
-  Descriptors seen = pid.empty() ? Descriptors{} : DescriptorsOf(pid);
-  if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+  const pid_t pid = test::ChildRunning(getpid(), program);
+  if (pid > 0) test::WaitUntilAsleep(pid);
+  Descriptors seen = pid > 0 ? test::DescriptorsOf(pid) : Descriptors{};
+  if (pid > 0) kill(pid, SIGTERM);
   EXPECT_EQ(run.get(), 128 + SIGTERM);
   return seen;
-}
-
-std::string Target(int fd) {
-  std::error_code error;
-  return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
 }
 
 // A descriptor the board left open: inherited by the door, so not close-on-exec.
@@ -178,8 +119,10 @@ TEST(PosixPrograms, AKeptLineStaysOpenAndNothingElseTheDoorHad) {
   Pty terminal;
   os.SetProgramTerminal(terminal.slave);
   // The door's own standard streams, as the board gave them, and the line.
-  const Descriptors expected = {
-      {0, Target(0)}, {1, Target(1)}, {2, Target(2)}, {pair[0], Target(pair[0])}};
+  const Descriptors expected = {{0, test::TargetOf(0)},
+                                {1, test::TargetOf(1)},
+                                {2, test::TargetOf(2)},
+                                {pair[0], test::TargetOf(pair[0])}};
   EXPECT_EQ(DescriptorsOfAProgram(os, true), expected);
   EXPECT_EQ(line.shares, "+-");
   EXPECT_TRUE(fcntl(pair[0], F_GETFD) & FD_CLOEXEC) << "taken back for the door";
@@ -195,18 +138,18 @@ TEST(PosixPrograms, ADetachedProgramGetsNothingAndIsReapedWithoutAWait) {
   PosixOs os;
   os.SetProgramTerminal(terminal.slave);
   ASSERT_EQ(os.StartDetached({"/bin/sleep", "60"}, {{"NIMB_PAGE_EVENT", "start"}}), "");
-  const std::string pid = RunningChild("/bin/sleep");
-  ASSERT_FALSE(pid.empty());
-  WaitUntilAsleep(pid);
-  EXPECT_EQ(DescriptorsOf(pid),
+  const pid_t pid = test::ChildRunning(getpid(), "/bin/sleep");
+  ASSERT_GT(pid, 0);
+  test::WaitUntilAsleep(pid);
+  EXPECT_EQ(test::DescriptorsOf(pid),
             (Descriptors{{0, "/dev/null"}, {1, "/dev/null"}, {2, "/dev/null"}}));
-  std::ifstream environ("/proc/" + pid + "/environ");
+  std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
   std::string variables((std::istreambuf_iterator<char>(environ)), {});
   EXPECT_NE(variables.find(std::string("NIMB_PAGE_EVENT=start\0", 22)), std::string::npos);
   EXPECT_TRUE(os.ReapDetached().empty()) << "still running";
 
   // A program the door waits for meanwhile is not disturbed by the notification's end.
-  kill(std::stoi(pid), SIGTERM);
+  kill(pid, SIGTERM);
   EXPECT_EQ(os.RunProgram({"/bin/sh", "-c", "sleep 0.2; exit 7"}, false, {}), 7);
   std::vector<Os::DetachedEnd> ended;
   for (int tries = 0; tries < 500 && ended.empty(); ++tries) {

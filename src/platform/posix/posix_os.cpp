@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +25,44 @@ namespace nimb {
 
 namespace {
 
-// The only process-wide state: what a signal handler may touch.
+// The process-wide state, which the signal handlers touch: the first termination signal, and
+// the board (the door's parent process) as the door found it, set before any handler runs.
 volatile std::sig_atomic_t pendingSignal = 0;
+pid_t board = 0;
 
 extern "C" void NoteSignal(int signal) {
   if (pendingSignal == 0) pendingSignal = signal;
+}
+
+// The kernel sends this when the thread that started the door ends. Only the board's end is a
+// hang-up: a thread of a board that goes on leaves the door the same parent process.
+extern "C" void NoteBoardGone(int) {
+  if (getppid() != board) NoteSignal(SIGHUP);
+}
+
+// Without SA_RESTART: a blocked wait returns and sees the signal. A board may start the door
+// with the signal blocked; from here on it is only noted.
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+  sigset_t caught;
+  sigemptyset(&caught);
+  sigaddset(&caught, signal);
+  sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+}
+
+// The board gone takes the call with it, even when the door still holds a socket to the caller
+// that the board no longer does: the door ends as on a hang-up.
+void WatchTheBoard() {
+  board = getppid();
+  const int boardGone = SIGRTMIN + 1;
+  Catch(boardGone, NoteBoardGone);
+  prctl(PR_SET_PDEATHSIG, boardGone);
+  // Gone between the look and the watch.
+  if (getppid() != board) NoteSignal(SIGHUP);
 }
 
 // What a program finds open: its standard streams and, when it keeps the line, the line's
@@ -60,19 +94,9 @@ void ArrangeDescriptors(posix_spawn_file_actions_t& actions, int terminal, int k
 PosixOs::PosixOs() : random_(std::random_device{}()) {}
 
 void PosixOs::InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns and sees the signal
-  sigset_t terminating;
-  sigemptyset(&terminating);
-  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
-    sigaction(signal, &action, nullptr);
-    sigaddset(&terminating, signal);
-  }
-  // A board may start the door with these blocked; from here on they are only noted.
-  sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) Catch(signal, NoteSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  WatchTheBoard();
 }
 
 std::string PosixOs::ProgramPath() {

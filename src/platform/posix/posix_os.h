@@ -53,6 +53,7 @@ class PosixOs final : public HostOs {
 
   // Installs the handlers of SIGHUP, SIGTERM and SIGINT, which only note the signal, and
   // ignores SIGPIPE so that a vanished caller is seen as a lost carrier, not a killed door.
+  // The end of the board that started the door (its parent process) is noted as a SIGHUP.
   static void InstallSignalHandlers();
 
  protected:
