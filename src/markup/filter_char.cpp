@@ -66,6 +66,17 @@ bool MarkupFilter::Special(std::uint8_t byte) const {
   return parts_.options.ControlCodesOn && ControlActions()[byte] != nullptr;
 }
 
+bool MarkupFilter::PassesAsIs(std::uint8_t byte) const {
+  // FilterChar's own test for a byte that stands for itself.
+  const DoorOptions& options = parts_.options;
+  if (options.BacktickCodesOn &&
+      (byte == static_cast<std::uint8_t>(kGrave) || !backtickBuffer_.empty())) {
+    return false;
+  }
+  return !options.ControlCodesOn ||
+         (collecting_ == Collect::Nothing && ControlActions()[byte] == nullptr);
+}
+
 void MarkupFilter::DropUnfinished() {
   backtickBuffer_.clear();
   collecting_ = Collect::Nothing;

@@ -57,6 +57,7 @@ class MarkupFilter final : public ByteFilter {
   std::string_view FilterChar(std::uint8_t byte) override;
   bool Collecting() const override;
   bool Special(std::uint8_t byte) const override;
+  bool PassesAsIs(std::uint8_t byte) const override;
   unsigned SpecialBytesKey() const override;
   void DropUnfinished() override;
 

@@ -196,7 +196,7 @@ bool OpensCell(std::uint8_t byte) {
 
 }  // namespace
 
-void AnsiLocal::Feed(std::uint8_t byte) {
+void AnsiLocal::FeedOne(std::uint8_t byte) {
   if (byte == kEscape) {
     StartSequence();
     return;

@@ -19,6 +19,9 @@ class ByteFilter {
   // True for the bytes that open a code or act on their own; any other byte passes unchanged
   // while nothing is being collected.
   virtual bool Special(std::uint8_t byte) const = 0;
+  // True when the byte would pass unchanged now: no code is open and the byte opens none (one
+  // question for a write of one byte, in place of Collecting and Special).
+  virtual bool PassesAsIs(std::uint8_t byte) const = 0;
   // Changes whenever the bytes that are Special may have changed (the options that switch the
   // codes on and off).
   virtual unsigned SpecialBytesKey() const = 0;

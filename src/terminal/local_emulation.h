@@ -48,7 +48,14 @@ class AnsiLocal {
   AnsiLocal(ConsoleEmulator& console, TerminalState& state) : console_(console), state_(state) {}
 
   // Carries out one byte on the local screen.
-  void Feed(std::uint8_t byte);
+  void Feed(std::uint8_t byte) {
+    // A character outside a sequence, with no insert mode, is stored at once.
+    if (!escape_ && !state_.AvatarInsertMode && !IsControl(byte)) {
+      console_.WritePrintable(static_cast<char>(byte));
+    } else {
+      FeedOne(byte);
+    }
+  }
   // Feeds a run of bytes; ordinary text outside a sequence is printed in bulk.
   void Feed(std::string_view bytes) {
     // One byte (an echo, a write of a character) takes the short way.
@@ -62,6 +69,13 @@ class AnsiLocal {
   bool InEscape() const { return escape_; }
 
  private:
+  // The bytes that act rather than show: the console's bell, backspace, LF and CR, and ESC.
+  static bool IsControl(std::uint8_t byte) {
+    constexpr std::uint32_t kControls =
+        (1u << 0x07) | (1u << 0x08) | (1u << 0x0A) | (1u << 0x0D) | (1u << 0x1B);
+    return byte < 32 && ((kControls >> byte) & 1u) != 0;
+  }
+  void FeedOne(std::uint8_t byte);
   void FeedRun(std::string_view bytes);
   // An ESC: a sequence starts, with no parameters.
   void StartSequence();

@@ -65,6 +65,20 @@ OutputDevice::OutputDevice(const Parts& parts)
     : parts_(parts), avatar_(parts.console, parts.terminal), ansi_(parts.console, parts.terminal) {}
 
 void OutputDevice::Write(std::string_view text) {
+  // One byte (an echo, a character of an animation) that nothing acts on is the most common
+  // write of all: queued for the caller and stored on the local screen, with no copy, table or
+  // collector on the way.
+  if (text.size() != 1 || !PassesAsIs(static_cast<std::uint8_t>(text.front()))) {
+    WriteChunks(text);
+    return;
+  }
+  parts_.port.SendText(text);
+  ansi_.Feed(static_cast<std::uint8_t>(text.front()));
+  parts_.keys.PollAfterOutput(1);
+  parts_.display.Present(parts_.console.Video(), false);
+}
+
+void OutputDevice::WriteChunks(std::string_view text) {
   if (parts_.filter.SpecialBytesKey() != specialKey_) UpdateSpecialBytes();
   const char* next = text.data();
   for (std::size_t left = text.size(); left > 0;) {

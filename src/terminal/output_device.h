@@ -14,6 +14,7 @@
 
 #include "support/byte_scan.h"
 #include "support/short_str.h"
+#include "terminal/byte_filter.h"
 #include "terminal/local_emulation.h"
 
 namespace nimb {
@@ -73,6 +74,14 @@ class OutputDevice {
   AnsiLocal& Ansi() { return ansi_; }
 
  private:
+  // The general way of a write: in chunks, through the interpreters that need to see it.
+  [[gnu::noinline]] void WriteChunks(std::string_view text);
+  // True for a byte that nothing would act on now: no stop key to look for, no code open, and
+  // the byte opens none.
+  bool PassesAsIs(std::uint8_t byte) const {
+    return StopKeys.empty() && !avatar_.Collecting() && !AvatarFilter::Starts(byte) &&
+           parts_.filter.PassesAsIs(byte);
+  }
   void DeviceWrite(std::string_view chunk);
   // Writes bytes with no look for a stop key between them.
   void WriteRun(std::string_view text);
