@@ -48,6 +48,19 @@ std::string_view MarkupFilter::FilterChar(std::uint8_t byte) {
     passed_ = ch;
     return std::string_view(&passed_, 1);
   }
+  // A step may write, and what it writes comes here again: only the outermost step says what
+  // is held once it has ended.
+  holdsNothing_ = false;
+  ++stepDepth_;
+  struct StepEnd {
+    MarkupFilter& filter;
+    ~StepEnd() {
+      if (--filter.stepDepth_ == 0) {
+        filter.holdsNothing_ =
+            filter.backtickBuffer_.empty() && filter.collecting_ == Collect::Nothing;
+      }
+    }
+  } stepEnd{*this};
   shown_ = backtick ? BacktickStep(ch) : ControlStep(ch);
   return shown_.view();
 }
@@ -80,6 +93,7 @@ bool MarkupFilter::PassesAsIs(std::uint8_t byte) const {
 void MarkupFilter::DropUnfinished() {
   backtickBuffer_.clear();
   collecting_ = Collect::Nothing;
+  if (stepDepth_ == 0) holdsNothing_ = true;
 }
 
 ShortStr MarkupFilter::FlushBacktick() {

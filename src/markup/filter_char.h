@@ -101,6 +101,8 @@ class MarkupFilter final : public ByteFilter {
   ShortStr backtickBuffer_ = ShortStr::WithCapacity(10);
   Collect collecting_ = Collect::Nothing;
   ShortStr collected_;
+  // The FilterChar steps under way: a code's action may write through the filter again.
+  int stepDepth_ = 0;
 };
 
 }  // namespace nimb

@@ -202,8 +202,17 @@ void AnsiLocal::FeedOne(std::uint8_t byte) {
     return;
   }
   if (escape_) {
-    const char c = static_cast<char>(byte);
-    SequenceBytes(std::string_view(&c, 1));
+    // Digits and separators, most of a sequence, without the loop's setup.
+    if (byte >= '0' && byte <= '9') {
+      if (!AddDigit(paramIndex_, paramsUsed_, static_cast<std::uint8_t>(byte - '0'))) {
+        escape_ = false;  // overlong: the sequence ends as at an unknown final byte
+      }
+    } else if (byte == ';') {
+      NextParam(paramIndex_);
+    } else {
+      const char c = static_cast<char>(byte);
+      SequenceBytes(std::string_view(&c, 1));
+    }
     return;
   }
   if (state_.AvatarInsertMode && OpensCell(byte)) OpenCell();
@@ -243,21 +252,15 @@ std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     if (byte >= '0' && byte <= '9') {
-      if (index == 0) index = 1;
-      const std::uint8_t param = params_[index];
-      const auto digit = static_cast<std::uint8_t>(byte - '0');
-      if (param > 25 || (param == 25 && digit >= 6)) {
+      if (!AddDigit(index, used, static_cast<std::uint8_t>(byte - '0'))) {
         // An overlong number ends the sequence as an unknown final byte.
         escape_ = false;
         paramIndex_ = index;
         paramsUsed_ = used;
         return i + 1;
       }
-      params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
-      used = std::max(used, index);
     } else if (byte == ';') {
-      if (index == 0) index = 1;
-      if (index < kLastParam) ++index;
+      NextParam(index);
     } else if (byte == '[' || byte == kEscape) {
       // "[", and an ESC that starts the sequence again, leave no parameters (none was
       // written since the ESC cleared them unless a digit came).
@@ -280,6 +283,20 @@ std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
   paramIndex_ = index;
   paramsUsed_ = used;
   return bytes.size();
+}
+
+bool AnsiLocal::AddDigit(std::uint8_t& index, std::uint8_t& used, std::uint8_t digit) {
+  if (index == 0) index = 1;
+  const std::uint8_t param = params_[index];
+  if (param > 25 || (param == 25 && digit >= 6)) return false;
+  params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
+  used = std::max(used, index);
+  return true;
+}
+
+void AnsiLocal::NextParam(std::uint8_t& index) {
+  if (index == 0) index = 1;
+  if (index < kLastParam) ++index;
 }
 
 void AnsiLocal::ClearParams() {

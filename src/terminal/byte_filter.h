@@ -31,8 +31,15 @@ class ByteFilter {
   // Forgets a code that was begun and not finished (a screen file that ended inside one).
   virtual void DropUnfinished() = 0;
 
+  // True when no part of a code is held. Codes open only with a control byte or the grave
+  // accent, so any other byte from ' ' up then passes unchanged, whatever the options say.
+  bool HoldsNothing() const { return holdsNothing_; }
+
  protected:
   ~ByteFilter() = default;
+  // Kept by the filter: false from the start of each step that may take a byte into a code
+  // until the outermost such step has ended.
+  bool holdsNothing_ = true;
 };
 
 }  // namespace nimb

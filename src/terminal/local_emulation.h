@@ -82,6 +82,11 @@ class AnsiLocal {
   // The bytes of the sequence being read, as far as `bytes` holds them: its parameters, then
   // its final byte carried out. Answers how many bytes it took.
   std::size_t SequenceBytes(std::string_view bytes);
+  // A digit of the parameter at `index` (the first when none was begun), which `used` then
+  // covers; false when the number would pass 255 (the sequence is overlong).
+  bool AddDigit(std::uint8_t& index, std::uint8_t& used, std::uint8_t digit);
+  // ";": the next parameter, up to the last one kept.
+  static void NextParam(std::uint8_t& index);
   void ClearParams();
   // Insert mode: makes room at the cursor.
   void OpenCell();

@@ -74,22 +74,27 @@ void OutputDevice::Write(std::string_view text) {
   }
   parts_.port.SendText(text);
   ansi_.Feed(static_cast<std::uint8_t>(text.front()));
-  parts_.keys.PollAfterOutput(1);
+  if (parts_.keys.PollAfterOutput(1)) Present();
+}
+
+void OutputDevice::Present() {
+  // The sysop sees long output as it goes, at the looks of the heartbeat (every wait draws
+  // anyway); the presenter holds back to about 30 frames a second.
   parts_.display.Present(parts_.console.Video(), false);
 }
 
 void OutputDevice::WriteChunks(std::string_view text) {
   if (parts_.filter.SpecialBytesKey() != specialKey_) UpdateSpecialBytes();
   const char* next = text.data();
+  bool looked = false;
   for (std::size_t left = text.size(); left > 0;) {
     const std::size_t n = std::min(left, kDeviceBufferSize);
     DeviceWrite(std::string_view(next, n));
     next += n;
     left -= n;
-    parts_.keys.PollAfterOutput(n);
+    looked = parts_.keys.PollAfterOutput(n) || looked;
   }
-  // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
-  parts_.display.Present(parts_.console.Video(), false);
+  if (looked) Present();
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {

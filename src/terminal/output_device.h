@@ -79,10 +79,14 @@ class OutputDevice {
   // True for a byte that nothing would act on now: no stop key to look for, no code open, and
   // the byte opens none.
   bool PassesAsIs(std::uint8_t byte) const {
-    return StopKeys.empty() && !avatar_.Collecting() && !AvatarFilter::Starts(byte) &&
-           parts_.filter.PassesAsIs(byte);
+    if (!StopKeys.empty() || avatar_.Collecting()) return false;
+    // Most bytes: no control byte opens a code then, and no grave accent.
+    if (byte >= 0x20 && byte != '`' && parts_.filter.HoldsNothing()) return true;
+    return !AvatarFilter::Starts(byte) && parts_.filter.PassesAsIs(byte);
   }
   void DeviceWrite(std::string_view chunk);
+  // Shows the local screen to the sysop (after a look of the heartbeat).
+  void Present();
   // Writes bytes with no look for a stop key between them.
   void WriteRun(std::string_view text);
   void Centre(std::string_view chunk);

@@ -22,6 +22,11 @@ struct WatchedKeys final : KeyInput {
   void PollStopKey() override {
     if (onStopLook) onStopLook();
   }
+  // A full beat after every chunk.
+  bool PollAfterOutput(std::size_t) override {
+    InputPoll();
+    return true;
+  }
   std::uint8_t ReadKey() override { return 0; }
   void FlushInput() override {}
   std::uint8_t WaitForKey(std::string_view) override { return 0; }
