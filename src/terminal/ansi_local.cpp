@@ -10,7 +10,6 @@ namespace nimb {
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kLastParam = 99;
 
 // What a final byte works with. `count` is the parameter index: 0 when no parameter was given.
 struct AnsiContext {
@@ -283,20 +282,6 @@ std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
   paramIndex_ = index;
   paramsUsed_ = used;
   return bytes.size();
-}
-
-bool AnsiLocal::AddDigit(std::uint8_t& index, std::uint8_t& used, std::uint8_t digit) {
-  if (index == 0) index = 1;
-  const std::uint8_t param = params_[index];
-  if (param > 25 || (param == 25 && digit >= 6)) return false;
-  params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
-  used = std::max(used, index);
-  return true;
-}
-
-void AnsiLocal::NextParam(std::uint8_t& index) {
-  if (index == 0) index = 1;
-  if (index < kLastParam) ++index;
 }
 
 void AnsiLocal::ClearParams() {

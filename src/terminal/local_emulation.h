@@ -84,9 +84,19 @@ class AnsiLocal {
   std::size_t SequenceBytes(std::string_view bytes);
   // A digit of the parameter at `index` (the first when none was begun), which `used` then
   // covers; false when the number would pass 255 (the sequence is overlong).
-  bool AddDigit(std::uint8_t& index, std::uint8_t& used, std::uint8_t digit);
+  bool AddDigit(std::uint8_t& index, std::uint8_t& used, std::uint8_t digit) {
+    if (index == 0) index = 1;
+    const std::uint8_t param = params_[index];
+    if (param > 25 || (param == 25 && digit >= 6)) return false;
+    params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
+    if (used < index) used = index;
+    return true;
+  }
   // ";": the next parameter, up to the last one kept.
-  static void NextParam(std::uint8_t& index);
+  static void NextParam(std::uint8_t& index) {
+    if (index == 0) index = 1;
+    if (index < kLastParam) ++index;
+  }
   void ClearParams();
   // Insert mode: makes room at the cursor.
   void OpenCell();
@@ -95,7 +105,8 @@ class AnsiLocal {
   TerminalState& state_;
   bool escape_ = false;
   std::uint8_t paramIndex_ = 0;
-  std::uint8_t params_[100] = {};
+  static constexpr std::uint8_t kLastParam = 99;
+  std::uint8_t params_[kLastParam + 1] = {};
   // The highest parameter a digit went to since the parameters were cleared.
   std::uint8_t paramsUsed_ = 0;
   std::uint8_t savedColumn_ = 0;
