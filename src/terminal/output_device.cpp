@@ -80,6 +80,7 @@ void OutputDevice::Write(std::string_view text) {
 void OutputDevice::Present() {
   // The sysop sees long output as it goes, at the looks of the heartbeat (every wait draws
   // anyway); the presenter holds back to about 30 frames a second.
+  stopLooked_ = false;
   parts_.display.Present(parts_.console.Video(), false);
 }
 
@@ -94,7 +95,7 @@ void OutputDevice::WriteChunks(std::string_view text) {
     left -= n;
     looked = parts_.keys.PollAfterOutput(n) || looked;
   }
-  if (looked) Present();
+  if (looked || stopLooked_) Present();
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {
@@ -196,6 +197,7 @@ void OutputDevice::DeviceWrite(std::string_view chunk) {
       return;
     }
     parts_.keys.PollStopKey();
+    stopLooked_ = true;
     if (Stopped()) return;
     WriteByte(static_cast<std::uint8_t>(text[i++]));
   }

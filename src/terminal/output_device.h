@@ -104,6 +104,9 @@ class OutputDevice {
   // The bytes an interpreter must look at one by one, for the filter's options of `specialKey_`.
   ByteScan special_;
   unsigned specialKey_ = ~0u;
+  // A look for a stop key was made since the sysop's screen was last presented: it stands for
+  // the heartbeat's look after the chunk, which then need not look.
+  bool stopLooked_ = false;
   std::string toCaller_;
   std::string rewrite_;
   // The pattern repeats being written out, and what the outermost one may still produce.

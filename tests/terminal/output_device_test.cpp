@@ -295,6 +295,42 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("\x16\x01\x1E") + "blue" + "\x16\x19\x02" + "ab" + "\x03" + "!"}),
     [](const ::testing::TestParamInfo<PieceCase>& param) { return std::string(param.param.name); });
 
+// The sysop's screen as the door presents it: the frames it may hold back, counted.
+class CountedFrames final : public LocalScreen {
+ public:
+  void Present(const VideoBuffer&, bool urgent) override {
+    if (!urgent) ++ordinary;
+  }
+  void Bell() override {}
+  int ordinary = 0;
+};
+
+class SysopScreenDuringOutput : public ::testing::TestWithParam<const char*> {};
+
+// A long display reaches the sysop's screen as it goes, not only at the wait after it, whether
+// it may be stopped or not: 20 KB in the display's 128-byte writes, the clock standing still.
+TEST_P(SysopScreenDuringOutput, IsPresentedAsItGoes) {
+  RemoteDoorTest site;
+  CountedFrames frames;
+  Platform platform{site.sim.os,       site.sim.clock,   frames,
+                    site.sim.keyboard, site.sim.speaker, site.sim.line};
+  site.board.WriteTo(site.sim.os);
+  Door door(platform);
+  int during = -1;
+  door.Run([&] {
+    door.DoorStart();
+    door.Keys.SetStopKeys(GetParam());
+    const int before = frames.ordinary;
+    const std::string piece(128, 'x');
+    for (int i = 0; i < 160; ++i) door.Out.Write(piece);
+    during = frames.ordinary - before;
+    door.Keys.SetStopKeys("");
+  });
+  EXPECT_GE(during, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopKeys, SysopScreenDuringOutput, ::testing::Values("", "sS"));
+
 class DeviceReadLineTest : public ::testing::Test, public RemoteDoorTest {
  protected:
   ShortStr ReadLine(Door& d, std::string keys) {
