@@ -308,16 +308,17 @@ bool Input::StopLookDue() {
   return looks_.Due() || KeptKeyWaiting();
 }
 
-void Input::PollAfterOutput(std::size_t bytes) {
+bool Input::PollAfterOutput(std::size_t bytes) {
   looks_.CountOutput(bytes);
-  if (!looks_.Due() && !KeptKeyWaiting()) return;
+  if (!looks_.Due() && !KeptKeyWaiting()) return false;
   const OutputDevice& device = parts_.device;
   if (!device.StopKeys.empty() && !device.Stopped()) {
     PollStopKey();
-    return;
+    return true;
   }
   LookAtLineIfStale();
   InputPoll();
+  return true;
 }
 
 void Input::PollStopKey() {

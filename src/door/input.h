@@ -61,7 +61,7 @@ class Input final : public KeyInput {
   void PollStopKey() override;
   // During output the keys and the line are looked at on the look schedule.
   bool StopLookDue() override;
-  void PollAfterOutput(std::size_t bytes) override;
+  bool PollAfterOutput(std::size_t bytes) override;
   void Pause(std::uint16_t milliseconds) override;
   // While a send to the caller is blocked: the sysop's keys are taken from the keyboard and
   // held for the next poll (the type-ahead they go to), and true when the hang-up key is among

@@ -12,7 +12,6 @@ bool LookSchedule::ClockMovedOn() {
 
 void LookSchedule::Looked() {
   written_ = 0;
-  asked_ = false;
   asksSinceClock_ = 0;
   ticksAtLook_ = clock_.Ticks();
   waitsAtLook_ = idle_.WaitCount();

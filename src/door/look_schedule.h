@@ -26,7 +26,7 @@ class LookSchedule {
   void CountOutput(std::size_t bytes) { written_ += bytes; }
   // True when the next poll is to look.
   bool Due() {
-    if (asked_ || written_ >= kLookBytes || idle_.WaitCount() != waitsAtLook_) return true;
+    if (written_ >= kLookBytes || idle_.WaitCount() != waitsAtLook_) return true;
     // The clock is read every so many asks: output that goes this fast needs no look sooner.
     return ++asksSinceClock_ >= kAsksPerClockLook && ClockMovedOn();
   }
@@ -34,18 +34,18 @@ class LookSchedule {
   void Looked();
   // True when a wait has looked at the line since the last look (it does after every wait).
   bool LineSeenSinceLook() const;
-  // The next poll looks, whatever was written.
-  void LookNext() { asked_ = true; }
+  // The next poll looks, whatever was written: as if a look's worth of bytes had gone out.
+  void LookNext() { written_ = kLookBytes; }
 
  private:
   bool ClockMovedOn();
 
   Clock& clock_;
   const IdlePoint& idle_;
-  std::size_t written_ = 0;
+  // Bytes written since the last look; the first poll looks.
+  std::size_t written_ = kLookBytes;
   std::uint32_t ticksAtLook_ = 0;
   std::uint64_t waitsAtLook_ = 0;
-  bool asked_ = true;
   int asksSinceClock_ = 0;
 };
 

@@ -48,6 +48,19 @@ std::string_view MarkupFilter::FilterChar(std::uint8_t byte) {
     passed_ = ch;
     return std::string_view(&passed_, 1);
   }
+  // A step may write, and what it writes comes here again: only the outermost step says what
+  // is held once it has ended.
+  holdsNothing_ = false;
+  ++stepDepth_;
+  struct StepEnd {
+    MarkupFilter& filter;
+    ~StepEnd() {
+      if (--filter.stepDepth_ == 0) {
+        filter.holdsNothing_ =
+            filter.backtickBuffer_.empty() && filter.collecting_ == Collect::Nothing;
+      }
+    }
+  } stepEnd{*this};
   shown_ = backtick ? BacktickStep(ch) : ControlStep(ch);
   return shown_.view();
 }
@@ -66,9 +79,21 @@ bool MarkupFilter::Special(std::uint8_t byte) const {
   return parts_.options.ControlCodesOn && ControlActions()[byte] != nullptr;
 }
 
+bool MarkupFilter::PassesAsIs(std::uint8_t byte) const {
+  // FilterChar's own test for a byte that stands for itself.
+  const DoorOptions& options = parts_.options;
+  if (options.BacktickCodesOn &&
+      (byte == static_cast<std::uint8_t>(kGrave) || !backtickBuffer_.empty())) {
+    return false;
+  }
+  return !options.ControlCodesOn ||
+         (collecting_ == Collect::Nothing && ControlActions()[byte] == nullptr);
+}
+
 void MarkupFilter::DropUnfinished() {
   backtickBuffer_.clear();
   collecting_ = Collect::Nothing;
+  if (stepDepth_ == 0) holdsNothing_ = true;
 }
 
 ShortStr MarkupFilter::FlushBacktick() {

@@ -57,6 +57,7 @@ class MarkupFilter final : public ByteFilter {
   std::string_view FilterChar(std::uint8_t byte) override;
   bool Collecting() const override;
   bool Special(std::uint8_t byte) const override;
+  bool PassesAsIs(std::uint8_t byte) const override;
   unsigned SpecialBytesKey() const override;
   void DropUnfinished() override;
 
@@ -100,6 +101,8 @@ class MarkupFilter final : public ByteFilter {
   ShortStr backtickBuffer_ = ShortStr::WithCapacity(10);
   Collect collecting_ = Collect::Nothing;
   ShortStr collected_;
+  // The FilterChar steps under way: a code's action may write through the filter again.
+  int stepDepth_ = 0;
 };
 
 }  // namespace nimb

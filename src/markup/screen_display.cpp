@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "board/board_config.h"
@@ -32,6 +33,12 @@ constexpr std::string_view kSauceId = "SAUCE00";
 constexpr std::size_t kSauceCommentCountAt = 104;
 constexpr std::string_view kCommentId = "COMNT";
 constexpr std::size_t kCommentLineSize = 64;
+
+// Where the text from `start` to `end` of `bytes` ends: at its first Ctrl-Z, or at `end`.
+std::size_t TextEnd(const char* bytes, std::size_t start, std::size_t end) {
+  const void* found = std::memchr(bytes + start, kEndOfText, end - start);
+  return found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) : end;
+}
 
 // The bytes of a screen file that are its text: all of it, unless it ends in a SAUCE record
 // (title, author and sizes that art programs append), which with its comment block and the
@@ -211,10 +218,7 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
     }
     const std::size_t pieceEnd =
         std::min(end, start + kPiece - static_cast<std::size_t>((bufferAt + start) % kPiece));
-    const std::size_t textEnd = static_cast<std::size_t>(
-        std::find(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                  buffer.begin() + static_cast<std::ptrdiff_t>(pieceEnd), kEndOfText) -
-        buffer.begin());
+    const std::size_t textEnd = TextEnd(buffer.data(), start, pieceEnd);
     if (!pausing) {
       parts_.out.Write(std::string_view(buffer.data() + start, textEnd - start));
       start = textEnd;

@@ -3,6 +3,7 @@
 // or out is in DOS form (C:\RA\CONFIG.RA); only the implementation sees host paths.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,8 @@ class Os {
   // that started the door counts as SIGHUP. It is only noted in the handler; the door acts on it
   // at its next idle point.
   virtual int PendingSignal() = 0;
+  // Where that answer is kept, for the caller's line to read before every byte it sends.
+  virtual const volatile std::sig_atomic_t& PendingSignalFlag() const = 0;
   // Written to the sysop's log reader (stderr), already converted to UTF-8.
   virtual void WriteDiagnostic(std::string_view utf8Line) = 0;
   // Starts a program and waits for it to end. argv[0] names the program's file in DOS form

@@ -10,7 +10,6 @@ namespace nimb {
 namespace {
 
 constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kLastParam = 99;
 
 // What a final byte works with. `count` is the parameter index: 0 when no parameter was given.
 struct AnsiContext {
@@ -196,14 +195,23 @@ bool OpensCell(std::uint8_t byte) {
 
 }  // namespace
 
-void AnsiLocal::Feed(std::uint8_t byte) {
+void AnsiLocal::FeedOne(std::uint8_t byte) {
   if (byte == kEscape) {
     StartSequence();
     return;
   }
   if (escape_) {
-    const char c = static_cast<char>(byte);
-    SequenceBytes(std::string_view(&c, 1));
+    // Digits and separators, most of a sequence, without the loop's setup.
+    if (byte >= '0' && byte <= '9') {
+      if (!AddDigit(paramIndex_, paramsUsed_, static_cast<std::uint8_t>(byte - '0'))) {
+        escape_ = false;  // overlong: the sequence ends as at an unknown final byte
+      }
+    } else if (byte == ';') {
+      NextParam(paramIndex_);
+    } else {
+      const char c = static_cast<char>(byte);
+      SequenceBytes(std::string_view(&c, 1));
+    }
     return;
   }
   if (state_.AvatarInsertMode && OpensCell(byte)) OpenCell();
@@ -243,21 +251,15 @@ std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
     if (byte >= '0' && byte <= '9') {
-      if (index == 0) index = 1;
-      const std::uint8_t param = params_[index];
-      const auto digit = static_cast<std::uint8_t>(byte - '0');
-      if (param > 25 || (param == 25 && digit >= 6)) {
+      if (!AddDigit(index, used, static_cast<std::uint8_t>(byte - '0'))) {
         // An overlong number ends the sequence as an unknown final byte.
         escape_ = false;
         paramIndex_ = index;
         paramsUsed_ = used;
         return i + 1;
       }
-      params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
-      used = std::max(used, index);
     } else if (byte == ';') {
-      if (index == 0) index = 1;
-      if (index < kLastParam) ++index;
+      NextParam(index);
     } else if (byte == '[' || byte == kEscape) {
       // "[", and an ESC that starts the sequence again, leave no parameters (none was
       // written since the ESC cleared them unless a digit came).

@@ -19,6 +19,9 @@ class ByteFilter {
   // True for the bytes that open a code or act on their own; any other byte passes unchanged
   // while nothing is being collected.
   virtual bool Special(std::uint8_t byte) const = 0;
+  // True when the byte would pass unchanged now: no code is open and the byte opens none (one
+  // question for a write of one byte, in place of Collecting and Special).
+  virtual bool PassesAsIs(std::uint8_t byte) const = 0;
   // Changes whenever the bytes that are Special may have changed (the options that switch the
   // codes on and off).
   virtual unsigned SpecialBytesKey() const = 0;
@@ -28,8 +31,15 @@ class ByteFilter {
   // Forgets a code that was begun and not finished (a screen file that ended inside one).
   virtual void DropUnfinished() = 0;
 
+  // True when no part of a code is held. Codes open only with a control byte or the grave
+  // accent, so any other byte from ' ' up then passes unchanged, whatever the options say.
+  bool HoldsNothing() const { return holdsNothing_; }
+
  protected:
   ~ByteFilter() = default;
+  // Kept by the filter: false from the start of each step that may take a byte into a code
+  // until the outermost such step has ended.
+  bool holdsNothing_ = true;
 };
 
 }  // namespace nimb

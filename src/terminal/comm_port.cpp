@@ -23,7 +23,7 @@ void CommPort::DeinitPort() {
 std::uint16_t CommPort::PortStatus() {
   if (!HasPort()) return 0;
   const std::uint16_t status = driver_.Status();
-  if (os_.PendingSignal() != 0) return static_cast<std::uint16_t>(status & ~kStatusCarrier);
+  if (signal_ != 0) return static_cast<std::uint16_t>(status & ~kStatusCarrier);
   return status;
 }
 

@@ -17,7 +17,8 @@ inline constexpr std::uint16_t kLocalPort = 255;
 class CommPort {
  public:
   // The waits time the break of PurgeOutput.
-  CommPort(SerialDriver& driver, Os& os, Waits& waits) : driver_(driver), os_(os), waits_(waits) {}
+  CommPort(SerialDriver& driver, Os& os, Waits& waits)
+      : driver_(driver), signal_(os.PendingSignalFlag()), waits_(waits) {}
 
   std::uint16_t CommPortIndex = kLocalPort;
   bool LocalMode = false;
@@ -58,10 +59,11 @@ class CommPort {
 
  private:
   // Whether bytes may go out at all; the carrier is still asked for each one.
-  bool Sending() { return HasPort() && !LocalMode && os_.PendingSignal() == 0; }
+  bool Sending() const { return HasPort() && !LocalMode && signal_ == 0; }
 
   SerialDriver& driver_;
-  Os& os_;
+  // The termination signal that has come, or 0 (Os::PendingSignal).
+  const volatile std::sig_atomic_t& signal_;
   Waits& waits_;
 };
 

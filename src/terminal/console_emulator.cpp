@@ -68,15 +68,7 @@ void ConsoleEmulator::WriteChar(char c) {
       LineFeed();
       return;
     default:
-      break;
-  }
-  video_.At(column, row) = Cell{static_cast<std::uint8_t>(c), TextAttr};
-  video_.Touch();
-  if (column + 1 > right_ - 1) {
-    video_.SetCursor(left_ - 1, row);
-    LineFeed();
-  } else {
-    video_.SetCursor(column + 1, row);
+      WritePrintable(c);
   }
 }
 

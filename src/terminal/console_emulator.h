@@ -20,6 +20,20 @@ class ConsoleEmulator {
 
   void Write(std::string_view text);
   void WriteChar(char c);
+  // A byte that is no console control (bell, backspace, CR, LF): its cell at the cursor, which
+  // moves on (to the next line at the window's right edge).
+  void WritePrintable(char c) {
+    const int column = video_.CursorColumn();
+    const int row = video_.CursorRow();
+    video_.At(column, row) = Cell{static_cast<std::uint8_t>(c), TextAttr};
+    video_.Touch();
+    if (column + 1 > right_ - 1) {
+      video_.SetCursor(left_ - 1, row);
+      LineFeed();
+    } else {
+      video_.SetCursor(column + 1, row);
+    }
+  }
 
   // The window, 1-based inclusive screen coordinates; the cursor goes to its top left.
   void SetWindow(int left, int top, int right, int bottom);

@@ -31,9 +31,10 @@ class KeyInput {
   // Whether the output device looks for a stop key (PollStopKey) before the next byte; the
   // bytes up to the next look go out as one run. By default before each byte.
   virtual bool StopLookDue() { return true; }
-  // The beat after each chunk the output device wrote (`bytes` long). By default a full beat;
-  // the heartbeat may answer from what it saw last until enough output or time has gone by.
-  virtual void PollAfterOutput(std::size_t /*bytes*/) { InputPoll(); }
+  // The beat after each chunk the output device wrote (`bytes` long): the heartbeat may answer
+  // from what it saw last until enough output or time has gone by. True when it looked (the
+  // sysop's screen is then brought up to date too).
+  virtual bool PollAfterOutput(std::size_t bytes) = 0;
   // The responsive delay: polling all the while.
   virtual void Pause(std::uint16_t milliseconds) = 0;
 

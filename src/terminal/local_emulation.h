@@ -48,7 +48,14 @@ class AnsiLocal {
   AnsiLocal(ConsoleEmulator& console, TerminalState& state) : console_(console), state_(state) {}
 
   // Carries out one byte on the local screen.
-  void Feed(std::uint8_t byte);
+  void Feed(std::uint8_t byte) {
+    // A character outside a sequence, with no insert mode, is stored at once.
+    if (!escape_ && !state_.AvatarInsertMode && !IsControl(byte)) {
+      console_.WritePrintable(static_cast<char>(byte));
+    } else {
+      FeedOne(byte);
+    }
+  }
   // Feeds a run of bytes; ordinary text outside a sequence is printed in bulk.
   void Feed(std::string_view bytes) {
     // One byte (an echo, a write of a character) takes the short way.
@@ -62,12 +69,34 @@ class AnsiLocal {
   bool InEscape() const { return escape_; }
 
  private:
+  // The bytes that act rather than show: the console's bell, backspace, LF and CR, and ESC.
+  static bool IsControl(std::uint8_t byte) {
+    constexpr std::uint32_t kControls =
+        (1u << 0x07) | (1u << 0x08) | (1u << 0x0A) | (1u << 0x0D) | (1u << 0x1B);
+    return byte < 32 && ((kControls >> byte) & 1u) != 0;
+  }
+  void FeedOne(std::uint8_t byte);
   void FeedRun(std::string_view bytes);
   // An ESC: a sequence starts, with no parameters.
   void StartSequence();
   // The bytes of the sequence being read, as far as `bytes` holds them: its parameters, then
   // its final byte carried out. Answers how many bytes it took.
   std::size_t SequenceBytes(std::string_view bytes);
+  // A digit of the parameter at `index` (the first when none was begun), which `used` then
+  // covers; false when the number would pass 255 (the sequence is overlong).
+  bool AddDigit(std::uint8_t& index, std::uint8_t& used, std::uint8_t digit) {
+    if (index == 0) index = 1;
+    const std::uint8_t param = params_[index];
+    if (param > 25 || (param == 25 && digit >= 6)) return false;
+    params_[index] = static_cast<std::uint8_t>(param * 10 + digit);
+    if (used < index) used = index;
+    return true;
+  }
+  // ";": the next parameter, up to the last one kept.
+  static void NextParam(std::uint8_t& index) {
+    if (index == 0) index = 1;
+    if (index < kLastParam) ++index;
+  }
   void ClearParams();
   // Insert mode: makes room at the cursor.
   void OpenCell();
@@ -76,7 +105,8 @@ class AnsiLocal {
   TerminalState& state_;
   bool escape_ = false;
   std::uint8_t paramIndex_ = 0;
-  std::uint8_t params_[100] = {};
+  static constexpr std::uint8_t kLastParam = 99;
+  std::uint8_t params_[kLastParam + 1] = {};
   // The highest parameter a digit went to since the parameters were cleared.
   std::uint8_t paramsUsed_ = 0;
   std::uint8_t savedColumn_ = 0;

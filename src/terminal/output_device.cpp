@@ -65,17 +65,37 @@ OutputDevice::OutputDevice(const Parts& parts)
     : parts_(parts), avatar_(parts.console, parts.terminal), ansi_(parts.console, parts.terminal) {}
 
 void OutputDevice::Write(std::string_view text) {
+  // One byte (an echo, a character of an animation) that nothing acts on is the most common
+  // write of all: queued for the caller and stored on the local screen, with no copy, table or
+  // collector on the way.
+  if (text.size() != 1 || !PassesAsIs(static_cast<std::uint8_t>(text.front()))) {
+    WriteChunks(text);
+    return;
+  }
+  parts_.port.SendText(text);
+  ansi_.Feed(static_cast<std::uint8_t>(text.front()));
+  if (parts_.keys.PollAfterOutput(1)) Present();
+}
+
+void OutputDevice::Present() {
+  // The sysop sees long output as it goes, at the looks of the heartbeat (every wait draws
+  // anyway); the presenter holds back to about 30 frames a second.
+  stopLooked_ = false;
+  parts_.display.Present(parts_.console.Video(), false);
+}
+
+void OutputDevice::WriteChunks(std::string_view text) {
   if (parts_.filter.SpecialBytesKey() != specialKey_) UpdateSpecialBytes();
   const char* next = text.data();
+  bool looked = false;
   for (std::size_t left = text.size(); left > 0;) {
     const std::size_t n = std::min(left, kDeviceBufferSize);
     DeviceWrite(std::string_view(next, n));
     next += n;
     left -= n;
-    parts_.keys.PollAfterOutput(n);
+    looked = parts_.keys.PollAfterOutput(n) || looked;
   }
-  // The sysop sees long output as it goes (the presenter holds back to about 30 frames a second).
-  parts_.display.Present(parts_.console.Video(), false);
+  if (looked || stopLooked_) Present();
 }
 
 std::size_t OutputDevice::OrdinaryRun(std::string_view text) const {
@@ -177,6 +197,7 @@ void OutputDevice::DeviceWrite(std::string_view chunk) {
       return;
     }
     parts_.keys.PollStopKey();
+    stopLooked_ = true;
     if (Stopped()) return;
     WriteByte(static_cast<std::uint8_t>(text[i++]));
   }

@@ -14,6 +14,7 @@
 
 #include "support/byte_scan.h"
 #include "support/short_str.h"
+#include "terminal/byte_filter.h"
 #include "terminal/local_emulation.h"
 
 namespace nimb {
@@ -73,7 +74,19 @@ class OutputDevice {
   AnsiLocal& Ansi() { return ansi_; }
 
  private:
+  // The general way of a write: in chunks, through the interpreters that need to see it.
+  [[gnu::noinline]] void WriteChunks(std::string_view text);
+  // True for a byte that nothing would act on now: no stop key to look for, no code open, and
+  // the byte opens none.
+  bool PassesAsIs(std::uint8_t byte) const {
+    if (!StopKeys.empty() || avatar_.Collecting()) return false;
+    // Most bytes: no control byte opens a code then, and no grave accent.
+    if (byte >= 0x20 && byte != '`' && parts_.filter.HoldsNothing()) return true;
+    return !AvatarFilter::Starts(byte) && parts_.filter.PassesAsIs(byte);
+  }
   void DeviceWrite(std::string_view chunk);
+  // Shows the local screen to the sysop (after a look of the heartbeat).
+  void Present();
   // Writes bytes with no look for a stop key between them.
   void WriteRun(std::string_view text);
   void Centre(std::string_view chunk);
@@ -91,6 +104,9 @@ class OutputDevice {
   // The bytes an interpreter must look at one by one, for the filter's options of `specialKey_`.
   ByteScan special_;
   unsigned specialKey_ = ~0u;
+  // A look for a stop key was made since the sysop's screen was last presented: it stands for
+  // the heartbeat's look after the chunk, which then need not look.
+  bool stopLooked_ = false;
   std::string toCaller_;
   std::string rewrite_;
   // The pattern repeats being written out, and what the outermost one may still produce.

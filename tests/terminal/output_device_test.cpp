@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "harness/remote_door.h"
 
@@ -21,6 +23,11 @@ struct WatchedKeys final : KeyInput {
   }
   void PollStopKey() override {
     if (onStopLook) onStopLook();
+  }
+  // A full beat after every chunk.
+  bool PollAfterOutput(std::size_t) override {
+    InputPoll();
+    return true;
   }
   std::uint8_t ReadKey() override { return 0; }
   void FlushInput() override {}
@@ -186,6 +193,143 @@ TEST_F(OutputDeviceTest, AnsiSequencesReachTheCallerAndTheLocalScreen) {
   });
   EXPECT_EQ(sim.line.sent, "\x1B[1;31mred\x1B[5;10Hhere");
 }
+
+// What a write leaves: the caller's bytes and the local screen (cells, cursor, attribute).
+struct Shown {
+  std::string sent;
+  std::vector<std::uint16_t> cells;
+  int column = 0;
+  int row = 0;
+  std::uint8_t attribute = 0;
+  bool insertMode = false;
+};
+
+struct PieceCase {
+  const char* name;
+  CallerMode mode;
+  std::string text;
+  bool backticksOff = false;
+  // The first row as it must look, where the case says.
+  std::string firstRow = {};
+};
+
+Shown ShowOnAFreshDoor(const PieceCase& c, bool byteByByte) {
+  RemoteDoorTest door(c.mode);
+  Shown shown;
+  door.RunDoor([&](Door& d) {
+    d.Options.BacktickCodesOn = !c.backticksOff;
+    if (byteByByte) {
+      for (char ch : c.text) d.Out.Write(std::string_view(&ch, 1));
+    } else {
+      d.Out.Write(c.text);
+    }
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) {
+        const Cell cell = d.Video.At(column, row);
+        shown.cells.push_back(static_cast<std::uint16_t>(cell.character << 8 | cell.attribute));
+      }
+    }
+    shown.column = d.Video.CursorColumn();
+    shown.row = d.Video.CursorRow();
+    shown.attribute = d.Console.TextAttr;
+    shown.insertMode = d.Terminal.AvatarInsertMode;
+  });
+  shown.sent = door.sim.line.sent;
+  return shown;
+}
+
+class OneByteWrites : public ::testing::TestWithParam<PieceCase> {};
+
+// A text written one byte a write shows what it shows in one write, on both sides: the bytes
+// that open no code take a short way of their own, the others the general one.
+TEST_P(OneByteWrites, ShowWhatOneWriteShows) {
+  const Shown whole = ShowOnAFreshDoor(GetParam(), false);
+  const Shown bytes = ShowOnAFreshDoor(GetParam(), true);
+  EXPECT_EQ(bytes.sent, whole.sent);
+  EXPECT_EQ(bytes.cells, whole.cells);
+  EXPECT_EQ(bytes.column, whole.column);
+  EXPECT_EQ(bytes.row, whole.row);
+  EXPECT_EQ(bytes.attribute, whole.attribute);
+  EXPECT_EQ(bytes.insertMode, whole.insertMode);
+  EXPECT_FALSE(whole.sent.empty());
+  if (!GetParam().firstRow.empty()) {
+    std::string row;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      row += static_cast<char>(whole.cells[static_cast<std::size_t>(column)] >> 8);
+    }
+    EXPECT_EQ(row.substr(0, GetParam().firstRow.size()), GetParam().firstRow);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OneByteWrites,
+    ::testing::Values(
+        PieceCase{"Plain", CallerMode::Ansi, "Hello, world", false, "Hello, world"},
+        PieceCase{"WrapsAtTheRightEdge", CallerMode::Ansi, std::string(85, 'x') + "yz"},
+        PieceCase{"ScrollsAtTheBottom", CallerMode::Ansi,
+                  [] {
+                    std::string lines;
+                    for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "\r\n";
+                    return lines;
+                  }()},
+        PieceCase{"ConsoleControls", CallerMode::Ansi, "ab\r\ncd\b\bX\a\tY"},
+        PieceCase{"AnsiColoursAndMoves", CallerMode::Ansi,
+                  "\x1B[1;31mred\x1B[0m \x1B[5;10Hat\x1B[s\x1B[2J\x1B[uback\x1B[3D!"},
+        PieceCase{"AnsiOverlongNumbers", CallerMode::Ansi, "\x1B[999mA\x1B[25;26mB\x1B[255;1HC"},
+        PieceCase{"AnsiMoreParametersThanKept", CallerMode::Ansi,
+                  [] {
+                    std::string many = "\x1B[";
+                    for (int i = 0; i < 120; ++i) many += "1;";
+                    return many + "34mblue";
+                  }()},
+        PieceCase{"BacktickCodes", CallerMode::Ansi, "`A12:coloured`A7: ``done `Q `A1x and after"},
+        PieceCase{"BacktickCodesOff", CallerMode::Ansi, "`A12:as written`", true},
+        PieceCase{"ControlCodes", CallerMode::Ansi, "name: \x06A, then text"},
+        PieceCase{
+            "AvatarCodes", CallerMode::Avatar,
+            std::string("\x16\x01\x1E") + "blue" + "\x19-\x05" + "\x16\x08\x05\x0A" + "moved"},
+        PieceCase{"AvatarInsertMode", CallerMode::Avatar,
+                  std::string("abcdef\x16\x08\x01\x02") + "\x16\x09" + "XY" + "\x16\x06" + "z",
+                  false, "aXYbzdef"},
+        PieceCase{"AvatarToAnAnsiCaller", CallerMode::Ansi,
+                  std::string("\x16\x01\x1E") + "blue" + "\x16\x19\x02" + "ab" + "\x03" + "!"}),
+    [](const ::testing::TestParamInfo<PieceCase>& param) { return std::string(param.param.name); });
+
+// The sysop's screen as the door presents it: the frames it may hold back, counted.
+class CountedFrames final : public LocalScreen {
+ public:
+  void Present(const VideoBuffer&, bool urgent) override {
+    if (!urgent) ++ordinary;
+  }
+  void Bell() override {}
+  int ordinary = 0;
+};
+
+class SysopScreenDuringOutput : public ::testing::TestWithParam<const char*> {};
+
+// A long display reaches the sysop's screen as it goes, not only at the wait after it, whether
+// it may be stopped or not: 20 KB in the display's 128-byte writes, the clock standing still.
+TEST_P(SysopScreenDuringOutput, IsPresentedAsItGoes) {
+  RemoteDoorTest site;
+  CountedFrames frames;
+  Platform platform{site.sim.os,       site.sim.clock,   frames,
+                    site.sim.keyboard, site.sim.speaker, site.sim.line};
+  site.board.WriteTo(site.sim.os);
+  Door door(platform);
+  int during = -1;
+  door.Run([&] {
+    door.DoorStart();
+    door.Keys.SetStopKeys(GetParam());
+    const int before = frames.ordinary;
+    const std::string piece(128, 'x');
+    for (int i = 0; i < 160; ++i) door.Out.Write(piece);
+    during = frames.ordinary - before;
+    door.Keys.SetStopKeys("");
+  });
+  EXPECT_GE(during, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopKeys, SysopScreenDuringOutput, ::testing::Values("", "sS"));
 
 class DeviceReadLineTest : public ::testing::Test, public RemoteDoorTest {
  protected:

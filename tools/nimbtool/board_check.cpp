@@ -49,6 +49,7 @@ class CheckOs final : public nimb::Os {
   std::string HostPath(std::string_view dosPath) override { return os_.HostPath(dosPath); }
   std::uint32_t Random(std::uint32_t range) override { return os_.Random(range); }
   int PendingSignal() override { return 0; }
+  const volatile std::sig_atomic_t& PendingSignalFlag() const override { return noSignal_; }
   void WriteDiagnostic(std::string_view utf8Line) override { said.emplace_back(utf8Line); }
   // The check starts nothing.
   int RunProgram(const std::vector<std::string>&, bool, const nimb::ProgramEnvironment&) override {
@@ -65,6 +66,8 @@ class CheckOs final : public nimb::Os {
 
  private:
   nimb::PosixOs os_;
+  // The check takes no signal of its own.
+  std::sig_atomic_t noSignal_ = 0;
 };
 
 // What the door would show on its screens, kept for the report.

@@ -127,6 +127,10 @@ int PosixOs::PendingSignal() {
   return pendingSignal;
 }
 
+const volatile std::sig_atomic_t& PosixOs::PendingSignalFlag() const {
+  return pendingSignal;
+}
+
 void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
   if (stderrIsCallersLine_) return;
   if (holdDiagnostics_) {

@@ -20,6 +20,7 @@ class PosixOs final : public HostOs {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
   int PendingSignal() override;
+  const volatile std::sig_atomic_t& PendingSignalFlag() const override;
   // A line to stderr; held while HoldDiagnostics says so, dropped when stderr is the caller's
   // line.
   void WriteDiagnostic(std::string_view utf8Line) override;

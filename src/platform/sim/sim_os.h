@@ -29,6 +29,7 @@ class SimOs final : public HostOs {
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
   int PendingSignal() override { return pendingSignal_; }
+  const volatile std::sig_atomic_t& PendingSignalFlag() const override { return pendingSignal_; }
   void WriteDiagnostic(std::string_view utf8Line) override { diagnostics_.emplace_back(utf8Line); }
   OpenResult Open(std::string_view dosPath, FileAccess access, ShareMode share,
                   Disposition disposition) override;
@@ -108,7 +109,7 @@ class SimOs final : public HostOs {
   std::vector<ProgramRun> programRuns_;
   std::vector<DetachedStart> detachedStarts_;
   std::vector<DetachedEnd> detachedEnds_;
-  int pendingSignal_ = 0;
+  std::sig_atomic_t pendingSignal_ = 0;
   int fileOperations_ = 0;
   std::uint32_t randomState_ = 12345;
 };
