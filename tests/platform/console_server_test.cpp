@@ -401,6 +401,38 @@ TEST_F(ConsoleServerTest, AClientThatReadsNothingIsDroppedAndTheOthersGoOn) {
   EXPECT_TRUE(SameCells(ScreenWith("still here"), reading->screen));
 }
 
+// An attached client that sends what no client sends is dropped; its keys before that count,
+// and another client's keys still come.
+TEST_F(ConsoleServerTest, AnAttachedClientThatSendsGarbageIsDroppedAndTheOthersGoOn) {
+  const struct {
+    const char* what;
+    std::string garbage;
+  } cases[] = {
+      {"a type no one sends", wire::Encode(static_cast<wire::Type>('Z'), "zzz")},
+      {"the door's own message", wire::EncodeScreen(ScreenWith("forged"))},
+      {"a second hello", wire::EncodeHello()},
+      {"keys cut in half", wire::Encode(wire::Type::Keys, "\x01")},
+      {"text", std::string(4096, 'x')},
+  };
+  auto other = Attach();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto client = Attach();
+    client->Send(wire::EncodeKeys({{'a'}}) + c.garbage + wire::EncodeKeys({{'b'}}));
+    EXPECT_TRUE(client->ClosedByDoor());
+    other->Send(wire::EncodeKeys({{'c'}}));
+    std::string read;
+    const test::Deadline deadline;
+    while (read.size() < 2 && !deadline.Passed()) {
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+      while (server.KeyWaiting()) read += static_cast<char>(server.TakeKey().code);
+    }
+    EXPECT_EQ(read, "ac");
+    EXPECT_EQ(server.Clients(), 1u);
+  }
+}
+
 TEST_F(ConsoleServerTest, ClientsThatComeAndGoLeaveNoDescriptor) {
   // The first of each kind of descriptor the server keeps exists before the count.
   Attach().reset();
