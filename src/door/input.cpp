@@ -100,6 +100,9 @@ bool Input::InputPoll() {
   const bool waiting = !LocalKeys.empty() || !RemoteKeys.empty();
   if (waiting) parts_.time.ResetIdle();
   CheckInactivity();
+  // The sysop's screen follows at its own pace also while keys keep coming and the door never
+  // waits (a caller's flood): the sysop sees what the keys did.
+  parts_.idle.Present(false);
   return waiting;
 }
 

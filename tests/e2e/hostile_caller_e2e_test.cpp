@@ -1,7 +1,7 @@
 // The built program against hostile callers and console clients: the caller on a telnet socket
 // or a pty floods the line (a 64 KB burst, NULs, a telnet option storm, a subnegotiation that
-// never ends, endless escape sequences, ESC [ and then nothing) while the sysop's ALT-H comes
-// from an attached console; a console client sends garbage, another never reads. The door goes
+// never ends, endless escape sequences, ESC [ and then nothing) while the sysop's F2 and ALT-H
+// come from an attached console; a console client sends garbage, another never reads. The door goes
 // on, answers the sysop's key, keeps its memory bounded and ends through its shut-down with the
 // caller's record written back; nothing the caller sends runs.
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "pager/page_fixture.h"
 #include "platform/console_wire.h"
 #include "support/scan_codes.h"
+#include "support/video_buffer.h"
 
 namespace nimb::test {
 namespace {
@@ -129,7 +130,8 @@ class HostileEndToEnd : public ::testing::Test {
   }
 
   // The door ended through its shut-down with exit code 0, the record written back (with the
-  // reason `reason` when one was given), and nothing the caller sent ran.
+  // reason `reason` when one was given, else as it was but for the run's fields), and nothing
+  // the caller sent ran.
   void ExpectAnOrderlyEnd(ChildProcess& door, const std::string& reason = "") {
     const ProcessResult result = door.Wait();
     EXPECT_FALSE(result.timedOut) << "the door did not end";
@@ -137,7 +139,9 @@ class HostileEndToEnd : public ::testing::Test {
     EXPECT_EQ(result.code, 0) << result.err;
     const std::string written = site.BoardFile("EXITINFO.BBS");
     if (reason.empty()) {
-      ExpectRecordWrittenBack(record, written);
+      // The status page the sysop chose last (F2) goes back with it.
+      ExpectOnlyTheRunsFieldsDiffer(record, written);
+      EXPECT_EQ(FromBytes<ExitInfoRecord>(written).StatusLineMode, 2);
     } else {
       ASSERT_EQ(written.size(), sizeof(ExitInfoRecord));
       EXPECT_EQ(FromBytes<ExitInfoRecord>(written).PageReason.view(), reason);
@@ -149,6 +153,34 @@ class HostileEndToEnd : public ::testing::Test {
 
   DoorSite site;
   std::string record;  // the caller's record as the board wrote it
+};
+
+// The sysop's screen as an attached console shows it.
+class SysopScreen {
+ public:
+  explicit SysopScreen(nimbtool::ConsoleClient& console) : console_(console) {}
+
+  // The status line's upper row once what the door has sent is taken in.
+  std::string StatusRow() {
+    console_.Receive();
+    const wire::Welcome& welcome = console_.Welcome();
+    while (auto message = console_.Next()) {
+      if (message->type == wire::Type::Screen) {
+        wire::ApplyScreen(message->payload, welcome.columns, welcome.rows, screen_);
+      } else if (message->type == wire::Type::Changes) {
+        wire::ApplyChanges(message->payload, welcome.columns, welcome.rows, screen_);
+      }
+    }
+    std::string row;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      row += static_cast<char>(screen_.At(column, kScreenRows - 2).character);
+    }
+    return row;
+  }
+
+ private:
+  nimbtool::ConsoleClient& console_;
+  VideoBuffer screen_;
 };
 
 class CallerFlood : public HostileEndToEnd, public ::testing::WithParamInterface<Flood> {};
@@ -170,6 +202,12 @@ TEST_P(CallerFlood, TheSysopsHangUpEndsTheDoorWithMemoryBounded) {
     }
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // In the thick of it the sysop's F2 shows status page 2, which the sysop sees.
+  SysopScreen screen(*sysop);
+  const std::string pageBefore = screen.StatusRow();
+  EXPECT_TRUE(sysop->Send(wire::EncodeKeys({{kScanF1 + 1, true, false}})));
+  EXPECT_TRUE(Eventually([&] { return screen.StatusRow() != pageBefore; }))
+      << "the sysop's screen did not follow F2";
   const long flooded = PeakKilobytes(door->Pid());
   EXPECT_TRUE(sysop->Send(wire::EncodeKeys({{kScanAltH, true, false}})));
   ExpectAnOrderlyEnd(*door);
