@@ -374,6 +374,32 @@ TEST_F(ConsoleServerTest, TheNinthClientIsToldWhyAndLaterOnesGetIn) {
   EXPECT_EQ(server.Clients(), ConsoleServer::kMaxClients);
 }
 
+// Connections that never say hello fill the console; once they have had their patience, the
+// next client gets in and they are closed.
+TEST_F(ConsoleServerTest, SilentConnectionsGiveWayToAClientOnceTheirPatienceIsOut) {
+  std::vector<std::unique_ptr<Client>> silent;
+  for (std::size_t i = 0; i < ConsoleServer::kMaxClients; ++i) {
+    silent.push_back(std::make_unique<Client>(server, Path(), false));
+  }
+  const test::Deadline deadline;
+  while (server.Clients() < ConsoleServer::kMaxClients && !deadline.Passed()) {
+    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+    server.Pump();
+  }
+  ASSERT_EQ(server.Clients(), ConsoleServer::kMaxClients);
+  {
+    // Within the patience they keep their places.
+    Client early(server, Path());
+    const auto answer = early.Next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, wire::Type::Refusal);
+  }
+  now += ConsoleServer::kHelloPatience;
+  const auto client = Attach();
+  for (auto& connection : silent) EXPECT_TRUE(connection->ClosedByDoor());
+  EXPECT_EQ(server.Clients(), 1u);
+}
+
 TEST_F(ConsoleServerTest, AClientThatReadsNothingIsDroppedAndTheOthersGoOn) {
   auto stuck = Attach();
   auto reading = Attach();

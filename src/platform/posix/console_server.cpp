@@ -115,6 +115,7 @@ console_wire::Key ConsoleServer::TakeKey() {
 void ConsoleServer::AcceptClients() {
   for (int fd = socket_->Accept(); fd >= 0; fd = socket_->Accept()) {
     auto connection = std::make_unique<ConsoleConnection>(fd);
+    if (clients_.size() >= kMaxClients) DropSilentClients();
     if (clients_.size() >= kMaxClients) {
       // Told why, and closed at once.
       connection->Send(console_wire::EncodeRefusal(
@@ -123,8 +124,18 @@ void ConsoleServer::AcceptClients() {
       continue;
     }
     Watch(wait_, fd, kClientEvents);
-    clients_.push_back({std::move(connection), false});
+    clients_.push_back({std::move(connection), false, now_()});
   }
+}
+
+void ConsoleServer::DropSilentClients() {
+  const auto now = now_();
+  for (Client& client : clients_) {
+    if (!client.connection->Attached() && now - client.connectedAt >= kHelloPatience) {
+      client.connection->Dismiss();
+    }
+  }
+  Tidy();
 }
 
 bool ConsoleServer::Serve(ConsoleConnection& client) {

@@ -32,6 +32,9 @@ namespace nimb {
 class ConsoleServer final : public AttachableConsole {
  public:
   static constexpr std::size_t kMaxClients = 8;
+  // How long a client may take to say hello: a full console drops those that did not, so
+  // connections that say nothing cannot keep the sysop out.
+  static constexpr std::chrono::seconds kHelloPatience{5};
   // Keys from clients that the door has not read yet; those typed beyond are dropped, as by a
   // full PC keyboard buffer.
   static constexpr std::size_t kMaxKeys = 64;
@@ -72,9 +75,12 @@ class ConsoleServer final : public AttachableConsole {
   struct Client {
     std::unique_ptr<ConsoleConnection> connection;
     bool wakesForOutput = false;
+    FramePacer::TimePoint connectedAt{};
   };
 
   void AcceptClients();
+  // Drops the clients that connected longer ago than the patience and never said hello.
+  void DropSilentClients();
   // The client's messages: its hello, then its keys. False when it is to go.
   bool Serve(ConsoleConnection& client);
   bool Greet(ConsoleConnection& client, const console_wire::Message& hello);
