@@ -7,8 +7,8 @@
 #   - the real program showing a large screen to a caller on a pty, with and without a pty for
 #     the sysop's terminal: system calls (strace), CPU against cat on a pty, the first screen of
 #     an installed door, peak RSS, and the door idle at its reason prompt.
-# Then the chat's bytes per key, a whole page on the real clock and the attachable console
-# during a page with 0, 1 and 3 clients.
+# Then the chat's bytes per key, a whole page on the real clock, the attachable console
+# during a page with 0, 1 and 3 clients, and a hostile caller flooding the reason prompt.
 #
 #   bench/run.sh                 SCREEN_MB=20 RUNS=5 by default
 set -euo pipefail
@@ -17,7 +17,8 @@ screen_mb=${SCREEN_MB:-20}
 runs=${RUNS:-5}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "${JOBS:-6}" \
-  --target output_chain_bench screen_to_caller chat_typing page_bench console_bench >/dev/null
+  --target output_chain_bench screen_to_caller chat_typing page_bench console_bench \
+  hostile_caller >/dev/null
 program() { if [ -x "build/bench/$1" ]; then echo "build/bench/$1"; else echo "build/$1"; fi; }
 chain=$(program output_chain_bench)
 screen=$(program screen_to_caller)
@@ -102,3 +103,7 @@ echo
 # The attachable console during a page with the door's own frames: 0, 1 and 3 clients.
 echo
 "$(program console_bench)" 90 0 1 3
+
+# A hostile caller at the reason prompt: peak RSS, the sysop's key latency and ALT-H.
+echo
+"$(program hostile_caller)" 2

@@ -26,10 +26,10 @@ constexpr std::uint32_t kMillisecondsPerTick = 55;
 constexpr std::uint32_t kLongestSleepMilliseconds = 1000;
 constexpr std::uint16_t kIdleTicksPerMinute = 1092;
 constexpr int kSecondBytePolls = 255;
-constexpr int kEscapeChecks = 10;
-constexpr std::uint32_t kEscapeCheckMilliseconds = 10;
+// How long the byte after a caller's ESC is waited for before the ESC is a key of its own.
+constexpr std::uint64_t kEscapeAloneMilliseconds = 100;
 // How long the byte after a caller's ESC [ is waited for: about a second.
-constexpr std::uint32_t kSequenceTicks = 18;
+constexpr std::uint64_t kSequenceMilliseconds = 1000;
 // FlushInput drops at most this many keys: what has arrived, not a flood that goes on.
 constexpr int kFlushLimit = 2 * static_cast<int>(kTypeAheadLimit);
 
@@ -100,6 +100,9 @@ bool Input::InputPoll() {
   const bool waiting = !LocalKeys.empty() || !RemoteKeys.empty();
   if (waiting) parts_.time.ResetIdle();
   CheckInactivity();
+  // The sysop's screen follows at its own pace also while keys keep coming and the door never
+  // waits (a caller's flood): the sysop sees what the keys did.
+  parts_.idle.Present(false);
   return waiting;
 }
 
@@ -166,7 +169,12 @@ void Input::HandleExtendedLocalKey(std::uint8_t scan) {
 
 void Input::PollLine() {
   CommPort& port = parts_.port;
-  if (port.LocalMode || RemoteKeys.size() >= kTypeAheadLimit || !port.ByteWaiting()) return;
+  if (port.LocalMode || RemoteKeys.size() >= kTypeAheadLimit) return;
+  if (escape_) {
+    ContinueEscape();
+    return;
+  }
+  if (!port.ByteWaiting()) return;
   const std::uint8_t byte = port.ReceiveByte();
   if (byte == 0) {
     // A doorway-style extended key: its scan code follows at once, or the 0 is dropped.
@@ -179,7 +187,8 @@ void Input::PollLine() {
     return;
   }
   if (byte == 27) {
-    TranslateEscape();
+    escape_ = PendingEscape{false, parts_.clock.Milliseconds()};
+    ContinueEscape();
     return;
   }
   if (byte == kCallerDel && parts_.options.CallerDel == CallerDelKey::Backspace) {
@@ -193,42 +202,37 @@ void Input::PollLine() {
   }
 }
 
-void Input::TranslateEscape() {
+void Input::ContinueEscape() {
   CommPort& port = parts_.port;
-  bool more = false;
-  for (int i = 0; i < kEscapeChecks && !more; ++i) {
-    more = port.ByteWaiting();
-    if (!more) parts_.idle.Delay(kEscapeCheckMilliseconds);
-  }
-  if (!more) {
+  if (!port.ByteWaiting()) {
+    const std::uint64_t waited = parts_.clock.Milliseconds() - escape_->since;
+    if (waited < EscapePatience()) return;
+    // Nothing more came: ESC is a key, and so is the "[" after it.
     RemoteKeys.push_back('\x1B');
+    if (escape_->bracket) RemoteKeys.push_back('[');
+    escape_.reset();
     return;
   }
-  const std::uint8_t second = port.ReceiveByte();
-  if (second != '[') {
-    AppendPair(RemoteKeys, 27, second);
+  const std::uint8_t next = port.ReceiveByte();
+  if (!escape_->bracket && next == '[') {
+    escape_ = PendingEscape{true, parts_.clock.Milliseconds()};
+    ContinueEscape();
     return;
   }
-  // The rest of the sequence, for at most a second: meanwhile the time-keeping and the carrier
-  // watch go on, and the sysop's keys are read (a hotkey acts). Without it, ESC and "[" are
-  // two keys.
-  const std::uint32_t start = parts_.clock.Ticks();
-  while (!port.ByteWaiting()) {
-    if ((parts_.clock.Ticks() + kTicksPerDay - start) % kTicksPerDay >= kSequenceTicks) {
-      AppendPair(RemoteKeys, 27, '[');
-      return;
-    }
-    parts_.time.TimerTick();
-    PollKeyboard();
-    parts_.idle.Idle(kMillisecondsPerTick);
-  }
-  const std::uint8_t final = port.ReceiveByte();
-  if (const std::uint8_t scan = CursorKeyScan(final)) {
+  const bool bracket = escape_->bracket;
+  escape_.reset();
+  if (!bracket) {
+    AppendPair(RemoteKeys, 27, next);
+  } else if (const std::uint8_t scan = CursorKeyScan(next)) {
     AppendPair(RemoteKeys, 0, scan);
   } else {
     RemoteKeys.push_back('\x1B');
-    AppendPair(RemoteKeys, '[', final);
+    AppendPair(RemoteKeys, '[', next);
   }
+}
+
+std::uint64_t Input::EscapePatience() const {
+  return escape_ && escape_->bracket ? kSequenceMilliseconds : kEscapeAloneMilliseconds;
 }
 
 void Input::CheckInactivity() {
@@ -359,8 +363,16 @@ void Input::Pause(std::uint16_t milliseconds) {
 }
 
 std::uint32_t Input::SleepMilliseconds() const {
+  // A line found gone (the sysop's ALT-H lowered DTR) ends the door at the next beat, at once.
+  CommPort& port = parts_.port;
+  if (!port.LocalMode && !port.CarrierPresent()) return 0;
   const std::uint64_t ticks = parts_.time.TicksUntilDue();
-  const std::uint64_t milliseconds = (ticks * 86400000u + kTicksPerDay - 1) / kTicksPerDay;
+  std::uint64_t milliseconds = (ticks * 86400000u + kTicksPerDay - 1) / kTicksPerDay;
+  // An unfinished escape sequence of the caller's becomes keys once its patience runs out.
+  if (escape_) {
+    const std::uint64_t waited = parts_.clock.Milliseconds() - escape_->since;
+    milliseconds = std::min(milliseconds, EscapePatience() - std::min(waited, EscapePatience()));
+  }
   return static_cast<std::uint32_t>(
       std::min<std::uint64_t>(milliseconds, kLongestSleepMilliseconds));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "console/hotkey_table.h"
@@ -85,7 +86,12 @@ class Input final : public KeyInput {
   std::uint8_t NextLocalKey();
   void PollLine();
   void HandleExtendedLocalKey(std::uint8_t scan);
-  void TranslateEscape();
+  // Takes the caller's escape sequence on as far as its bytes have come: a cursor key, ESC
+  // and the byte after it, or (once its patience has run out) ESC, or ESC and "[", as keys.
+  // The door goes on meanwhile, so a caller who sends ESC [ and nothing more holds nothing.
+  void ContinueEscape();
+  // How long the next byte of the pending escape sequence is waited for (ms).
+  std::uint64_t EscapePatience() const;
   void CheckInactivity();
   // Puts a key back at the front of the type-ahead it came from.
   void PutBack(std::uint8_t key);
@@ -103,9 +109,17 @@ class Input final : public KeyInput {
   // changes), at most a second.
   std::uint32_t SleepMilliseconds() const;
 
+  // A caller's ESC, or ESC [, whose next byte has not come yet, and when its last byte came
+  // (Clock::Milliseconds).
+  struct PendingEscape {
+    bool bracket;
+    std::uint64_t since;
+  };
+
   Parts parts_;
   LookSchedule looks_;
   std::deque<std::uint8_t> heldLocal_;
+  std::optional<PendingEscape> escape_;
 };
 
 }  // namespace nimb

@@ -16,6 +16,8 @@ class Clock {
   // Ticks since midnight, about 18.2 a second, wrapping at kTicksPerDay.
   virtual std::uint32_t Ticks() = 0;
   virtual DateTime Now() = 0;
+  // Milliseconds from a monotonic start: for waits shorter than a tick.
+  virtual std::uint64_t Milliseconds() = 0;
   // A plain delay.
   virtual void Delay(std::uint32_t milliseconds) = 0;
   // Gives the machine away until input may be waiting or at most `milliseconds` have passed.

@@ -115,6 +115,11 @@ class MessageReader {
   std::optional<Message> Next();
   // Bytes fed that no message read so far holds.
   std::size_t Unread() const { return pending_.size() - start_; }
+  // The type of the message under way, once its first byte has come.
+  std::optional<Type> Coming() const {
+    if (Unread() == 0) return std::nullopt;
+    return static_cast<Type>(pending_[start_]);
+  }
 
  private:
   std::string pending_;

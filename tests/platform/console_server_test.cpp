@@ -374,6 +374,32 @@ TEST_F(ConsoleServerTest, TheNinthClientIsToldWhyAndLaterOnesGetIn) {
   EXPECT_EQ(server.Clients(), ConsoleServer::kMaxClients);
 }
 
+// Connections that never say hello fill the console; once they have had their patience, the
+// next client gets in and they are closed.
+TEST_F(ConsoleServerTest, SilentConnectionsGiveWayToAClientOnceTheirPatienceIsOut) {
+  std::vector<std::unique_ptr<Client>> silent;
+  for (std::size_t i = 0; i < ConsoleServer::kMaxClients; ++i) {
+    silent.push_back(std::make_unique<Client>(server, Path(), false));
+  }
+  const test::Deadline deadline;
+  while (server.Clients() < ConsoleServer::kMaxClients && !deadline.Passed()) {
+    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+    server.Pump();
+  }
+  ASSERT_EQ(server.Clients(), ConsoleServer::kMaxClients);
+  {
+    // Within the patience they keep their places.
+    Client early(server, Path());
+    const auto answer = early.Next();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, wire::Type::Refusal);
+  }
+  now += ConsoleServer::kHelloPatience;
+  const auto client = Attach();
+  for (auto& connection : silent) EXPECT_TRUE(connection->ClosedByDoor());
+  EXPECT_EQ(server.Clients(), 1u);
+}
+
 TEST_F(ConsoleServerTest, AClientThatReadsNothingIsDroppedAndTheOthersGoOn) {
   auto stuck = Attach();
   auto reading = Attach();
@@ -399,6 +425,38 @@ TEST_F(ConsoleServerTest, AClientThatReadsNothingIsDroppedAndTheOthersGoOn) {
     reading->Next(test::Deadline(std::chrono::milliseconds(100)));
   }
   EXPECT_TRUE(SameCells(ScreenWith("still here"), reading->screen));
+}
+
+// An attached client that sends what no client sends is dropped; its keys before that count,
+// and another client's keys still come.
+TEST_F(ConsoleServerTest, AnAttachedClientThatSendsGarbageIsDroppedAndTheOthersGoOn) {
+  const struct {
+    const char* what;
+    std::string garbage;
+  } cases[] = {
+      {"a type no one sends", wire::Encode(static_cast<wire::Type>('Z'), "zzz")},
+      {"the door's own message", wire::EncodeScreen(ScreenWith("forged"))},
+      {"a second hello", wire::EncodeHello()},
+      {"keys cut in half", wire::Encode(wire::Type::Keys, "\x01")},
+      {"text", std::string(4096, 'x')},
+  };
+  auto other = Attach();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto client = Attach();
+    client->Send(wire::EncodeKeys({{'a'}}) + c.garbage + wire::EncodeKeys({{'b'}}));
+    EXPECT_TRUE(client->ClosedByDoor());
+    other->Send(wire::EncodeKeys({{'c'}}));
+    std::string read;
+    const test::Deadline deadline;
+    while (read.size() < 2 && !deadline.Passed()) {
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+      while (server.KeyWaiting()) read += static_cast<char>(server.TakeKey().code);
+    }
+    EXPECT_EQ(read, "ac");
+    EXPECT_EQ(server.Clients(), 1u);
+  }
 }
 
 TEST_F(ConsoleServerTest, ClientsThatComeAndGoLeaveNoDescriptor) {

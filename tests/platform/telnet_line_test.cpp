@@ -420,6 +420,57 @@ TEST(TelnetLineCarrier, HangUpEndsABlockedSend) {
   EXPECT_FALSE(connection.line().Status() & kStatusCarrier);
 }
 
+// A caller who floods the line with negotiation and reads nothing: the door's answers never
+// wait for the line (the blocked-send check is never asked while the caller's bytes are read),
+// the data behind the storm arrives, and once the caller reads, what it gets holds whole
+// answers only, the door's own output after them.
+TEST(TelnetLineNegotiation, AnOptionStormFromACallerWhoReadsNothingHoldsNothing) {
+  struct CountingCheck final : BlockedSendCheck {
+    bool GiveUpSending(int) override {
+      ++asked;
+      return true;
+    }
+    int asked = 0;
+  } check;
+  Connection connection;
+  int small = 4096;
+  ASSERT_EQ(setsockopt(connection.doorFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  ASSERT_EQ(setsockopt(connection.peer(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  connection.line().SetBlockedSendCheck(&check);
+  ASSERT_TRUE(connection.Open());
+  std::string storm;
+  for (int round = 0; round < 16; ++round) {
+    for (int option = 100; option < 250; ++option) storm += Bytes({255, 253, option});
+  }
+  std::thread caller([&] { WriteString(connection.peer(), storm + "z"); });
+  EXPECT_EQ(ReceiveFromLine(connection.line(), 1), "z");
+  caller.join();
+  EXPECT_EQ(check.asked, 0) << "an answer waited for the line";
+
+  TransmitString(connection.line(), "after");
+  std::string got;
+  std::thread reader([&] {
+    while (!got.ends_with("after")) {
+      pollfd in{connection.peer(), POLLIN, 0};
+      std::array<char, 4096> chunk{};
+      if (poll(&in, 1, kGenerousMs) <= 0) return;
+      const ssize_t n = read(connection.peer(), chunk.data(), chunk.size());
+      if (n <= 0) return;
+      got.append(chunk.data(), static_cast<std::size_t>(n));
+    }
+  });
+  connection.line().WaitDrained();
+  reader.join();
+  ASSERT_TRUE(got.starts_with(kDoorNegotiation));
+  ASSERT_TRUE(got.ends_with("after"));
+  const std::string answers =
+      got.substr(kDoorNegotiation.size(), got.size() - kDoorNegotiation.size() - 5);
+  ASSERT_EQ(answers.size() % 3, 0u);
+  for (std::size_t at = 0; at < answers.size(); at += 3) {
+    EXPECT_EQ(answers.substr(at, 2), Bytes({255, 252})) << "at " << at;  // IAC WONT
+  }
+}
+
 TEST(TelnetLineOwnership, DeinitLeavesTheSocketOpenToTheBoardAsFound) {
   for (const bool foundNonBlocking : {false, true}) {
     SCOPED_TRACE(foundNonBlocking ? "found non-blocking" : "found blocking");

@@ -115,6 +115,7 @@ console_wire::Key ConsoleServer::TakeKey() {
 void ConsoleServer::AcceptClients() {
   for (int fd = socket_->Accept(); fd >= 0; fd = socket_->Accept()) {
     auto connection = std::make_unique<ConsoleConnection>(fd);
+    if (clients_.size() >= kMaxClients) DropSilentClients();
     if (clients_.size() >= kMaxClients) {
       // Told why, and closed at once.
       connection->Send(console_wire::EncodeRefusal(
@@ -123,8 +124,18 @@ void ConsoleServer::AcceptClients() {
       continue;
     }
     Watch(wait_, fd, kClientEvents);
-    clients_.push_back({std::move(connection), false});
+    clients_.push_back({std::move(connection), false, now_()});
   }
+}
+
+void ConsoleServer::DropSilentClients() {
+  const auto now = now_();
+  for (Client& client : clients_) {
+    if (!client.connection->Attached() && now - client.connectedAt >= kHelloPatience) {
+      client.connection->Dismiss();
+    }
+  }
+  Tidy();
 }
 
 bool ConsoleServer::Serve(ConsoleConnection& client) {
@@ -133,10 +144,13 @@ bool ConsoleServer::Serve(ConsoleConnection& client) {
   while (auto message = client.NextMessage()) {
     if (!client.Attached()) {
       if (!Greet(client, *message)) return false;
-    } else if (message->type == Type::Keys) {
-      TakeKeys(message->payload);
+    } else if (!TakeKeys(*message)) {
+      return false;
     }
   }
+  // Garbage shows in the first byte of a message: it is not waited out to its end.
+  const auto coming = client.MessageComing();
+  if (client.Attached() && coming && *coming != Type::Keys) return false;
   return open;
 }
 
@@ -162,12 +176,14 @@ bool ConsoleServer::Greet(ConsoleConnection& client, const console_wire::Message
   return client.Send(console_wire::EncodeWelcome(welcome) + console_wire::EncodeScreen(shown_));
 }
 
-void ConsoleServer::TakeKeys(std::string_view payload) {
-  const auto keys = console_wire::ReadKeys(payload);
-  if (!keys) return;
+bool ConsoleServer::TakeKeys(const console_wire::Message& message) {
+  const auto keys =
+      message.type == Type::Keys ? console_wire::ReadKeys(message.payload) : std::nullopt;
+  if (!keys) return false;
   for (const console_wire::Key& key : *keys) {
     if (keys_.size() < kMaxKeys) keys_.push_back(key);
   }
+  return true;
 }
 
 void ConsoleServer::SendToAttached(std::string_view bytes) {

@@ -2,8 +2,8 @@
 // kMaxClients clients of its own user attach, each sees the local screen as it changes and
 // sends the sysop's keys, which the door takes as keys of the local keyboard. The screen and
 // the keyboard seams reach it through TeeScreen and MergedKeyboard; the wire format is
-// console_wire.h. Nothing here blocks the door: a client that falls behind is dropped, one
-// that goes away is forgotten.
+// console_wire.h. Nothing here blocks the door: a client that falls behind or sends what is not
+// a key is dropped, one that goes away is forgotten.
 //
 // Everything is done at the door's own looks: Pump at every look at the keyboard and before
 // every wait; between them the wait descriptor wakes an idle door for a client that connects,
@@ -32,6 +32,9 @@ namespace nimb {
 class ConsoleServer final : public AttachableConsole {
  public:
   static constexpr std::size_t kMaxClients = 8;
+  // How long a client may take to say hello: a full console drops those that did not, so
+  // connections that say nothing cannot keep the sysop out.
+  static constexpr std::chrono::seconds kHelloPatience{5};
   // Keys from clients that the door has not read yet; those typed beyond are dropped, as by a
   // full PC keyboard buffer.
   static constexpr std::size_t kMaxKeys = 64;
@@ -72,13 +75,18 @@ class ConsoleServer final : public AttachableConsole {
   struct Client {
     std::unique_ptr<ConsoleConnection> connection;
     bool wakesForOutput = false;
+    FramePacer::TimePoint connectedAt{};
   };
 
   void AcceptClients();
+  // Drops the clients that connected longer ago than the patience and never said hello.
+  void DropSilentClients();
   // The client's messages: its hello, then its keys. False when it is to go.
   bool Serve(ConsoleConnection& client);
   bool Greet(ConsoleConnection& client, const console_wire::Message& hello);
-  void TakeKeys(std::string_view payload);
+  // An attached client sends only keys: anything else, or keys that do not read, is a client
+  // gone wrong (false), which is dropped before it sends more.
+  bool TakeKeys(const console_wire::Message& message);
   // Sends to every attached client; those that are gone or behind go.
   void SendToAttached(std::string_view bytes);
   // Forgets the clients that are gone; the others' descriptors wake the door for their output

@@ -32,10 +32,13 @@ PosixClock::PosixClock()
     : startMillisecondsOfDay_(LocalMillisecondsOfDay()), start_(std::chrono::steady_clock::now()) {}
 
 std::uint32_t PosixClock::Ticks() {
+  return TicksFromMilliseconds(startMillisecondsOfDay_ + Milliseconds());
+}
+
+std::uint64_t PosixClock::Milliseconds() {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start_);
-  return TicksFromMilliseconds(startMillisecondsOfDay_ +
-                               static_cast<std::uint64_t>(elapsed.count()));
+  return static_cast<std::uint64_t>(elapsed.count());
 }
 
 DateTime PosixClock::Now() {

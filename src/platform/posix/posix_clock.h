@@ -15,6 +15,7 @@ class PosixClock final : public Clock {
   PosixClock();
   std::uint32_t Ticks() override;
   DateTime Now() override;
+  std::uint64_t Milliseconds() override;
   void Delay(std::uint32_t milliseconds) override;
   void Idle(std::uint32_t milliseconds) override;
 

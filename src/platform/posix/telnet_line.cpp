@@ -172,6 +172,23 @@ void TelnetLine::Deliver(const char* bytes, std::size_t n) {
 
 void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
   if (!open_ || lost_ || abandoned_ || n == 0) return;
+  if (receiving_) {
+    HoldReply(bytes, n);
+    return;
+  }
+  WriteHeldReplies();
+  if (!open_ || lost_ || abandoned_) return;
+  WriteWithPatience(bytes, n);
+}
+
+void TelnetLine::WriteHeldReplies() {
+  if (heldReplies_.empty()) return;
+  const std::string held = std::move(heldReplies_);
+  heldReplies_.clear();
+  WriteWithPatience(held.data(), held.size());
+}
+
+void TelnetLine::WriteWithPatience(const char* bytes, std::size_t n) {
   switch (posix_io::WriteAll(fd_, bytes, n, SendPatience(true))) {
     case posix_io::WriteEnd::kWritten:
       break;
@@ -187,6 +204,39 @@ void TelnetLine::SendToPeer(const char* bytes, std::size_t n) {
   }
 }
 
+void TelnetLine::HoldReply(const char* bytes, std::size_t n) {
+  if (heldReplies_.empty()) {
+    SendHeldReplies();
+    const ssize_t written = send(fd_, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      lost_ = true;
+      return;
+    }
+    const std::size_t sent = written > 0 ? static_cast<std::size_t>(written) : 0;
+    // The rest of a reply that went out in part must follow it, however full the line.
+    if (sent > 0 || heldReplies_.size() + n <= kHeldReplyLimit) {
+      heldReplies_.append(bytes + sent, n - sent);
+    }
+    return;
+  }
+  if (heldReplies_.size() + n <= kHeldReplyLimit) heldReplies_.append(bytes, n);
+}
+
+void TelnetLine::SendHeldReplies() {
+  while (!heldReplies_.empty() && open_ && !lost_) {
+    const ssize_t written =
+        send(fd_, heldReplies_.data(), heldReplies_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written > 0) {
+      heldReplies_.erase(0, static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) lost_ = true;
+      return;
+    }
+  }
+}
+
 void TelnetLine::FillReceive() {
   if (!open_ || lost_ || !received_.Empty()) return;
   std::array<char, 1024> chunk{};
@@ -199,7 +249,11 @@ void TelnetLine::FillReceive() {
         filtered_.clear();
         filter_.Filter(reinterpret_cast<const std::uint8_t*>(chunk.data()),
                        static_cast<std::size_t>(n), filtered_);
-        if (!filtered_.empty()) telnet_recv(telnet_, filtered_.data(), filtered_.size());
+        if (!filtered_.empty()) {
+          receiving_ = true;
+          telnet_recv(telnet_, filtered_.data(), filtered_.size());
+          receiving_ = false;
+        }
       } else {
         received_.Append(reinterpret_cast<const std::uint8_t*>(chunk.data()),
                          static_cast<std::size_t>(n));
@@ -213,6 +267,7 @@ void TelnetLine::FillReceive() {
 
 std::uint16_t TelnetLine::LookAtLine() {
   FillReceive();
+  SendHeldReplies();
   std::uint16_t status = 0;
   if (!received_.Empty()) status |= kStatusDataWaiting;
   if (open_ && !lost_) {
@@ -220,7 +275,9 @@ std::uint16_t TelnetLine::LookAtLine() {
     if (poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL))) lost_ = true;
   }
   if (open_ && !lost_) status |= kStatusCarrier;
-  if (!open_ || lost_ || line_io::OutputQueued(fd_) == 0) status |= kStatusOutputEmpty;
+  if (!open_ || lost_ || (heldReplies_.empty() && line_io::OutputQueued(fd_) == 0)) {
+    status |= kStatusOutputEmpty;
+  }
   return status;
 }
 
@@ -256,6 +313,7 @@ void TelnetLine::SendTelnet(const std::uint8_t* bytes, std::size_t n) {
 }
 
 bool TelnetLine::WaitUntilSent() {
+  if (open_ && !lost_ && !abandoned_) WriteHeldReplies();
   line_io::DrainStall stall;
   while (open_ && !lost_ && !Stopped()) {
     const int queued = line_io::OutputQueued(fd_);

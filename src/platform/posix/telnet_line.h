@@ -64,6 +64,15 @@ class TelnetLine final : public PosixLine {
   void Negotiated(const telnet_event_t& event);
   bool Enabled(std::uint8_t option) const;
   void SendToPeer(const char* bytes, std::size_t n);
+  void WriteWithPatience(const char* bytes, std::size_t n);
+  // Answers to the caller's negotiation, made while its bytes are read, are never waited for:
+  // what the socket does not take at once is held (a reply begun is always finished), up to
+  // kHeldReplyLimit bytes, beyond which a caller who reads nothing gets no more answers. The
+  // held bytes go out before anything else is sent.
+  void HoldReply(const char* bytes, std::size_t n);
+  void SendHeldReplies();
+  // Writes the held answers out, as the door's own output is written.
+  void WriteHeldReplies();
   void SendTelnet(const std::uint8_t* bytes, std::size_t n);
 
   int fd_;
@@ -84,6 +93,9 @@ class TelnetLine final : public PosixLine {
   std::bitset<256> theirs_;
   SubnegotiationFilter filter_{[this](std::uint8_t option) { return Enabled(option); }};
   std::string filtered_;
+  static constexpr std::size_t kHeldReplyLimit = 1024;
+  bool receiving_ = false;  // libtelnet is taking in the caller's bytes
+  std::string heldReplies_;
 };
 
 }  // namespace nimb

@@ -18,6 +18,7 @@ class SimClock final : public Clock {
 
   std::uint32_t Ticks() override;
   DateTime Now() override;
+  std::uint64_t Milliseconds() override { return elapsed_; }
   // A delay runs every event it passes; an idle wait ends at the first event (input may have
   // come). Both look at the conditions first.
   void Delay(std::uint32_t milliseconds) override { Wait(milliseconds, false); }
