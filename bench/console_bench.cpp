@@ -26,9 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "platform/console_wire.h"
 
 namespace {
+
+using namespace nimb::bench;
 
 namespace fs = std::filesystem;
 namespace wire = nimb::console_wire;
@@ -44,39 +47,6 @@ std::string Slurp(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env,
-            const std::string& directory) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
-}
-
-int Run(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, {"PATH=/usr/bin:/bin"}, {});
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::optional<double> CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  double nanoseconds = 0;
-  if (!(in >> nanoseconds)) return std::nullopt;
-  return nanoseconds / 1e9;
 }
 
 // One attached client: everything the door sends is read and counted.

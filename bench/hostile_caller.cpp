@@ -27,10 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
+#include "harness/caller_floods.h"
 #include "platform/console_wire.h"
 #include "support/video_buffer.h"
 
 namespace {
+
+using namespace nimb::bench;
+using nimb::test::OptionStorm;
+using nimb::test::Repeated;
 
 namespace fs = std::filesystem;
 namespace wire = nimb::console_wire;
@@ -39,58 +45,6 @@ using Clock = std::chrono::steady_clock;
 void Spit(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env,
-            const std::string& directory, int lineFd) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (lineFd >= 0) posix_spawn_file_actions_adddup2(&actions, lineFd, 3);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
-}
-
-int Run(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, {"PATH=/usr/bin:/bin"}, {}, -1);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The door's peak resident set so far, in MB.
-double PeakMegabytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  }
-  return 0;
-}
-
-std::string Repeated(const std::string& piece, std::size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) bytes += piece;
-  return bytes;
-}
-
-std::string OptionStorm() {
-  std::string storm;
-  for (int option = 0; option < 256; ++option) {
-    for (const int verb : {253, 254, 251, 252}) {
-      storm += {'\xFF', static_cast<char>(verb), static_cast<char>(option)};
-    }
-  }
-  return storm;
 }
 
 struct Flood {
@@ -309,7 +263,7 @@ std::optional<Figures> Measure(const Flood& flood, int seconds) {
   {
     Call call(root, flood);
     if (!call.Start(board, door) || !call.AtPrompt() || !call.Attach()) return std::nullopt;
-    figures.idleMb = PeakMegabytes(call.Pid());
+    figures.idleMb = PeakMegabytes(call.Pid()).value_or(0);
     call.BeginFlood();
     std::vector<double> keys;
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -319,7 +273,7 @@ std::optional<Figures> Measure(const Flood& flood, int seconds) {
       if (!key) return std::nullopt;
       keys.push_back(*key);
     }
-    figures.floodMb = PeakMegabytes(call.Pid());
+    figures.floodMb = PeakMegabytes(call.Pid()).value_or(0);
     figures.keyMs = Median(keys);
     const auto hangUp = call.TimeTheHangUp();
     if (!hangUp) return std::nullopt;

@@ -21,9 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "harness/page_frames.h"
 
 namespace {
+
+using nimb::bench::CpuSeconds;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -59,14 +62,6 @@ int Run(std::vector<std::string> argv, const std::vector<std::string>& env = {},
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Nanoseconds the process has run on a CPU (the scheduler's own count).
-std::optional<double> CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  double nanoseconds = 0;
-  if (!(in >> nanoseconds)) return std::nullopt;
-  return nanoseconds / 1e9;
 }
 
 std::string Config(int delay) {

@@ -40,10 +40,14 @@
 #include <vector>
 
 #include "bench_inputs.h"
+#include "bench_process.h"
 
 extern char** environ;
 
 namespace {
+
+using nimb::bench::CpuSeconds;
+using nimb::bench::PeakMegabytes;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -111,24 +115,6 @@ CpuTime Reap(pid_t pid) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
   };
   return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-}
-
-// The peak resident set of the running program (VmHWM). The rusage of a child counts the
-// parent's pages it shared before its exec, so it is read here instead.
-std::optional<double> PeakMegabytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  }
-  return std::nullopt;
-}
-
-// Nanoseconds the process has run on a CPU (the scheduler's own count).
-std::optional<double> CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  double nanoseconds = 0;
-  if (!(in >> nanoseconds)) return std::nullopt;
-  return nanoseconds / 1e9;
 }
 
 // A pty in raw mode, 80 x 25: the master for us, the slave's name for the other side. We hold

@@ -16,6 +16,7 @@
 
 #include "board/records.h"
 #include "e2e/record_checks.h"
+#include "harness/caller_floods.h"
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
 #include "harness/page_frames.h"
@@ -43,24 +44,6 @@ long PeakKilobytes(pid_t pid) {
     if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
   }
   return 0;
-}
-
-std::string Repeated(const std::string& piece, std::size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) bytes += piece;
-  return bytes;
-}
-
-// IAC DO, DONT, WILL and WONT for every option in turn: the door answers each, and agrees to
-// none it did not ask for.
-std::string OptionStorm() {
-  std::string storm;
-  for (int option = 0; option < 256; ++option) {
-    for (const int verb : {253, 254, 251, 252}) {
-      storm += {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(option)};
-    }
-  }
-  return storm;
 }
 
 // Text that would do something as markup or in a shell: backtick codes, the board's control

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "door/input.h"
+#include "harness/caller_floods.h"
 #include "pager/page_fixture.h"
 #include "support/scan_codes.h"
 
@@ -26,18 +27,6 @@ struct Flood {
   // Sent again whenever the line has taken most of it in: a caller who never stops.
   bool endless;
 };
-
-std::string Repeated(const std::string& piece, std::size_t size) {
-  std::string bytes;
-  while (bytes.size() < size) bytes += piece;
-  return bytes;
-}
-
-std::string EveryByte() {
-  std::string bytes;
-  for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
-  return bytes;
-}
 
 // What a sysop could mistake for the door's own doing: backtick codes, the board's control
 // codes (clear screen, a file to show, a pause), AVATAR commands and a shell's syntax.

@@ -1,0 +1,65 @@
+// Starting the built programs for the benchmarks and reading what the kernel counts of them:
+// the CPU time they have run and their peak resident set.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nimb::bench {
+
+// `argv` started with `env` in `directory`, its standard input and output on /dev/null and,
+// when given, `lineFd` as its descriptor 3 (the caller's line of a DOOR32.SYS board).
+inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env,
+                   const std::string& directory = {}, int lineFd = -1) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (lineFd >= 0) posix_spawn_file_actions_adddup2(&actions, lineFd, 3);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+// `argv` run to its end: its exit code, or -1.
+inline int Run(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv, {"PATH=/usr/bin:/bin"});
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Seconds the process has run on a CPU (the scheduler's own count, in nanoseconds).
+inline std::optional<double> CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  if (!(in >> nanoseconds)) return std::nullopt;
+  return nanoseconds / 1e9;
+}
+
+// The peak resident set of the running program (VmHWM), in MB. The rusage of a child counts
+// the parent's pages it shared before its exec, so it is read here instead.
+inline std::optional<double> PeakMegabytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace nimb::bench
