@@ -195,6 +195,9 @@ TEST_P(CallerFlood, TheSysopsHangUpEndsTheDoorWithMemoryBounded) {
   EXPECT_TRUE(sysop->Send(wire::EncodeKeys({{kScanAltH, true, false}})));
   ExpectAnOrderlyEnd(*door);
   flooding = false;
+  // The door took in only part of the flood before it ended: what the flooder still writes
+  // must not wait for it.
+  caller.ReleaseDoorEnd();
   flooder.join();
   EXPECT_NE(site.BoardFile("RA.LOG").find("Carrier lost."), std::string::npos)
       << site.BoardFile("RA.LOG");

@@ -158,6 +158,11 @@ void CallerLine::HangUp() {
   fd_ = -1;
 }
 
+void CallerLine::ReleaseDoorEnd() {
+  if (doorEnd_ >= 0) close(doorEnd_);
+  doorEnd_ = -1;
+}
+
 void CallerLine::ReadToTheEnd() {
   StopListening();
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);

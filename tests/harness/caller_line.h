@@ -68,6 +68,10 @@ class CallerLine {
   // up, a socket is closed), keeping what was received. Nothing can be typed afterwards.
   void HangUp();
 
+  // Once the door has ended: lets go of the door's end of the line, so that keys still being
+  // typed, which no one will read, are thrown away or fail rather than wait for a reader.
+  void ReleaseDoorEnd();
+
   // Once the door has ended: stops listening and takes in what it left on the line, so that
   // Received() and the screen hold all it sent.
   void ReadToTheEnd();
