@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "door/input.h"
 #include "harness/caller_floods.h"
@@ -122,7 +123,9 @@ class HostileCaller : public ::testing::TestWithParam<std::tuple<Flood, Phase>>,
 };
 
 TEST_P(HostileCaller, TheSysopsKeyIsActedOnAtOnce) {
-  const auto& [flood, phase] = GetParam();
+  // Not a structured binding: the lambdas below take the flood by reference.
+  const Flood& flood = std::get<0>(GetParam());
+  const Phase phase = std::get<1>(GetParam());
   // Frames 50 ms apart: the page looks for a key before each frame.
   Configure({.frameDelayMs = 50});
   Prepare();
