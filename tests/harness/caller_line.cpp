@@ -76,7 +76,8 @@ CallerLine::~CallerLine() {
 bool CallerLine::Open() {
   if (pipe2(wake_, O_CLOEXEC) != 0) return false;
   if (kind_ == Kind::Pty) {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Not blocking: a key typed into a full line waits in Type, which can give it up.
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) return false;
     setting_ = ptsname(fd_);
     doorEnd_ = open(setting_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -103,10 +104,18 @@ void CallerLine::CloseAll() {
 bool CallerLine::Type(std::string_view bytes) {
   std::lock_guard lock(typing_);
   while (!bytes.empty()) {
+    if (doorReleased_) return false;
     const ssize_t n = kind_ == Kind::TelnetSocket
-                          ? send(typeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                          ? send(typeFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
                           : write(typeFd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // The door reads slowly or not at all: wait for room, looking now and then whether the
+      // door is gone.
+      pollfd room{typeFd_, POLLOUT, 0};
+      poll(&room, 1, 100);
+      continue;
+    }
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -159,6 +168,7 @@ void CallerLine::HangUp() {
 }
 
 void CallerLine::ReleaseDoorEnd() {
+  doorReleased_ = true;
   if (doorEnd_ >= 0) close(doorEnd_);
   doorEnd_ = -1;
 }
@@ -185,7 +195,7 @@ void CallerLine::Listen() {
     }
     if (fds[1].revents != 0) return;
     const ssize_t n = read(fd_, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {  // the line is gone: nothing more will come
       std::lock_guard lock(mutex_);
       ended_ = true;

@@ -5,6 +5,7 @@
 // negotiation as a telnet client does: binary and suppress-go-ahead both ways, the door's echo.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -68,8 +69,8 @@ class CallerLine {
   // up, a socket is closed), keeping what was received. Nothing can be typed afterwards.
   void HangUp();
 
-  // Once the door has ended: lets go of the door's end of the line, so that keys still being
-  // typed, which no one will read, are thrown away or fail rather than wait for a reader.
+  // Once the door has ended: lets go of the door's end of the line, and keys still being typed,
+  // which no one will read, are given up (Type returns false) rather than wait for a reader.
   void ReleaseDoorEnd();
 
   // Once the door has ended: stops listening and takes in what it left on the line, so that
@@ -97,6 +98,7 @@ class CallerLine {
   std::string setting_;
   mutable std::mutex mutex_;
   std::mutex typing_;  // the test's keys and the telnet answers never interleave
+  std::atomic<bool> doorReleased_ = false;  // keys typed from now on are given up
   std::condition_variable changed_;
   std::string received_;
   bool ended_ = false;  // the line ended at the door's side
