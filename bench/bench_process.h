@@ -1,5 +1,5 @@
-// Starting the built programs for the benchmarks and reading what the kernel counts of them:
-// the CPU time they have run and their peak resident set.
+// Writing the benchmarks' boards, starting the built programs and reading what the kernel counts of
+// them: the CPU time they have run and their peak resident set.
 #pragma once
 
 #include <fcntl.h>
@@ -7,12 +7,19 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace nimb::bench {
+
+// `bytes` as the whole of the file at `path`.
+inline void Spit(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 // `argv` started with `env` in `directory`, its standard input and output on /dev/null and,
 // when given, `lineFd` as its descriptor 3 (the caller's line of a DOOR32.SYS board).

@@ -37,11 +37,6 @@ namespace fs = std::filesystem;
 namespace wire = nimb::console_wire;
 using Clock = std::chrono::steady_clock;
 
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

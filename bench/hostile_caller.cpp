@@ -42,11 +42,6 @@ namespace fs = std::filesystem;
 namespace wire = nimb::console_wire;
 using Clock = std::chrono::steady_clock;
 
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 struct Flood {
   const char* name;
   bool telnet;

@@ -27,14 +27,10 @@
 namespace {
 
 using nimb::bench::CpuSeconds;
+using nimb::bench::Spit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 int Run(std::vector<std::string> argv, const std::vector<std::string>& env = {},
         const std::string& directory = {}, pid_t* started = nullptr) {

@@ -48,6 +48,7 @@ namespace {
 
 using nimb::bench::CpuSeconds;
 using nimb::bench::PeakMegabytes;
+using nimb::bench::Spit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -60,11 +61,6 @@ constexpr std::string_view kFieldReady = ".\x1B[56D";
 const std::set<std::string> kWaitCalls = {"poll",      "ppoll",          "select",
                                           "pselect6",  "epoll_wait",     "epoll_pwait",
                                           "nanosleep", "clock_nanosleep"};
-
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 struct Spawned {
   pid_t pid = -1;
