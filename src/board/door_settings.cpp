@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "board/toml_escape.h"
 #include "support/cp437.h"
 
 namespace nimb {
@@ -157,7 +158,7 @@ DoorSettings::DoorSettings() {
 DoorSettings ReadDoorSettings(const std::string& text, const std::string& name) {
   toml::table root;
   try {
-    root = toml::parse(text, name);
+    root = toml::parse(EscapeUnclassifiableCodepoints(text), name);
   } catch (const toml::parse_error& error) {
     throw DoorSettingsError(name + " line " + std::to_string(error.source().begin.line) + ": " +
                             std::string(error.description()));

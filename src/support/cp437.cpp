@@ -27,9 +27,6 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
-namespace {
-
-// Decodes one UTF-8 character at `pos`; nullopt when malformed.
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(s[pos++]);
   if (lead < 0x80) return lead;
@@ -46,8 +43,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
   if (cp < kLeast[extra]) return std::nullopt;
   return cp;
 }
-
-}  // namespace
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   std::string out;

@@ -91,6 +91,10 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // CP437 text to UTF-8, control codes kept as they are (for logs and stderr).
 std::string Cp437ToUtf8(std::string_view cp437);
 
+// Decodes one UTF-8 character at `pos` and moves past it; nullopt when malformed (with `pos`
+// somewhere inside it).
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos);
+
 // UTF-8 to CP437; nullopt when a character has no CP437 form or the UTF-8 is malformed.
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 

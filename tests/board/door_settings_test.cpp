@@ -8,8 +8,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "board/toml_escape.h"
 #include "harness/temp_dir.h"
+#include "support/cp437.h"
 
 namespace nimb {
 namespace {
@@ -100,6 +104,51 @@ TEST(DoorSettingsTest, TheSampleShipsTheDefaultsAndItsExamplesAreSettings) {
   EXPECT_EQ(example.logPath, "/srv/bbs/logs/door.log");
   EXPECT_EQ(example.macros[1], "One moment, please.");
   EXPECT_EQ(example.semaphoreDir, "/srv/bbs/semaphores");
+}
+
+// toml++ cannot tell whether some code points are whitespace (Latin-1 letters, Greek and
+// Cyrillic among them); the file still means what it says wherever one of them stands.
+std::string Utf8(char32_t c) {
+  std::string out;
+  AppendUtf8(out, c);
+  return out;
+}
+
+void ExpectError(const std::string& text, const std::string& start) {
+  try {
+    ReadDoorSettings(text, "nimb.toml");
+    ADD_FAILURE() << "read without an error: " << text;
+  } catch (const DoorSettingsError& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with(start)) << error.what();
+  }
+}
+
+TEST(DoorSettingsTest, EveryCodePointTomlCannotClassifyReadsAsWritten) {
+  std::vector<char32_t> all;
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    if (TomlCannotClassify(c)) all.push_back(c);
+  }
+  ASSERT_EQ(all.size(), 3019u);
+  for (char32_t c : all) {
+    const std::string u = Utf8(c);
+    SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c));
+    const std::pair<std::string, std::string> values[] = {
+        {"[log]\npath = \"a" + u + "b\"\n", "a" + u + "b"},
+        {"[log]\npath = 'C:\\x\"" + u + "'\n", "C:\\x\"" + u},
+        {"[log]\npath = \"\"\"a\\\n   " + u + "\"\"\"\n", "a" + u},
+        {"[log]\npath = '''\n" + u + "\\''''\n", u + "\\'"},
+        {"# " + u + "\n[log] # " + u + u + "\npath = \"x\" #" + u + "\n", "x"},
+    };
+    for (const auto& [text, path] : values) {
+      EXPECT_EQ(ReadDoorSettings(text, "nimb.toml").logPath, path) << text;
+    }
+    ExpectError("\"" + u + "\" = 1\n",
+                "nimb.toml line 1: " + u + " is not a section of the door's settings");
+    ExpectError("[log]\npath = " + u + "\n", "nimb.toml line 2: ");
+    ExpectError("[log]\nformat = \"long\"" + u + "\n", "nimb.toml line 2: ");
+    ExpectError("[log]\n\npath = \"\\" + u + "\"\n", "nimb.toml line 3: ");
+    ExpectError("[log]\npath = \"\"\"\\" + u + "\"\"\"\n", "nimb.toml line 2: ");
+  }
 }
 
 struct BadSettings {

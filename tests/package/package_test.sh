@@ -20,7 +20,7 @@ fail() {
   { cat "$scratch/cpack.log" >&2; fail "cpack did not make the package"; }
 package=$(ls "$scratch"/out/*.deb)
 depends=$(dpkg-deb -f "$package" Depends)
-for library in libtelnet libtomlplusplus libstdc++6 libc6; do
+for library in libtelnet libasound2 libc6; do
   case $depends in *"$library"*) ;; *) fail "Depends lacks $library: $depends" ;; esac
 done
 

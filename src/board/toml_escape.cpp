@@ -1,0 +1,180 @@
+#include "board/toml_escape.h"
+
+#include <cstdio>
+
+#include "support/cp437.h"
+
+namespace nimb {
+
+bool TomlCannotClassify(char32_t c) {
+  return (c >= 0x00A1 && c <= 0x0499) || (c >= 0x2C5E && c <= 0x3057 && c != 0x3000) ||
+         (c >= 0xFB26 && c <= 0xFEFE);
+}
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+// One character of the text: a well-formed UTF-8 code point, or a single byte that starts none
+// (which toml++ rejects, so what follows it does not matter).
+struct Piece {
+  std::string_view bytes;
+  bool unclassifiable = false;
+  char32_t codePoint = 0;
+};
+
+Piece PieceAt(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  const auto codePoint = DecodeUtf8(text, end);
+  if (!codePoint) return {text.substr(pos, 1)};
+  return {text.substr(pos, end - pos), TomlCannotClassify(*codePoint), *codePoint};
+}
+
+void AppendEscape(std::string& out, char32_t codePoint) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(codePoint));
+  out += escape;
+}
+
+// Walks the text as toml++ reads it, knowing whether it is in a comment, a string or neither.
+class TomlEscaper {
+ public:
+  explicit TomlEscaper(std::string_view text) : text_(text) { out_.reserve(text.size() + 16); }
+
+  std::string Run() {
+    while (pos_ < text_.size()) Bare();
+    return std::move(out_);
+  }
+
+ private:
+  bool At(std::string_view delimiter) const { return text_.substr(pos_).starts_with(delimiter); }
+
+  Piece Next() {
+    Piece piece = PieceAt(text_, pos_);
+    pos_ += piece.bytes.size();
+    return piece;
+  }
+
+  void Bare() {
+    if (At("#")) return Comment();
+    if (At("\"\"\"")) return BasicString(3);
+    if (At("\"")) return BasicString(1);
+    if (At("'''")) return LiteralString(3);
+    if (At("'")) return LiteralString(1);
+    const Piece piece = Next();
+    out_ += piece.unclassifiable ? kReplacementCharacter : piece.bytes;
+  }
+
+  void Comment() {
+    while (pos_ < text_.size() && text_[pos_] != '\n') {
+      const Piece piece = Next();
+      out_ += piece.unclassifiable ? std::string_view("?") : piece.bytes;
+    }
+  }
+
+  // A closing run of quotes: the delimiter and up to two quotes before it that belong to the
+  // string (`"""a"""""` holds a"").
+  std::size_t ClosingRun(char quote) const {
+    std::size_t run = 0;
+    while (pos_ + run < text_.size() && text_[pos_ + run] == quote && run < 5) ++run;
+    return run;
+  }
+
+  void BasicString(std::size_t delimiter) {
+    out_ += text_.substr(pos_, delimiter);
+    pos_ += delimiter;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '\n' && delimiter == 1) return;  // not closed: toml++ stops here
+      if (c == '"' && (delimiter == 1 || ClosingRun('"') >= 3)) {
+        const std::size_t run = delimiter == 1 ? 1 : ClosingRun('"');
+        out_ += text_.substr(pos_, run);
+        pos_ += run;
+        return;
+      }
+      const Piece piece = Next();
+      if (c == '\\') {
+        out_ += piece.bytes;
+        if (pos_ < text_.size()) Escaped();
+      } else if (piece.unclassifiable) {
+        AppendEscape(out_, piece.codePoint);
+      } else {
+        out_ += piece.bytes;
+      }
+    }
+  }
+
+  // The character after a backslash, which toml++ tests for whitespace (a line-ending backslash).
+  void Escaped() {
+    const Piece piece = Next();
+    out_ += piece.unclassifiable ? kReplacementCharacter : piece.bytes;
+  }
+
+  // Where the literal string that opens at `pos_` ends, its closing delimiter included.
+  std::size_t LiteralEnd(std::size_t delimiter) const {
+    std::size_t at = pos_ + delimiter;
+    while (at < text_.size()) {
+      if (delimiter == 1 && text_[at] == '\n') return at;
+      if (delimiter == 1 && text_[at] == '\'') return at + 1;
+      if (delimiter == 3 && text_.substr(at).starts_with("'''")) {
+        std::size_t run = 0;
+        while (at + run < text_.size() && text_[at + run] == '\'' && run < 5) ++run;
+        return at + run;
+      }
+      ++at;
+    }
+    return at;
+  }
+
+  void LiteralString(std::size_t delimiter) {
+    const std::size_t end = LiteralEnd(delimiter);
+    const std::string_view literal = text_.substr(pos_, end - pos_);
+    if (!HasUnclassifiable(literal)) {
+      out_ += literal;
+      pos_ = end;
+      return;
+    }
+    // The same text as a basic string, where the code point can be an escape.
+    const bool closed = literal.size() >= 2 * delimiter && literal.ends_with('\'') &&
+                        (delimiter == 1 || literal.ends_with("'''"));
+    const std::size_t closing = !closed ? 0 : delimiter == 1 ? 1 : 3;
+    const std::string_view quotes = delimiter == 1 ? "\"" : "\"\"\"";
+    out_ += quotes;
+    std::size_t at = delimiter;
+    while (at < literal.size() - closing) {
+      const Piece piece = PieceAt(literal, at);
+      at += piece.bytes.size();
+      if (piece.bytes == "\\" || piece.bytes == "\"") {
+        out_ += '\\';
+        out_ += piece.bytes;
+      } else if (piece.unclassifiable) {
+        AppendEscape(out_, piece.codePoint);
+      } else {
+        out_ += piece.bytes;
+      }
+    }
+    if (closed) out_ += quotes;
+    pos_ = end;
+  }
+
+  static bool HasUnclassifiable(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const Piece piece = PieceAt(text, at);
+      if (piece.unclassifiable) return true;
+      at += piece.bytes.size();
+    }
+    return false;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string EscapeUnclassifiableCodepoints(std::string_view toml) {
+  return TomlEscaper(toml).Run();
+}
+
+}  // namespace nimb
