@@ -288,7 +288,9 @@ TEST_F(PageTmux, TheSysopSeesTheBarOnRowOneAndTheCallersFrames) {
 
   // While sets 10 to 8 play: every look at the sysop's screen that finds a frame on row 2
   // finds the bar on row 1, and where the caller's screen shows the same frame, the sysop's
-  // screen is the caller's with the bar and the status line.
+  // screen is the caller's with the bar and the status line. The caller's screen is read after
+  // the sysop's and may be further on within the frame (the sysop's is drawn at the door's
+  // looks), so the two are compared only when the sysop's screen did not change meanwhile.
   std::set<std::string> framesSeen;
   std::set<std::string> framesCompared;
   const bool reachedSet7 = Eventually([&] {
@@ -299,7 +301,7 @@ TEST_F(PageTmux, TheSysopSeesTheBarOnRowOneAndTheCallersFrames) {
     framesSeen.insert(frame);
     EXPECT_EQ(shown[0], kBarUtf8) << "with " << frame;
     const ScreenRows callerRows = caller.Rows();
-    if (FrameOn(callerRows) == frame) {
+    if (FrameOn(callerRows) == frame && sysop.Rows() == shown) {
       framesCompared.insert(frame);
       EXPECT_PRED_FORMAT2(SameRows, SysopPicture(callerRows), shown);
     }
