@@ -13,7 +13,7 @@
 
 // What reaches toml++ holds no code point it cannot classify, and its lines are the file's.
 void RequireNothingTomlCannotClassify(const std::string& text) {
-  const std::string escaped = nimb::EscapeUnclassifiableCodepoints(text);
+  const std::string escaped = nimb::EscapeUnclassifiableCodepoints(text).text;
   for (std::size_t pos = 0; pos < escaped.size();) {
     const auto codePoint = nimb::DecodeUtf8(escaped, pos);
     nimb::fuzz::Require(!codePoint || !nimb::TomlCannotClassify(*codePoint),

@@ -157,11 +157,13 @@ DoorSettings::DoorSettings() {
 
 DoorSettings ReadDoorSettings(const std::string& text, const std::string& name) {
   toml::table root;
+  const EscapedToml escaped = EscapeUnclassifiableCodepoints(text);
   try {
-    root = toml::parse(EscapeUnclassifiableCodepoints(text), name);
+    root = toml::parse(escaped.text, name);
   } catch (const toml::parse_error& error) {
-    throw DoorSettingsError(name + " line " + std::to_string(error.source().begin.line) + ": " +
-                            std::string(error.description()));
+    const std::size_t line = error.source().begin.line;
+    throw DoorSettingsError(name + " line " + std::to_string(line) + ": " +
+                            escaped.AsWritten(std::string(error.description()), line));
   }
   const SettingsReader in(root, name);
   in.CheckKnownKeys();

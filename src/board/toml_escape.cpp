@@ -13,8 +13,6 @@ bool TomlCannotClassify(char32_t c) {
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-
 // One character of the text: a well-formed UTF-8 code point, or a single byte that starts none
 // (which toml++ rejects, so what follows it does not matter).
 struct Piece {
@@ -41,9 +39,9 @@ class TomlEscaper {
  public:
   explicit TomlEscaper(std::string_view text) : text_(text) { out_.reserve(text.size() + 16); }
 
-  std::string Run() {
+  EscapedToml Run() {
     while (pos_ < text_.size()) Bare();
-    return std::move(out_);
+    return {std::move(out_), std::move(replaced_)};
   }
 
  private:
@@ -61,8 +59,25 @@ class TomlEscaper {
     if (At("\"")) return BasicString(1);
     if (At("'''")) return LiteralString(3);
     if (At("'")) return LiteralString(1);
-    const Piece piece = Next();
-    out_ += piece.unclassifiable ? kReplacementCharacter : piece.bytes;
+    CopyOrReplace(Next());
+  }
+
+  // A code point that cannot stand where it is: toml++ is to report it as a mistake.
+  void CopyOrReplace(const Piece& piece) {
+    if (!piece.unclassifiable) {
+      out_ += piece.bytes;
+      return;
+    }
+    replaced_.push_back({LineAt(pos_ - piece.bytes.size()), piece.codePoint});
+    out_ += kTomlReplacementCharacter;
+  }
+
+  // The line (from 1) of a position at or after the last one asked about.
+  std::size_t LineAt(std::size_t pos) {
+    for (; lineCountedTo_ < pos; ++lineCountedTo_) {
+      if (text_[lineCountedTo_] == '\n') ++line_;
+    }
+    return line_;
   }
 
   void Comment() {
@@ -105,10 +120,7 @@ class TomlEscaper {
   }
 
   // The character after a backslash, which toml++ tests for whitespace (a line-ending backslash).
-  void Escaped() {
-    const Piece piece = Next();
-    out_ += piece.unclassifiable ? kReplacementCharacter : piece.bytes;
-  }
+  void Escaped() { CopyOrReplace(Next()); }
 
   // Where the literal string that opens at `pos_` ends, its closing delimiter included.
   std::size_t LiteralEnd(std::size_t delimiter) const {
@@ -169,12 +181,28 @@ class TomlEscaper {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::string out_;
+  std::vector<EscapedToml::Replaced> replaced_;
+  std::size_t lineCountedTo_ = 0;
+  std::size_t line_ = 1;
 };
 
 }  // namespace
 
-std::string EscapeUnclassifiableCodepoints(std::string_view toml) {
+EscapedToml EscapeUnclassifiableCodepoints(std::string_view toml) {
   return TomlEscaper(toml).Run();
+}
+
+std::string EscapedToml::AsWritten(std::string message, std::size_t line) const {
+  const std::size_t at = message.find(kTomlReplacementCharacter);
+  if (at == std::string::npos) return message;
+  for (const Replaced& each : replaced) {
+    if (each.line != line) continue;
+    std::string original;
+    AppendUtf8(original, each.codePoint);
+    message.replace(at, kTomlReplacementCharacter.size(), original);
+    break;
+  }
+  return message;
 }
 
 }  // namespace nimb

@@ -119,7 +119,10 @@ void ExpectError(const std::string& text, const std::string& start) {
     ReadDoorSettings(text, "nimb.toml");
     ADD_FAILURE() << "read without an error: " << text;
   } catch (const DoorSettingsError& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with(start)) << error.what();
+    const std::string message = error.what();
+    EXPECT_TRUE(message.starts_with(start)) << message;
+    EXPECT_EQ(message.find(kTomlReplacementCharacter), std::string::npos)
+        << "the message quotes another character than the file's: " << message;
   }
 }
 
