@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -49,6 +50,36 @@ inline int Run(const std::vector<std::string>& argv) {
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A bench's board and door, in a folder of their own under /tmp that the bench removes.
+struct BenchSite {
+  std::filesystem::path root;
+  std::filesystem::path board;  // made by nimbtool from the board's JSON
+  std::filesystem::path door;   // an empty folder, for the bench to fill
+};
+
+// A RemoteAccess board for nimbtool with the bench's caller on node 1 and in USERON.BBS.
+inline const std::string kBoardWithTheCallerOnline =
+    R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+    "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8},
+    "dorinfo": {"ComPort": 1}, "useron": [{"OnName": "Bench Caller", "OnLine": 1}]})";
+
+// `nimbtool mkboard` from `boardJson`; nullopt (and nothing left behind) when it fails.
+inline std::optional<BenchSite> MakeBenchSite(const std::string& nimbtool, const std::string& bench,
+                                              const std::string& boardJson) {
+  std::string pattern = "/tmp/zombrel-" + bench + "-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) return std::nullopt;
+  const std::filesystem::path root = pattern;
+  BenchSite site{root, root / "board", root / "door"};
+  std::filesystem::create_directories(site.door);
+  Spit(root / "board.json", boardJson);
+  if (Run({nimbtool, "mkboard", site.board.string(), "--from", (root / "board.json").string()}) !=
+      0) {
+    std::filesystem::remove_all(root);
+    return std::nullopt;
+  }
+  return site;
 }
 
 // Seconds the process has run on a CPU (the scheduler's own count, in nanoseconds).

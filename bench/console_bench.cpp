@@ -96,21 +96,13 @@ std::string Config(int delay) {
 }
 
 std::optional<Measurement> MeasurePage(int delay, int clients) {
-  char pattern[] = "/tmp/zombrel-console-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return std::nullopt;
-  const fs::path root = pattern;
-  const fs::path board = root / "board";
-  const fs::path door = root / "door";
-  fs::create_directories(door);
+  const auto site = MakeBenchSite(NIMBTOOL_BINARY, "console", kBoardWithTheCallerOnline);
+  if (!site) return std::nullopt;
+  const fs::path& root = site->root;
+  const fs::path& board = site->board;
+  const fs::path& door = site->door;
   fs::copy(fs::path(SOURCE_ROOT) / "share", door, fs::copy_options::recursive);
   Spit(door / "DIE_ZOMB.CFG", Config(delay));
-  Spit(root / "board.json", R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
-    "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8},
-    "dorinfo": {"ComPort": 1}, "useron": [{"OnName": "Bench Caller", "OnLine": 1}]})");
-  if (Run({NIMBTOOL_BINARY, "mkboard", board.string(), "--from", (root / "board.json").string()}) !=
-      0) {
-    return std::nullopt;
-  }
   Spit(board / "PAGESTAT.RA", "3\r\n");
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

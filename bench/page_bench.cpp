@@ -27,38 +27,12 @@
 namespace {
 
 using nimb::bench::CpuSeconds;
+using nimb::bench::MakeBenchSite;
+using nimb::bench::Spawn;
 using nimb::bench::Spit;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-int Run(std::vector<std::string> argv, const std::vector<std::string>& env = {},
-        const std::string& directory = {}, pid_t* started = nullptr) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  std::vector<std::string> envText = env;
-  std::vector<char*> envp;
-  for (auto& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(),
-                                 env.empty() ? environ : envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
-  if (started) {
-    *started = pid;
-    return 0;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Config(int delay) {
   return "10\r\n20\r\n14\r\n30\r\n22\r\n" + std::to_string(delay) +
@@ -76,19 +50,15 @@ struct Measurement {
 };
 
 std::optional<Measurement> MeasurePage(int delay) {
-  char pattern[] = "/tmp/zombrel-page-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return std::nullopt;
-  const fs::path root = pattern;
-  const fs::path board = root / "board";
-  const fs::path door = root / "door";
-  fs::create_directories(door / "ANSIS");
-  Spit(root / "board.json", R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+  const auto site = MakeBenchSite(NIMBTOOL_BINARY, "page",
+                                  R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
     "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8},
     "dorinfo": {"ComPort": 1}})");
-  if (Run({NIMBTOOL_BINARY, "mkboard", board.string(), "--from", (root / "board.json").string()}) !=
-      0) {
-    return std::nullopt;
-  }
+  if (!site) return std::nullopt;
+  const fs::path& root = site->root;
+  const fs::path& board = site->board;
+  const fs::path& door = site->door;
+  fs::create_directories(door / "ANSIS");
   Spit(board / "PAGESTAT.RA", "3\r\n");
   Spit(door / "DIE_ZOMB.CFG", Config(delay));
   nimb::test::WritePageScreens([&](const std::string& name, const std::string& bytes) {
@@ -98,11 +68,16 @@ std::optional<Measurement> MeasurePage(int delay) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   grantpt(master);
   unlockpt(master);
-  pid_t pid = 0;
-  Run({ZOMBREL_BINARY},
+  const pid_t pid = Spawn(
+      {ZOMBREL_BINARY},
       {"PATH=/usr/bin:/bin", "NIMB_DRIVE_C=" + board.string(), "NIMB_DOORDIR=" + door.string(),
        "NIMB_CONSOLE=none", "NIMB_SPEAKER=off", std::string("NIMB_COM1=") + ptsname(master)},
-      board.string(), &pid);
+      board.string());
+  if (pid < 0) {
+    close(master);
+    fs::remove_all(root);
+    return std::nullopt;
+  }
 
   std::string received;
   std::optional<Clock::time_point> firstFrame;

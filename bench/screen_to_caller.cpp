@@ -207,26 +207,19 @@ struct Site {
 };
 
 std::optional<Site> MakeSite(const std::string& which) {
-  char pattern[] = "/tmp/zombrel-screen-bench-XXXXXX";
-  if (!mkdtemp(pattern)) return std::nullopt;
-  Site site{pattern, fs::path(pattern) / "board", fs::path(pattern) / "door", {}};
-  fs::copy(fs::path(SOURCE_ROOT) / "share", site.door, fs::copy_options::recursive);
-  Spit(site.root / "board.json", R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+  const auto made = nimb::bench::MakeBenchSite(NIMBTOOL_BINARY, "screen",
+                                               R"({"config": {"SystemPath": "C:\\",
+    "LogFileName": "C:\\RA.LOG"},
     "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8,
                  "LanguageNumber": 1},
     "dorinfo": {"ComPort": 1}})");
-  const std::string tool = NIMBTOOL_BINARY;
-  for (const auto& command :
-       {std::vector<std::string>{tool, "mkboard", site.board.string(), "--from",
-                                 (site.root / "board.json").string()},
-        std::vector<std::string>{tool, "ral", "build", (site.door / "ENGLISH.TXT").string(),
-                                 (site.board / "ENGLISH.RAL").string()}}) {
-    const Spawned made = Spawn(command, {}, -1);
-    int status = 0;
-    if (made.pid < 0 || waitpid(made.pid, &status, 0) < 0 || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-      return std::nullopt;
-    }
+  if (!made) return std::nullopt;
+  Site site{made->root, made->board, made->door, {}};
+  fs::copy(fs::path(SOURCE_ROOT) / "share", site.door, fs::copy_options::recursive);
+  if (nimb::bench::Run({NIMBTOOL_BINARY, "ral", "build", (site.door / "ENGLISH.TXT").string(),
+                        (site.board / "ENGLISH.RAL").string()}) != 0) {
+    fs::remove_all(site.root);
+    return std::nullopt;
   }
   const fs::path mainScreen = site.door / "ANSIS" / "ZOMBAIN.ANS";
   if (which == "installed") {

@@ -87,11 +87,11 @@ class TomlEscaper {
     }
   }
 
-  // A closing run of quotes: the delimiter and up to two quotes before it that belong to the
-  // string (`"""a"""""` holds a"").
-  std::size_t ClosingRun(char quote) const {
+  // The quotes at `at`, up to five: a closing delimiter and the up to two quotes before it that
+  // belong to the string (`"""a"""""` holds a"").
+  std::size_t QuoteRun(char quote, std::size_t at) const {
     std::size_t run = 0;
-    while (pos_ + run < text_.size() && text_[pos_ + run] == quote && run < 5) ++run;
+    while (at + run < text_.size() && text_[at + run] == quote && run < 5) ++run;
     return run;
   }
 
@@ -101,10 +101,10 @@ class TomlEscaper {
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
       if (c == '\n' && delimiter == 1) return;  // not closed: toml++ stops here
-      if (c == '"' && (delimiter == 1 || ClosingRun('"') >= 3)) {
-        const std::size_t run = delimiter == 1 ? 1 : ClosingRun('"');
-        out_ += text_.substr(pos_, run);
-        pos_ += run;
+      const std::size_t quotes = c != '"' ? 0 : delimiter == 1 ? 1 : QuoteRun('"', pos_);
+      if (quotes >= delimiter) {
+        out_ += text_.substr(pos_, quotes);
+        pos_ += quotes;
         return;
       }
       const Piece piece = Next();
@@ -122,38 +122,34 @@ class TomlEscaper {
   // The character after a backslash, which toml++ tests for whitespace (a line-ending backslash).
   void Escaped() { CopyOrReplace(Next()); }
 
-  // Where the literal string that opens at `pos_` ends, its closing delimiter included.
-  std::size_t LiteralEnd(std::size_t delimiter) const {
-    std::size_t at = pos_ + delimiter;
-    while (at < text_.size()) {
-      if (delimiter == 1 && text_[at] == '\n') return at;
-      if (delimiter == 1 && text_[at] == '\'') return at + 1;
-      if (delimiter == 3 && text_.substr(at).starts_with("'''")) {
-        std::size_t run = 0;
-        while (at + run < text_.size() && text_[at + run] == '\'' && run < 5) ++run;
-        return at + run;
-      }
-      ++at;
+  // The literal string that opens at `pos_`: where it ends, its closing delimiter included, and
+  // how long that delimiter is (0 when the string is not closed).
+  struct LiteralSpan {
+    std::size_t end;
+    std::size_t closing;
+  };
+
+  LiteralSpan FindLiteral(std::size_t delimiter) const {
+    for (std::size_t at = pos_ + delimiter; at < text_.size(); ++at) {
+      if (delimiter == 1 && text_[at] == '\n') return {at, 0};
+      if (delimiter == 1 && text_[at] == '\'') return {at + 1, 1};
+      if (delimiter == 3 && QuoteRun('\'', at) >= 3) return {at + QuoteRun('\'', at), 3};
     }
-    return at;
+    return {text_.size(), 0};
   }
 
   void LiteralString(std::size_t delimiter) {
-    const std::size_t end = LiteralEnd(delimiter);
-    const std::string_view literal = text_.substr(pos_, end - pos_);
+    const LiteralSpan span = FindLiteral(delimiter);
+    const std::string_view literal = text_.substr(pos_, span.end - pos_);
+    pos_ = span.end;
     if (!HasUnclassifiable(literal)) {
       out_ += literal;
-      pos_ = end;
       return;
     }
     // The same text as a basic string, where the code point can be an escape.
-    const bool closed = literal.size() >= 2 * delimiter && literal.ends_with('\'') &&
-                        (delimiter == 1 || literal.ends_with("'''"));
-    const std::size_t closing = !closed ? 0 : delimiter == 1 ? 1 : 3;
     const std::string_view quotes = delimiter == 1 ? "\"" : "\"\"\"";
     out_ += quotes;
-    std::size_t at = delimiter;
-    while (at < literal.size() - closing) {
+    for (std::size_t at = delimiter; at < literal.size() - span.closing;) {
       const Piece piece = PieceAt(literal, at);
       at += piece.bytes.size();
       if (piece.bytes == "\\" || piece.bytes == "\"") {
@@ -165,8 +161,7 @@ class TomlEscaper {
         out_ += piece.bytes;
       }
     }
-    if (closed) out_ += quotes;
-    pos_ = end;
+    if (span.closing > 0) out_ += quotes;
   }
 
   static bool HasUnclassifiable(std::string_view text) {

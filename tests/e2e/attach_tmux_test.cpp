@@ -37,9 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace wire = console_wire;
 
-// The reason field of PageConfig: at (10, 20), 8 long, filled with CP437 0xFA.
-constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
-
 const std::string kBarUtf8 =
     "  \u25A0         PRESS C TO CHAT, OR ANY OTHER KEY TO ABORT THE PAGE.            \u25A0";
 
@@ -90,9 +87,7 @@ class AttachTmux : public ::testing::Test {
   void SetUp() override {
     NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
     site.InstallDoor();
-    WritePageScreens([this](const std::string& name, const std::string& bytes) {
-      WriteFile(site.Door() / "ANSIS" / name, bytes);
-    });
+    site.InstallPageScreens();
     site.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat"},
       "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "Location": "Springfield",

@@ -46,9 +46,6 @@ constexpr const char* kBoard = R"({
   "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
 })";
 
-// The reason field of the pager's test configuration.
-constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
-
 // The pane's program: notes the terminal's mode, runs the board, notes its exit code and keeps
 // the terminal open afterwards for the test to look at.
 constexpr const char* kPaneScript =
@@ -60,9 +57,7 @@ class BoardInAPane : public ::testing::Test {
   void SetUp() override {
     NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
     site.InstallDoor();
-    WritePageScreens([this](const std::string& name, const std::string& bytes) {
-      WriteFile(site.Door() / "ANSIS" / name, bytes);
-    });
+    site.InstallPageScreens();
     WriteFile(site.Door() / "DIE_ZOMB.CFG", PageConfig({}));
     site.MakeBoard(kBoard);
     WriteFile(site.Board() / "PAGESTAT.RA", "3\r\n");

@@ -24,9 +24,6 @@ constexpr const char* kBoard = R"({
   "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
 })";
 
-// The reason field of the pager's test configuration.
-constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
-
 // Far more than a socket's buffers hold, so the door is still writing when the caller leaves.
 std::string HugeScreen() {
   std::string screen = "\x1B[2J";
@@ -52,9 +49,7 @@ class CallerGone : public ::testing::TestWithParam<Departure> {
     if (GetParam().moment == Moment::InAHugeScreen) {
       WriteFile(site.Door() / "ANSIS" / "ZOMBAIN.ANS", HugeScreen());
     } else {
-      WritePageScreens([this](const std::string& name, const std::string& bytes) {
-        WriteFile(site.Door() / "ANSIS" / name, bytes);
-      });
+      site.InstallPageScreens();
       WriteFile(site.Door() / "DIE_ZOMB.CFG", PageConfig({}));
       WriteFile(site.Board() / "PAGESTAT.RA", "3\r\n");
     }

@@ -31,9 +31,7 @@ TEST(DropFileBoardEndToEnd, ADoorSysCallerPagesAndNothingGoesBack) {
   site.MakeDropFileBoard("--doorsys", kRemoteCaller);
   // Our quick frames, so the unanswered page is soon over.
   WriteFile(site.Door() / "DIE_ZOMB.CFG", PageConfig({.frameDelayMs = 5}));
-  WritePageScreens([&site](const std::string& name, const std::string& bytes) {
-    WriteFile(site.Door() / "ANSIS" / name, bytes);
-  });
+  site.InstallPageScreens();
   const std::string dropFile = site.BoardFile("DOOR.SYS");
   CallerLine caller;
   auto door = site.StartDoor(caller);

@@ -33,7 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace wire = console_wire;
 
-constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
 constexpr std::uint8_t kIac = 255;
 constexpr std::uint8_t kSb = 250;
 
@@ -79,9 +78,7 @@ class HostileEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     site.InstallDoor();
-    WritePageScreens([this](const std::string& name, const std::string& bytes) {
-      WriteFile(site.Door() / "ANSIS" / name, bytes);
-    });
+    site.InstallPageScreens();
     site.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat"},
       "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "BaudRate": 19200,

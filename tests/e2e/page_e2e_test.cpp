@@ -28,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The reason and password field of PageConfig: at (10, 20), 8 long, filled with CP437 0xFA.
-constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
 // The emergency question of PageConfig at (10, 12); once it is written the door reads the
 // choice.
 constexpr int kQuestionColumn = 10;
@@ -70,9 +68,7 @@ class PageEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     site.InstallDoor();
-    WritePageScreens([this](const std::string& name, const std::string& bytes) {
-      WriteFile(site.Door() / "ANSIS" / name, bytes);
-    });
+    site.InstallPageScreens();
   }
 
   void MakeBoard(const std::string& handle = "JC", int statusLineMode = 1) {

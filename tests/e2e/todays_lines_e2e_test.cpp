@@ -34,9 +34,6 @@ namespace fs = std::filesystem;
 // IAC WILL BINARY, IAC DO BINARY, IAC WILL SGA, IAC WILL ECHO: the door's first bytes.
 const std::string kNegotiation("\xFF\xFB\x00\xFF\xFD\x00\xFF\xFB\x03\xFF\xFB\x01", 12);
 
-// The reason field of PageConfig: at (10, 20), 8 long, filled with CP437 0xFA.
-constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
-
 // The 11 lines of DOOR32.SYS: comm type, handle, rate, board, record, name, handle, security,
 // minutes, emulation (1 ANSI, 2 AVATAR), node.
 std::string Door32Text(int commType, int handle, int emulation = 1) {
@@ -80,9 +77,7 @@ class TodaysLines : public ::testing::Test {
 
   // Our own frames and screens with a short frame delay, and a sysop who may be paged.
   void UseThePageFixture() {
-    WritePageScreens([this](const std::string& name, const std::string& bytes) {
-      WriteFile(site.Door() / "ANSIS" / name, bytes);
-    });
+    site.InstallPageScreens();
     WriteFile(site.Door() / "DIE_ZOMB.CFG", PageConfig({.frameDelayMs = 20}));
     WriteFile(site.Board() / "PAGESTAT.RA", "3\r\n");
   }

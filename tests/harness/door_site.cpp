@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "harness/page_frames.h"
+
 namespace nimb::test {
 
 namespace fs = std::filesystem;
@@ -71,6 +73,12 @@ void DoorSite::BuildLanguage(const fs::path& listing, std::string_view ralName) 
 void DoorSite::InstallDoor() {
   fs::copy(fs::path(SOURCE_ROOT) / "share", door_,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+void DoorSite::InstallPageScreens() {
+  WritePageScreens([this](const std::string& name, const std::string& bytes) {
+    WriteFile(door_ / "ANSIS" / name, bytes);
+  });
 }
 
 std::map<std::string, std::string> DoorSite::BoardFiles() const {

@@ -31,6 +31,9 @@ struct InputField {
 
 // The reason field of the installed DIE_ZOMB.CFG (share/).
 inline constexpr InputField kInstalledReasonField{12, 18, 56, U'.'};
+// The reason and password field of the pager's test configuration (PageConfig): at (10, 20),
+// 8 long, filled with CP437 0xFA.
+inline constexpr InputField kPageReasonField{10, 20, 8, U'\u00B7'};
 
 // True once `field` is drawn and the cursor waits at its start: from then on the door reads
 // what is typed into the field.
@@ -66,6 +69,8 @@ class DoorSite {
   void BuildLanguage(const std::filesystem::path& listing, std::string_view ralName);
   // The door's files as a sysop installs them from share/.
   void InstallDoor();
+  // The page's test screens (page_frames.h) in the door's ANSIS, over share's.
+  void InstallPageScreens();
 
   std::string BoardFile(std::string_view name) const { return ReadFile(board_ / name); }
   std::string DoorFile(std::string_view name) const { return ReadFile(door_ / name); }
