@@ -13,7 +13,7 @@ namespace {
 class HostFile final : public File {
  public:
   explicit HostFile(int fd) : fd_(fd) {}
-  ~HostFile() override { close(fd_); }
+  ~HostFile() override { Close(); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
@@ -47,6 +47,14 @@ class HostFile final : public File {
   std::uint64_t Size() override {
     struct stat info {};
     return fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  }
+
+  bool Close() override {
+    if (fd_ < 0) return true;
+    // Linux has closed the descriptor even when close() is interrupted: it is not retried.
+    const bool closed = close(fd_) == 0 || errno == EINTR;
+    fd_ = -1;
+    return closed;
   }
 
  private:

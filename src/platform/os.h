@@ -47,6 +47,9 @@ class File {
   virtual bool Write(const void* buffer, std::size_t n) = 0;
   virtual bool Seek(std::uint64_t position) = 0;
   virtual std::uint64_t Size() = 0;
+  // Closes the file; false when the close reports an error (a write the disk could not take
+  // after all). The file is closed either way, and closing it again does nothing.
+  virtual bool Close() = 0;
 };
 
 struct OpenResult {

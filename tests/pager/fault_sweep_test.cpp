@@ -357,7 +357,17 @@ TEST(FaultSweep, FileThatWillNotOpenAtEveryOperation) {
           return static_cast<int>(kDosAccessDenied);
         };
       },
-      ExpectFailureReported, true);
+      [](Call& call, const Ending& end) {
+        SCOPED_TRACE("the open of " + call.failedOperation);
+        ExpectFailureReported(call, end);
+        // The record was read, so this was its write-back: the board hears the open's error.
+        if (call.failedOperation.find("EXITINFO") != std::string::npos &&
+            call.door->Caller.ExitInfoLoaded) {
+          EXPECT_EQ(call.code, kDosAccessDenied) << "a record not written back ended as a success";
+        }
+        EXPECT_EQ(end.lost, 0u) << "the caller never hung up:\n" << call.SystemLog();
+      },
+      true);
   Report("file that will not open", runs);
 }
 

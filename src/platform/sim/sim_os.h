@@ -59,6 +59,9 @@ class SimOs final : public HostOs {
   // Asked with the DOS path a file was opened under at each of its writes; true fails the write
   // (a full disk).
   std::function<bool(std::string_view dosPath)> writeFails;
+  // Asked the same way when a file is closed on purpose (File::Close): true reports the close
+  // as failed, the file closed all the same.
+  std::function<bool(std::string_view dosPath)> closeFails;
   int FileOperations() const { return fileOperations_; }
 
   struct ProgramRun {
