@@ -82,6 +82,8 @@ int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
     if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
     RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }
+  // The node is free for the next door, whatever ended this one.
+  Node.Release();
   RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
   RunShutDownStep([&] { platform.os.ChangeDir(Bbs.WorkDir.view()); }, stop);
   Out.Flush();

@@ -96,7 +96,7 @@ TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
   };
   EXPECT_EQ(row(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
   EXPECT_EQ(row(1), "Please check this out and run again.");
-  ASSERT_EQ(sim.os.Diagnostics().size(), 4u);
+  ASSERT_EQ(sim.os.Diagnostics().size(), 5u);
   EXPECT_EQ(sim.os.Diagnostics()[0], "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
   EXPECT_EQ(sim.os.Diagnostics()[1], "Please check this out and run again.");
   EXPECT_TRUE(sim.os.Diagnostics()[2].starts_with("Runtime error 5 at "))
@@ -106,6 +106,8 @@ TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
                 "/RA: permission denied, a directory, or locked by another node "
                 "[C:\\RA\\EXITINFO.BBS]; the caller's record could not be written back for the "
                 "board.");
+  // The bells, as the start-up's failures ring them there too.
+  EXPECT_EQ(sim.os.Diagnostics()[4], "\a\a\a");
 }
 
 TEST_F(CallerRecordTest, ExclusiveAccessIsRefusedWhileTheBoardHoldsTheFile) {

@@ -29,13 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBoard = R"({
-  "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
-  "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "BaudRate": 19200, "Attribute1": 8},
-  "dorinfo": {"ComPort": 1},
-  "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
-})";
-
 // Where the fault strikes, and so what the door cannot keep.
 enum class Target { Record, PagerLog, SystemLog };
 
@@ -115,7 +108,7 @@ TEST_P(FailedWrites, NothingHangsNothingTornAndTheBoardHearsTheFailure) {
     if (!disk->Problem().empty()) GTEST_SKIP() << disk->Problem();
   }
   site.InstallDoor();
-  site.MakeBoard(kBoard);
+  site.MakeBoard(kRemoteCallerBoard);
   // The sysop cannot be paged and there is no emergency offer: a reason leads to the wave.
   std::string config = ReadFile(site.Door() / "DIE_ZOMB.CFG");
   config.replace(config.find("Y      Offer"), 1, "N");

@@ -385,10 +385,12 @@ TEST(FaultSweep, WriteFailingAtEveryWrite) {
       [](Call& call, const Ending& end) {
         SCOPED_TRACE("the write to " + call.failedWrite);
         ExpectFailureReported(call, end);
-        // The system log and USERDOES are the board's to read: a line lost there is no
-        // failure of the caller's. Every other file's failed write ends the door.
+        // The system log and USERDOES are the board's to read, and the node's lock file holds
+        // only the door's process id for the sysop: a line lost there is no failure of the
+        // caller's. Every other file's failed write ends the door.
         const bool boardsOwn = call.failedWrite.ends_with("RA.LOG") ||
-                               call.failedWrite.find("UserDoes") != std::string::npos;
+                               call.failedWrite.find("UserDoes") != std::string::npos ||
+                               call.failedWrite.ends_with("NIMBNODE.LCK");
         if (!boardsOwn) {
           EXPECT_NE(call.code, 0) << "a failed write went unnoticed";
         }

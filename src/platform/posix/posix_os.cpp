@@ -129,6 +129,10 @@ std::uint32_t PosixOs::Random(std::uint32_t range) {
   return std::uniform_int_distribution<std::uint32_t>(0, range - 1)(random_);
 }
 
+long PosixOs::ProcessId() {
+  return static_cast<long>(getpid());
+}
+
 int PosixOs::PendingSignal() {
   return pendingSignal;
 }

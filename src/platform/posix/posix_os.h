@@ -19,6 +19,7 @@ class PosixOs final : public HostOs {
   std::string ProgramPath() override;
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
+  long ProcessId() override;
   int PendingSignal() override;
   const volatile std::sig_atomic_t& PendingSignalFlag() const override;
   // A line to stderr; held while HoldDiagnostics says so, dropped when stderr is the caller's
