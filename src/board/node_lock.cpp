@@ -59,6 +59,7 @@ NodeLock::Outcome NodeLock::TryOnce(bool& again) {
     // A file the holder before removed as this door opened it: the lock is no lock on the name.
     if (taken.file->Write(line.data(), line.size()) && HolderOf() != holder) {
       again = true;
+      problem_ = FileProblem(os_, path_, "another door took the name while this one locked it");
       return Outcome::kUnguarded;
     }
     file_ = std::move(taken.file);
