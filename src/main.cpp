@@ -227,6 +227,8 @@ std::optional<nimb::PortLine> NameCallerLine(nimb::Os& os, const CommandLine& li
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is read: a signal from now on ends the door through its shut-down.
+  nimb::PosixOs::InstallSignalHandlers();
   const CommandLine line = ReadCommandLine(argc, argv);
   switch (line.action) {
     case CommandLine::Action::Help:

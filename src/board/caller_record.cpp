@@ -19,6 +19,8 @@ namespace nimb {
 namespace {
 
 constexpr std::size_t kDorInfoLineLength = 80;
+constexpr const char* kNotWrittenBack =
+    "; the caller's record could not be written back for the board.";
 
 }  // namespace
 
@@ -46,22 +48,23 @@ void CallerRecord::ReadExitInfo() {
 void CallerRecord::WriteExitInfo() {
   if (Synthesized) return;
   if (!ExitInfoLoaded) throw DoorExit{0, true};
-  OpenResult opened = os_.Open(board_.ExitInfoPath.view(), FileAccess::ReadWrite,
-                               ShareMode::DenyAll, Disposition::OpenExisting);
+  const std::string_view path = board_.ExitInfoPath.view();
+  OpenResult opened =
+      os_.Open(path, FileAccess::ReadWrite, ShareMode::DenyAll, Disposition::OpenExisting);
   if (!opened) {
-    // The caller's record is lost for the board: the sysop's log reader hears of it too.
+    // The caller's record is lost for the board: the sysop hears it, and the board by the exit
+    // code, the open's DOS error.
     out_.WriteAlert(("Error while opening: " + board_.ExitInfoPath + " (Write)").view());
-    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
-                   "; the caller's record could not be written back for the board.");
     out_.WriteLine("Please check this out and run again.");
     out_.Write("\a\a\a");
-    EndDoor(0);
+    throw RuntimeFailure(opened.error, FileProblem(os_, path, opened.error) + kNotWrittenBack);
   }
   Record.TimeOfCreation = TimeText(clock_.Now(), false, false).view();
-  if (!opened.file->Seek(0) || !opened.file->Write(RecordBytes(Record), sizeof Record)) {
-    FailOnFile(os_, board_.ExitInfoPath.view(), kDosWriteError);
+  // A write the disk cannot take may show only when the file is closed.
+  if (!opened.file->Seek(0) || !opened.file->Write(RecordBytes(Record), sizeof Record) ||
+      !opened.file->Close()) {
+    throw RuntimeFailure(kDosWriteError, FileProblem(os_, path, kDosWriteError) + kNotWrittenBack);
   }
-  opened.file.reset();
   ExitInfoWrittenBack = true;
 }
 

@@ -40,7 +40,8 @@ class CallerRecord {
 
   // Fills the record from EXITINFO.BBS; ends the door when the file cannot be opened.
   void ReadExitInfo();
-  // Writes the record back; ends the door when none was loaded or the file will not open.
+  // Writes the record back; ends the door when none was loaded, and with a run-time failure
+  // when the file will not open (its DOS error) or will not take the record (101).
   void WriteExitInfo();
   // The port from DORINFO1.DEF and the node from USERON.BBS; never fails towards its caller.
   void ReadDoorInfo();

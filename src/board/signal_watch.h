@@ -1,6 +1,6 @@
 // The termination signals (SIGHUP, SIGTERM, SIGINT) as the door acts on them: the platform only
-// notes a signal; the door ends at its next look here, once, and a hang-up is logged as a lost
-// carrier.
+// notes a signal; the door ends at its next look here, once, and logs one line: a hang-up as a
+// lost carrier, another signal by its name.
 #pragma once
 
 namespace nimb {

@@ -9,6 +9,7 @@
 #include "board/door_log.h"
 #include "board/door_state.h"
 #include "board/language_texts.h"
+#include "board/node_lock.h"
 #include "console/shell_script.h"
 #include "console/status_line.h"
 #include "console/time_keeping.h"
@@ -225,7 +226,7 @@ void ExternalCommands::RunCommand(std::string_view command) {
   if (!expanded.KeepPort) port.DeinitPort();
   parts_.display.Present(parts_.console.Video(), true);
   parts_.display.Suspend();
-  if (!expanded.argv.empty()) os.RunProgram(expanded.argv, expanded.KeepPort, expanded.environment);
+  if (!expanded.argv.empty()) RunWithTheNode(expanded);
   parts_.display.Resume();
 
   // The port's start-up again: a line that no longer opens ends the door as at start-up.
@@ -240,6 +241,19 @@ void ExternalCommands::RunCommand(std::string_view command) {
   parts_.status.SetStatusLine(parts_.caller.Record.StatusLineMode, StatusRedraw::Forced);
   parts_.state.TimeFrozen = savedFrozen;
   parts_.caller.WriteUserOnEntry();
+}
+
+void ExternalCommands::RunWithTheNode(const ExpandedCommand& expanded) {
+  NodeLock& node = parts_.nodeLock;
+  const bool held = node.Held();
+  node.Release();
+  parts_.os.RunProgram(expanded.argv, expanded.KeepPort, expanded.environment);
+  if (!held) return;
+  // Another door that took the node meanwhile keeps it: this one goes on without the lock.
+  if (node.TakeBack() != NodeLock::Outcome::kHeld) {
+    parts_.os.WriteDiagnostic(node.Problem());
+    parts_.log.WriteDoorLog(node.Problem());
+  }
 }
 
 // The shell runs at the sysop's terminal; without one (a caller on stdio with nobody at the

@@ -22,6 +22,7 @@ class ConsoleEmulator;
 class DoorLog;
 class LanguageTexts;
 class LocalScreen;
+class NodeLock;
 class Os;
 class ScreenControl;
 class StatusLine;
@@ -66,6 +67,9 @@ class ExternalCommands final : public CommandRunner {
     TimeKeeping& time;
     const LanguageTexts& language;
     DoorLog& log;
+    // Handed to the program with the record (it may be a door of its own on this node), and
+    // taken back after it.
+    NodeLock& nodeLock;
   };
   explicit ExternalCommands(const Parts& parts) : parts_(parts) {}
 
@@ -88,6 +92,8 @@ class ExternalCommands final : public CommandRunner {
   std::string CommandProcessor() const;
 
  private:
+  // Runs the program with the node handed to it: a door of its own on this node may run.
+  void RunWithTheNode(const ExpandedCommand& expanded);
   // With no sysop terminal a shell would have nothing to talk to: a notice on the local screen
   // instead, and true.
   bool RefuseShellWithoutTerminal();

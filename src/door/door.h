@@ -16,6 +16,7 @@
 #include "board/door_options.h"
 #include "board/door_state.h"
 #include "board/language_texts.h"
+#include "board/node_lock.h"
 #include "board/signal_watch.h"
 #include "board/status_files.h"
 #include "board/sysop_notes.h"
@@ -75,6 +76,7 @@ class Door {
   SignalWatch Signals;
   IdlePoint Wait;
   SysopNotes Notes;
+  NodeLock Node;
   BoardConfig Bbs;
   CallerRecord Caller;
   LanguageTexts Language;
@@ -138,6 +140,9 @@ class Door {
   // The sysop console that clients attach to, for the node now known; a console that cannot
   // be opened ends the door, as another start-up failure does.
   void OpenAttachableConsole();
+  // The node's lock, beside the caller's record or the drop file, before anything of the node
+  // is read: another door on the node ends this one with exit code 1, nothing touched.
+  void LockNode();
   // Runs the shut-down once; answers the number of a run-time failure inside it, or 0.
   int ShutDown(const std::optional<RuntimeFailure>& failure);
   void RunShutDownStep(const std::function<void()>& step, bool& stop);

@@ -16,6 +16,7 @@ void Door::DoorStart() {
   Caller.AvatarAsAnsi = Options.Charset == CallerCharset::kUtf8;
 
   Bbs.DetectBoard();
+  LockNode();
   State.DoorStarted = true;
 
   Console.TextAttr = 0x07;
@@ -50,6 +51,24 @@ void Door::TakeDropFileBoard() {
   Options.ShowLanguageWarnings = !language.empty();
   if (!language.empty()) Options.DefaultLanguageFile = platform.os.DosForm(language);
   WriteDoorLog("Caller from " + platform.os.HostPath(Bbs.DropFilePath.view()));
+}
+
+void Door::LockNode() {
+  const std::string_view nodeFile =
+      Bbs.BbsDetectState == kBoardRemoteAccess ? Bbs.ExitInfoPath.view() : Bbs.DropFilePath.view();
+  const std::string_view dir = nodeFile.substr(0, nodeFile.find_last_of('\\') + 1);
+  switch (Node.Take(dir)) {
+    case NodeLock::Outcome::kHeld:
+      return;
+    case NodeLock::Outcome::kUnguarded:
+      Notes.Explain(Node.Problem());
+      return;
+    case NodeLock::Outcome::kHeldElsewhere:
+      // Not a line in the system log, nor the other door's record read or written.
+      Out.WriteLine("\xFE Another door runs on this node!");
+      platform.os.WriteDiagnostic(Node.Problem());
+      EndDoor(1);
+  }
 }
 
 void Door::OpenAttachableConsole() {

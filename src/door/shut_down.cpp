@@ -74,12 +74,16 @@ int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
           if (!LocalMode()) Port.DeinitPort();
         },
         stop);
+    // The line is let go: from here on the door's output (a write-back that fails says so) is
+    // the sysop's screen's and stderr's alone, and no write looks for a carrier.
+    RunShutDownStep([&] { Out.Restore(); }, stop);
     RunShutDownStep([&] { Language.CloseLanguage(); }, stop);
     RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
     if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
-    RunShutDownStep([&] { Out.Restore(); }, stop);
     RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }
+  // The node is free for the next door, whatever ended this one.
+  Node.Release();
   RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
   RunShutDownStep([&] { platform.os.ChangeDir(Bbs.WorkDir.view()); }, stop);
   Out.Flush();

@@ -12,8 +12,9 @@ namespace {
 
 class HostFile final : public File {
  public:
-  explicit HostFile(int fd) : fd_(fd) {}
-  ~HostFile() override { close(fd_); }
+  // `append`: opened to append (O_APPEND), each write lands whole or not at all.
+  HostFile(int fd, bool append) : fd_(fd), append_(append) {}
+  ~HostFile() override { Close(); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
@@ -30,6 +31,7 @@ class HostFile final : public File {
   }
 
   bool Write(const void* buffer, std::size_t n) override {
+    if (append_) return AppendWhole(fd_, buffer, n);
     std::size_t done = 0;
     while (done < n) {
       const ssize_t put = write(fd_, static_cast<const char*>(buffer) + done, n - done);
@@ -49,8 +51,17 @@ class HostFile final : public File {
     return fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   }
 
+  bool Close() override {
+    if (fd_ < 0) return true;
+    // Linux has closed the descriptor even when close() is interrupted: it is not retried.
+    const bool closed = close(fd_) == 0 || errno == EINTR;
+    fd_ = -1;
+    return closed;
+  }
+
  private:
   int fd_;
+  bool append_;
 };
 
 int OpenFlags(FileAccess access, Disposition disposition) {
@@ -101,6 +112,39 @@ bool LockForShareMode(int fd, FileAccess access, ShareMode share) {
 
 }  // namespace
 
+bool AppendWhole(int fd, const void* buffer, std::size_t n, const WriteCall& write) {
+  std::size_t done = 0;
+  off_t begin = -1;    // where the first piece landed
+  off_t end = -1;      // the end of the last one
+  bool joined = true;  // each piece landed right behind the one before
+  while (done < n) {
+    const ssize_t put = write(fd, static_cast<const char*>(buffer) + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    const off_t after = lseek(fd, 0, SEEK_CUR);
+    if (after < put) {
+      joined = false;  // no position to go by
+    } else if (begin < 0) {
+      begin = after - put;
+    } else if (after - put != end) {
+      joined = false;  // another writer's bytes lie between the pieces
+    }
+    end = after;
+    done += static_cast<std::size_t>(put);
+  }
+  if (done == n) return true;
+  // A short write and then none (a full disk): the part that went out is cut off again, so the
+  // next line starts a line of its own. Not when another writer has appended behind it since:
+  // that writer's line would go too.
+  struct stat info {};
+  if (done > 0 && joined && begin >= 0 && fstat(fd, &info) == 0 && info.st_size == end) {
+    if (ftruncate(fd, begin) != 0) {
+      // Nothing more can be done: the failed write is reported all the same.
+    }
+  }
+  return false;
+}
+
 int DosErrorFromErrno(int error, const std::string& hostPath) {
   switch (error) {
     case ENOENT: {
@@ -145,7 +189,7 @@ OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMod
     close(fd);
     return result;
   }
-  result.file = std::make_unique<HostFile>(fd);
+  result.file = std::make_unique<HostFile>(fd, disposition == Disposition::CreateOrAppend);
   return result;
 }
 

@@ -2,6 +2,11 @@
 // simulated platform (the simulated one keeps its files in a temporary directory).
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/os.h"
@@ -14,6 +19,16 @@ OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMod
                         Disposition disposition);
 
 int DeleteHostFile(const std::string& hostPath);
+
+// The write(2) that AppendWhole goes through: a test gives one that stops short, as a disk that
+// fills up does.
+using WriteCall = std::function<ssize_t(int fd, const void* buffer, std::size_t n)>;
+
+// Writes all n bytes to a descriptor opened to append (O_APPEND): the file's writes of a file
+// opened with Disposition::CreateOrAppend. When a write fails after part of them went out, the
+// file is cut back to where they began, unless its size is no longer what they left (another
+// writer appended meanwhile). False when not all went out.
+bool AppendWhole(int fd, const void* buffer, std::size_t n, const WriteCall& write = ::write);
 
 // DOS error number for an errno value of an open or delete of `hostPath`.
 int DosErrorFromErrno(int error, const std::string& hostPath);

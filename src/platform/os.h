@@ -47,6 +47,9 @@ class File {
   virtual bool Write(const void* buffer, std::size_t n) = 0;
   virtual bool Seek(std::uint64_t position) = 0;
   virtual std::uint64_t Size() = 0;
+  // Closes the file; false when the close reports an error (a write the disk could not take
+  // after all). The file is closed either way, and closing it again does nothing.
+  virtual bool Close() = 0;
 };
 
 struct OpenResult {
@@ -78,6 +81,8 @@ class Os {
   // Host path a DOS path resolves to, for messages to the sysop (stderr) and for programs.
   virtual std::string HostPath(std::string_view dosPath) = 0;
   virtual std::uint32_t Random(std::uint32_t range) = 0;
+  // The door's own process id, for the sysop to find it by; 0 where there is none to name.
+  virtual long ProcessId() { return 0; }
   // A termination signal (SIGHUP, SIGTERM, SIGINT) that has arrived, or 0; the end of the board
   // that started the door counts as SIGHUP. It is only noted in the handler; the door acts on it
   // at its next idle point.

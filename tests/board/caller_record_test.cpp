@@ -80,12 +80,14 @@ TEST_F(CallerRecordTest, WriteBackTwiceRefreshesTimeOfCreation) {
 }
 
 TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
-  Run([&](Door&) {
+  const int code = Run([&](Door&) {
     sim.os.beforeFileOperation = [](std::string_view path) {
       return path.find("EXITINFO") != std::string_view::npos ? kDosAccessDenied : 0;
     };
   });
-  // Through the output device to both screens, and to the sysop's log reader.
+  // A run-time failure with the open's DOS error, not the 0 of a normal end.
+  EXPECT_EQ(code, kDosAccessDenied);
+  // On the sysop's screen and to the sysop's log reader; the line has been let go.
   auto row = [&](int y) {
     std::string text;
     for (int x = 0; x < kScreenColumns; ++x)
@@ -94,13 +96,18 @@ TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
   };
   EXPECT_EQ(row(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
   EXPECT_EQ(row(1), "Please check this out and run again.");
-  ASSERT_EQ(sim.os.Diagnostics().size(), 2u);
+  ASSERT_EQ(sim.os.Diagnostics().size(), 5u);
   EXPECT_EQ(sim.os.Diagnostics()[0], "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
-  EXPECT_EQ(sim.os.Diagnostics()[1],
+  EXPECT_EQ(sim.os.Diagnostics()[1], "Please check this out and run again.");
+  EXPECT_TRUE(sim.os.Diagnostics()[2].starts_with("Runtime error 5 at "))
+      << sim.os.Diagnostics()[2];
+  EXPECT_EQ(sim.os.Diagnostics()[3],
             "EXITINFO.BBS in " + sim.os.Root() +
                 "/RA: permission denied, a directory, or locked by another node "
                 "[C:\\RA\\EXITINFO.BBS]; the caller's record could not be written back for the "
                 "board.");
+  // The bells, as the start-up's failures ring them there too.
+  EXPECT_EQ(sim.os.Diagnostics()[4], "\a\a\a");
 }
 
 TEST_F(CallerRecordTest, ExclusiveAccessIsRefusedWhileTheBoardHoldsTheFile) {

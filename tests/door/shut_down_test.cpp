@@ -2,7 +2,10 @@
 // on every path, and a termination signal at any moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <vector>
 
 #include "door/door.h"
 #include "harness/sim_platform.h"
@@ -134,6 +137,98 @@ TEST_F(ShutDownTest, AFailedWriteBackIsTheExitCode) {
   EXPECT_NE(SystemLog().find("Runtime error 101 at "), std::string::npos);
   EXPECT_EQ(sim.os.CurrentDir(), "C:\\RA");
 }
+
+// How the write-back goes wrong, armed once the record has been read: the file's place taken,
+// the file or its directory gone, the board holding it, the disk refusing a write or the close.
+struct WriteBackFault {
+  const char* name;
+  std::function<void(SimOs&, std::vector<OpenResult>& held)> arm;
+  int code;
+  bool openFails;  // the Part's open messages are shown
+};
+
+class WriteBackFailureTest : public ::testing::TestWithParam<WriteBackFault> {};
+
+const std::string kNodeDir = "NODE2";
+const std::string kRecord = kNodeDir + "/EXITINFO.BBS";
+
+// Every way is a run-time failure with its number: the system log has the failure line, stderr
+// the failure and the file's cause; what the door says goes to the sysop's screen and stderr,
+// never to the line it has let go, and no lost carrier is made of it.
+TEST_P(WriteBackFailureTest, IsARunTimeFailureToldTheSysopAlone) {
+  const WriteBackFault& fault = GetParam();
+  SimPlatform sim;
+  TestBoard board;
+  board.exitInfo.BaudRate = 19200;  // a remote caller, on a line the shut-down releases
+  board.config.MultiLine = 1;
+  board.startDir = kNodeDir;
+  board.WriteTo(sim.os);
+  Door door(sim.platform);
+  std::vector<OpenResult> held;
+  const int code = door.Run([&] {
+    door.DoorStart();
+    door.Record().WantsChat = 1;
+    fault.arm(sim.os, held);
+  });
+  EXPECT_EQ(code, fault.code);
+  const std::string log = sim.os.ReadFile("RA/RA.LOG");
+  EXPECT_NE(log.find("Runtime error " + std::to_string(fault.code) + " at "), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Carrier lost."), std::string::npos) << log;
+  const std::vector<std::string>& said = sim.os.Diagnostics();
+  const auto saidLine = [&said](const std::string& part) {
+    return std::any_of(said.begin(), said.end(),
+                       [&](const std::string& line) { return line.find(part) != line.npos; });
+  };
+  EXPECT_TRUE(saidLine("Runtime error " + std::to_string(fault.code) + " at "));
+  EXPECT_TRUE(saidLine("EXITINFO.BBS in " + sim.os.Root() + "/" + kNodeDir + ": "));
+  EXPECT_TRUE(saidLine("the caller's record could not be written back"));
+  EXPECT_EQ(sim.line.sent.find("Error while opening"), std::string::npos) << "sent to the line";
+  EXPECT_EQ(sim.line.sent.find("Please check this out"), std::string::npos) << "sent to the line";
+  const std::string alert = "Error while opening: C:\\" + kNodeDir + "\\EXITINFO.BBS (Write)";
+  EXPECT_EQ(saidLine(alert), fault.openFails);
+  std::string screen;
+  for (int y = 0; y < kScreenRows; ++y) {
+    for (int x = 0; x < kScreenColumns; ++x)
+      screen += static_cast<char>(door.Video.At(x, y).character);
+  }
+  EXPECT_EQ(screen.find(alert) != std::string::npos, fault.openFails) << "the sysop's screen";
+  EXPECT_EQ(screen.find("Please check this out and run again.") != std::string::npos,
+            fault.openFails);
+}
+
+void Replace(SimOs& os, const std::string& relative, bool withDirectory) {
+  std::filesystem::remove(os.Root() + "/" + relative);
+  if (withDirectory) std::filesystem::create_directory(os.Root() + "/" + relative);
+}
+
+bool IsTheRecord(std::string_view dosPath) {
+  return dosPath.find("EXITINFO") != std::string_view::npos;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteBackFailureTest,
+    ::testing::Values(
+        WriteBackFault{"DirectoryInItsPlace", [](SimOs& os, auto&) { Replace(os, kRecord, true); },
+                       kDosAccessDenied, true},
+        WriteBackFault{"Gone", [](SimOs& os, auto&) { Replace(os, kRecord, false); },
+                       kDosFileNotFound, true},
+        WriteBackFault{
+            "ItsDirectoryGone",
+            [](SimOs& os, auto&) { std::filesystem::remove_all(os.Root() + "/" + kNodeDir); },
+            kDosPathNotFound, true},
+        WriteBackFault{"HeldByTheBoard",
+                       [](SimOs& os, std::vector<OpenResult>& held) {
+                         held.push_back(os.Open("C:\\" + kNodeDir + "\\EXITINFO.BBS",
+                                                FileAccess::Read, ShareMode::DenyWrite,
+                                                Disposition::OpenExisting));
+                       },
+                       kDosAccessDenied, true},
+        WriteBackFault{"WriteRefused", [](SimOs& os, auto&) { os.writeFails = IsTheRecord; },
+                       kDosWriteError, false},
+        WriteBackFault{"CloseRefused", [](SimOs& os, auto&) { os.closeFails = IsTheRecord; },
+                       kDosWriteError, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Out of memory inside a step (here the speaker's) does not escape the shut-down: it is logged,
 // its number is the exit code, and the steps after it run.

@@ -398,15 +398,15 @@ TEST_F(AttachTmux, AConsoleThatIsNotSafeOrTakenStopsTheStart) {
     EXPECT_EQ(line.Received().find("[ZOMBAIN]"), std::string::npos) << "the door went on";
   }
 
-  // A second door for the same node: it stops, and the first keeps its socket.
+  // A second door for the same node: the node's lock stops it before it looks at the socket,
+  // and the first keeps its socket.
   auto first = StartDoor();
   CallerLine second;
   ProcessOptions options;
   options.env["NIMB_CONSOLE_SOCKET"] = (SocketDir() / "node*N.sock").string();
   const ProcessResult result = site.StartDoor(second, options)->Wait();
-  EXPECT_NE(result.err.find("Another door answers at the sysop console's socket " + Socket() +
-                            ": does this node run twice?"),
-            std::string::npos)
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("\u25A0 Another door runs on this node!\n"), std::string::npos)
       << result.err;
   EXPECT_EQ(Client()->Welcome().activity, "waiting for a reason");
 

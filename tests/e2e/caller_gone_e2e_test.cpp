@@ -17,13 +17,6 @@
 namespace nimb::test {
 namespace {
 
-constexpr const char* kBoard = R"({
-  "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
-  "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "BaudRate": 19200, "Attribute1": 8},
-  "dorinfo": {"ComPort": 1},
-  "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
-})";
-
 // Far more than a socket's buffers hold, so the door is still writing when the caller leaves.
 std::string HugeScreen() {
   std::string screen = "\x1B[2J";
@@ -45,7 +38,7 @@ class CallerGone : public ::testing::TestWithParam<Departure> {
  protected:
   void SetUp() override {
     site.InstallDoor();
-    site.MakeBoard(kBoard);
+    site.MakeBoard(kRemoteCallerBoard);
     if (GetParam().moment == Moment::InAHugeScreen) {
       WriteFile(site.Door() / "ANSIS" / "ZOMBAIN.ANS", HugeScreen());
     } else {

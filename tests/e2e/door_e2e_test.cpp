@@ -2,15 +2,24 @@
 // a pty: what it says when it cannot run, and what it leaves in the board's and its own files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "board/records.h"
 #include "e2e/log_lines.h"
 #include "e2e/record_checks.h"
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
+#include "harness/wait.h"
 
 namespace nimb::test {
 namespace {
@@ -131,6 +140,104 @@ TEST_F(DoorEndToEnd, TerminationSignalAtAnyMomentLeavesTheRecordWhole) {
   }
   // A hang-up is a lost carrier in the board's log.
   EXPECT_NE(site.BoardFile("RA.LOG").find("Carrier lost."), std::string::npos);
+}
+
+// A termination signal at the prompt is one line of the board's log that names it; a hang-up is
+// the caller's lost carrier.
+TEST_F(DoorEndToEnd, ATerminationSignalIsLoggedByItsName) {
+  site.InstallDoor();
+  site.MakeBoard(kBoard);
+  const std::string original = site.BoardFile("EXITINFO.BBS");
+  const struct {
+    int signal;
+    const char* line;
+  } cases[] = {{SIGTERM, "Ended by signal SIGTERM."},
+               {SIGINT, "Ended by signal SIGINT."},
+               {SIGHUP, "Carrier lost."}};
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.line);
+    WriteFile(site.Board() / "EXITINFO.BBS", original);
+    fs::remove(site.Board() / "RA.LOG");
+    CallerLine caller;
+    auto door = site.StartDoor(caller);
+    ASSERT_TRUE(WaitForReasonField(caller));
+    door->Signal(each.signal);
+    const auto result = door->Wait();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(LogLines(site.BoardFile("RA.LOG")),
+              (std::vector<std::string>{SystemLogBanner("02"),
+                                        std::string("> DD-Mmm HH:MM:SS RA02 ") + each.line}));
+    ExpectRecordWrittenBack(original, site.BoardFile("EXITINFO.BBS"));
+  }
+}
+
+// What the kernel says of a process: the system call it waits in, and whether a signal is
+// still waiting to be delivered to it.
+std::string ProcFile(pid_t pid, const char* name) {
+  return ReadFile(fs::path("/proc") / std::to_string(pid) / name);
+}
+
+bool WaitsInWriteToStderr(pid_t pid) {
+  return ProcFile(pid, "syscall").starts_with(std::to_string(SYS_write) + " 0x2 ");
+}
+
+bool SignalPending(pid_t pid, int signal) {
+  const std::string status = ProcFile(pid, "status");
+  if (status.empty()) return false;  // gone
+  for (const char* field : {"SigPnd:", "ShdPnd:"}) {
+    const auto at = status.find(field);
+    if (at == std::string::npos) continue;
+    const unsigned long long bits =
+        std::stoull(status.substr(at + std::strlen(field)), nullptr, 16);
+    if (bits & (1ull << (signal - 1))) return true;
+  }
+  return false;
+}
+
+// The door is held before it has read any file: its first note on stderr (an unknown
+// NIMB_CHARSET) finds the board's pipe full. A SIGTERM then is noted, not fatal: once the board
+// reads the pipe again the door goes on, reads the record, ends through its shut-down and logs
+// the signal.
+TEST_F(DoorEndToEnd, ASignalBeforeAnyFileIsReadEndsTheDoorTheOrderlyWay) {
+  site.InstallDoor();
+  site.MakeBoard(kBoard);
+  const std::string original = site.BoardFile("EXITINFO.BBS");
+  int errPipe[2];
+  ASSERT_EQ(pipe2(errPipe, O_CLOEXEC), 0);
+  fcntl(errPipe[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (write(errPipe[1], filler.data(), filler.size()) > 0) {
+  }
+  while (write(errPipe[1], filler.data(), 1) > 0) {
+  }
+  fcntl(errPipe[1], F_SETFL, 0);
+  ProcessOptions options;
+  options.standardError = errPipe[1];
+  options.env["NIMB_CHARSET"] = "bogus";
+  CallerLine caller;
+  auto door = site.StartDoor(caller, options);
+  close(errPipe[1]);
+  const pid_t pid = door->Pid();
+  ASSERT_TRUE(Eventually([&] { return WaitsInWriteToStderr(pid); }))
+      << "the door never waited on its stderr: " << ProcFile(pid, "syscall");
+  door->Signal(SIGTERM);
+  ASSERT_TRUE(Eventually([&] { return !SignalPending(pid, SIGTERM); }));
+  // The board reads its pipe again, to the end.
+  std::thread reader([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno != EINTR) break;
+    }
+  });
+  const auto result = door->Wait();
+  reader.join();
+  close(errPipe[0]);
+  EXPECT_TRUE(result.exited) << "killed by signal " << result.code;
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(LogLines(site.BoardFile("RA.LOG")),
+            std::vector<std::string>{"> DD-Mmm HH:MM:SS RA02 Ended by signal SIGTERM."});
+  ExpectOnlyTheRunsFieldsDiffer(original, site.BoardFile("EXITINFO.BBS"));
 }
 
 }  // namespace

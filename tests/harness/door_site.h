@@ -53,6 +53,15 @@ inline bool WaitForReasonField(TmuxSession& sysop, const Deadline& deadline = De
   return WaitForField(sysop, kInstalledReasonField, deadline);
 }
 
+// A one-line RemoteAccess board with a remote ANSI caller, Jane Caller, on COM1 and node 2; the
+// system log RA.LOG in the board's directory.
+inline constexpr const char* kRemoteCallerBoard = R"({
+  "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+  "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "BaudRate": 19200, "Attribute1": 8},
+  "dorinfo": {"ComPort": 1},
+  "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
+})";
+
 class DoorSite {
  public:
   DoorSite();

@@ -357,7 +357,17 @@ TEST(FaultSweep, FileThatWillNotOpenAtEveryOperation) {
           return static_cast<int>(kDosAccessDenied);
         };
       },
-      ExpectFailureReported, true);
+      [](Call& call, const Ending& end) {
+        SCOPED_TRACE("the open of " + call.failedOperation);
+        ExpectFailureReported(call, end);
+        // The record was read, so this was its write-back: the board hears the open's error.
+        if (call.failedOperation.find("EXITINFO") != std::string::npos &&
+            call.door->Caller.ExitInfoLoaded) {
+          EXPECT_EQ(call.code, kDosAccessDenied) << "a record not written back ended as a success";
+        }
+        EXPECT_EQ(end.lost, 0u) << "the caller never hung up:\n" << call.SystemLog();
+      },
+      true);
   Report("file that will not open", runs);
 }
 
@@ -375,10 +385,12 @@ TEST(FaultSweep, WriteFailingAtEveryWrite) {
       [](Call& call, const Ending& end) {
         SCOPED_TRACE("the write to " + call.failedWrite);
         ExpectFailureReported(call, end);
-        // The system log and USERDOES are the board's to read: a line lost there is no
-        // failure of the caller's. Every other file's failed write ends the door.
+        // The system log and USERDOES are the board's to read, and the node's lock file holds
+        // only the door's process id for the sysop: a line lost there is no failure of the
+        // caller's. Every other file's failed write ends the door.
         const bool boardsOwn = call.failedWrite.ends_with("RA.LOG") ||
-                               call.failedWrite.find("UserDoes") != std::string::npos;
+                               call.failedWrite.find("UserDoes") != std::string::npos ||
+                               call.failedWrite.ends_with("NIMBNODE.LCK");
         if (!boardsOwn) {
           EXPECT_NE(call.code, 0) << "a failed write went unnoticed";
         }

@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "harness/temp_dir.h"
 #include "platform/sim/sim_os.h"
 
 namespace nimb {
@@ -340,6 +345,59 @@ TEST(HostFilesErrno, MissingEntryIsAFileOrAPathAccordingToItsDirectory) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + " errno " + std::to_string(c.error));
     EXPECT_EQ(DosErrorFromErrno(c.error, c.path), c.dos);
+  }
+}
+
+// Another node's line, appended through a descriptor of its own.
+void AppendOther(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+// ---- an append lands whole or not at all ----
+
+// How the disk takes an append of "NEW LINE\r\n" to a log that holds "OLD\r\n": each write
+// call in turn puts out at most so many bytes (-1: it fails, a full disk), and another node's
+// line may land between two of the calls.
+struct AppendCase {
+  const char* what;
+  std::vector<int> takes;  // bytes each write call takes; -1 fails it
+  bool otherNodeBetween;   // another node appends after the first call
+  bool whole;              // AppendWhole answers that all went out
+  const char* after;
+};
+
+TEST(AppendWhole, ALineThatDoesNotFitIsCutBackUnlessAnotherLineFollowsIt) {
+  const AppendCase cases[] = {
+      {"room for all", {100}, false, true, "OLD\r\nNEW LINE\r\n"},
+      {"in pieces", {3, 4, 100}, false, true, "OLD\r\nNEW LINE\r\n"},
+      {"full at once", {-1}, false, false, "OLD\r\n"},
+      {"full after a piece", {4, -1}, false, false, "OLD\r\n"},
+      {"full after two pieces", {3, 2, -1}, false, false, "OLD\r\n"},
+      {"a piece and then nothing", {4, 0}, false, false, "OLD\r\n"},
+      {"another line behind the piece", {4, -1}, true, false, "OLD\r\nNEW other\r\n"},
+      {"another line between the pieces", {4, 2, -1}, true, false, "OLD\r\nNEW other\r\nLI"},
+  };
+  const std::string line = "NEW LINE\r\n";
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir dir;
+    const std::string log = (dir / "ZOMB.LOG").string();
+    test::WriteFile(log, "OLD\r\n");
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::size_t call = 0;
+    const WriteCall disk = [&](int to, const void* bytes, std::size_t n) -> ssize_t {
+      const int takes = call < c.takes.size() ? c.takes[call] : -1;
+      if (call++ == 1 && c.otherNodeBetween) AppendOther(log, "other\r\n");
+      if (takes < 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return write(to, bytes, std::min<std::size_t>(n, static_cast<std::size_t>(takes)));
+    };
+    EXPECT_EQ(AppendWhole(fd, line.data(), line.size(), disk), c.whole);
+    close(fd);
+    EXPECT_EQ(test::ReadFile(log), c.after);
   }
 }
 

@@ -94,8 +94,14 @@ void ArrangeDescriptors(posix_spawn_file_actions_t& actions, int terminal, int k
 PosixOs::PosixOs() : random_(std::random_device{}()) {}
 
 void PosixOs::InstallSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   for (int signal : {SIGHUP, SIGTERM, SIGINT}) Catch(signal, NoteSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit the board set (ulimit -f) is a full disk: the write
+  // fails and the door says so; the signal would kill it with the caller's record.
+  std::signal(SIGXFSZ, SIG_IGN);
   WatchTheBoard();
 }
 
@@ -121,6 +127,10 @@ std::optional<std::string> PosixOs::GetEnv(std::string_view name) {
 std::uint32_t PosixOs::Random(std::uint32_t range) {
   if (range == 0) return 0;
   return std::uniform_int_distribution<std::uint32_t>(0, range - 1)(random_);
+}
+
+long PosixOs::ProcessId() {
+  return static_cast<long>(getpid());
 }
 
 int PosixOs::PendingSignal() {
@@ -195,7 +205,9 @@ int PosixOs::SpawnChild(const std::string& program, const std::vector<std::strin
   if (posix_spawnattr_init(&attributes) != 0) return ENOMEM;
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, signal);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+    sigaddset(&defaults, signal);
+  }
   sigset_t noneBlocked;
   sigemptyset(&noneBlocked);
   posix_spawnattr_setsigdefault(&attributes, &defaults);

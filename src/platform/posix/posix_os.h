@@ -19,6 +19,7 @@ class PosixOs final : public HostOs {
   std::string ProgramPath() override;
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
+  long ProcessId() override;
   int PendingSignal() override;
   const volatile std::sig_atomic_t& PendingSignalFlag() const override;
   // A line to stderr; held while HoldDiagnostics says so, dropped when stderr is the caller's
@@ -53,8 +54,10 @@ class PosixOs final : public HostOs {
   void KeepDiagnosticsOffStderr() { stderrIsCallersLine_ = true; }
 
   // Installs the handlers of SIGHUP, SIGTERM and SIGINT, which only note the signal, and
-  // ignores SIGPIPE so that a vanished caller is seen as a lost carrier, not a killed door.
-  // The end of the board that started the door (its parent process) is noted as a SIGHUP.
+  // ignores SIGPIPE so that a vanished caller is seen as a lost carrier, not a killed door, and
+  // SIGXFSZ so that a file at the size limit is a failed write. The end of the board that
+  // started the door (its parent process) is noted as a SIGHUP. The program does this first of
+  // all, before it reads a file; a second call does nothing.
   static void InstallSignalHandlers();
 
  protected:

@@ -53,8 +53,12 @@ namespace {
 class FaultyFile final : public File {
  public:
   FaultyFile(std::unique_ptr<File> file, std::string dosPath,
-             const std::function<bool(std::string_view)>& writeFails)
-      : file_(std::move(file)), dosPath_(std::move(dosPath)), writeFails_(writeFails) {}
+             const std::function<bool(std::string_view)>& writeFails,
+             const std::function<bool(std::string_view)>& closeFails)
+      : file_(std::move(file)),
+        dosPath_(std::move(dosPath)),
+        writeFails_(writeFails),
+        closeFails_(closeFails) {}
   long Read(void* buffer, std::size_t n) override { return file_->Read(buffer, n); }
   bool Write(const void* buffer, std::size_t n) override {
     if (writeFails_ && writeFails_(dosPath_)) return false;
@@ -62,11 +66,19 @@ class FaultyFile final : public File {
   }
   bool Seek(std::uint64_t position) override { return file_->Seek(position); }
   std::uint64_t Size() override { return file_->Size(); }
+  bool Close() override {
+    if (closed_) return true;
+    closed_ = true;
+    const bool closed = file_->Close();
+    return closed && !(closeFails_ && closeFails_(dosPath_));
+  }
 
  private:
   std::unique_ptr<File> file_;
   std::string dosPath_;
   const std::function<bool(std::string_view)>& writeFails_;
+  const std::function<bool(std::string_view)>& closeFails_;
+  bool closed_ = false;
 };
 
 }  // namespace
@@ -76,8 +88,8 @@ OpenResult SimOs::Open(std::string_view dosPath, FileAccess access, ShareMode sh
   if (int error = BeforeOperation(dosPath)) return OpenResult{nullptr, error};
   OpenResult opened = HostOs::Open(dosPath, access, share, disposition);
   if (opened) {
-    opened.file =
-        std::make_unique<FaultyFile>(std::move(opened.file), std::string(dosPath), writeFails);
+    opened.file = std::make_unique<FaultyFile>(std::move(opened.file), std::string(dosPath),
+                                               writeFails, closeFails);
   }
   return opened;
 }

@@ -28,6 +28,7 @@ class SimOs final : public HostOs {
   std::string ProgramPath() override { return programPath_; }
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::uint32_t Random(std::uint32_t range) override;
+  long ProcessId() override { return processId; }
   int PendingSignal() override { return pendingSignal_; }
   const volatile std::sig_atomic_t& PendingSignalFlag() const override { return pendingSignal_; }
   void WriteDiagnostic(std::string_view utf8Line) override { diagnostics_.emplace_back(utf8Line); }
@@ -59,6 +60,9 @@ class SimOs final : public HostOs {
   // Asked with the DOS path a file was opened under at each of its writes; true fails the write
   // (a full disk).
   std::function<bool(std::string_view dosPath)> writeFails;
+  // Asked the same way when a file is closed on purpose (File::Close): true reports the close
+  // as failed, the file closed all the same.
+  std::function<bool(std::string_view dosPath)> closeFails;
   int FileOperations() const { return fileOperations_; }
 
   struct ProgramRun {
@@ -74,6 +78,8 @@ class SimOs final : public HostOs {
   };
   const std::vector<DetachedStart>& DetachedStarts() const { return detachedStarts_; }
   int detachedExitCode = 0;
+  // The simulated door's process id.
+  long processId = 4242;
   std::function<void(const ProgramRun&)> onProgram;
   int programExitCode = 0;
   std::vector<std::string> missingPrograms;
