@@ -3,6 +3,7 @@
 // configuration from CONFIG.RA and MODEM.RA. Every path is in DOS form.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,9 @@ class BoardConfig {
   bool ModemLoaded = false;
   SystemConfig Config{};
   ModemConfig Modem{};
+  // The days (Sunday first) the sysop may be paged at every minute whatever the paging hours
+  // say: on a drop-file board, the days nimb.toml gives no hours for. None on RemoteAccess.
+  std::array<bool, 7> PagingAllDay{};
 
   // The drop file to use in place of the search (--dropfile, NIMB_DROPFILE): a host path.
   std::string DropFileSetting;

@@ -127,6 +127,7 @@ void ReadPaging(const SettingsReader& in, DoorSettings& settings) {
     }
     settings.pagingStart[day] = std::string(text.substr(0, 5));
     settings.pagingEnd[day] = std::string(text.substr(6));
+    settings.pagingAllDay[day] = false;
   }
 }
 
@@ -153,6 +154,7 @@ void ReadMacros(const SettingsReader& in, DoorSettings& settings) {
 DoorSettings::DoorSettings() {
   pagingStart.fill("00:00");
   pagingEnd.fill("23:59");
+  pagingAllDay.fill(true);
 }
 
 DoorSettings ReadDoorSettings(const std::string& text, const std::string& name) {
