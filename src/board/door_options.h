@@ -9,8 +9,9 @@
 namespace nimb {
 
 // What the caller's byte 0x7F (DEL) stands for: Delete, as the PC's key table has it, or
-// Backspace, which most telnet and SSH clients send it for.
-enum class CallerDelKey { Delete, Backspace };
+// Backspace, which most telnet and SSH clients send it for; by default the line decides:
+// Backspace on a socket or the standard streams, Delete on a serial or pty device.
+enum class CallerDelKey { ByLine, Delete, Backspace };
 
 struct DoorOptions {
   bool BacktickCodesOn = true;
@@ -29,7 +30,7 @@ struct DoorOptions {
   // What the board's command line passed beside the options; noted once in the system log.
   std::string IgnoredArguments;
   // NIMB_CALLER_DEL, read at the door's construction.
-  CallerDelKey CallerDel = CallerDelKey::Delete;
+  CallerDelKey CallerDel = CallerDelKey::ByLine;
   // The character set of the caller's line, as the program set it up: a UTF-8 caller's
   // terminal knows no AVATAR, so an AVATAR caller is taken as ANSI.
   CallerCharset Charset = CallerCharset::kCp437;
