@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -129,9 +130,13 @@ void PrintHelp() {
 // What the command line asks for: an answer of its own, an error, or a run of the door.
 struct CommandLine {
   enum class Action { Run, Help, Version, Error } action = Action::Run;
-  std::string ignored;  // the arguments that are not options, joined by blanks
+  // The arguments that are not options, with -N NODE and -H HANDLE, as the board passed them.
+  std::vector<std::string> ignored;
+  // Those of them that name a drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF): the board when
+  // there is no CONFIG.RA.
+  std::vector<std::string> dropFileArguments;
   std::string error;
-  std::string dropFile;                        // --dropfile PATH
+  std::string dropFile;                        // --dropfile PATH, -D PATH
   std::string callerLine;                      // --line LINE
   std::optional<nimb::CallerCharset> charset;  // --charset SET
 };
@@ -155,6 +160,21 @@ bool OptionValue(std::string_view name, int argc, char** argv, int& i, std::stri
   }
   if (value.empty()) {
     error = "zombrel: " + std::string(name) + " needs a value (zombrel --help lists the options)";
+  }
+  return true;
+}
+
+// A short option of many doors, "-X VALUE" or "-XVALUE": answers false when `argument` is
+// another. `value` is empty when the command line ends after "-X".
+bool ShortOptionValue(char letter, int argc, char** argv, int& i, std::string& value) {
+  const std::string_view argument = argv[i];
+  if (argument.size() < 2 || argument[0] != '-' || argument[1] != letter) return false;
+  if (argument.size() > 2) {
+    value = argument.substr(2);
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    value.clear();
   }
   return true;
 }
@@ -183,11 +203,23 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    std::string value;
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (optionsEnded || !IsOption(argument)) {
-      if (!line.ignored.empty()) line.ignored += ' ';
-      line.ignored += argument;
+      line.ignored.emplace_back(argument);
+      if (nimb::DropFileKindNamed(argument)) line.dropFileArguments.emplace_back(argument);
+    } else if (ShortOptionValue('D', argc, argv, i, value)) {
+      // Many doors' form of --dropfile.
+      if (value.empty()) {
+        return Failed("zombrel: -D needs a value (zombrel --help lists the options)");
+      }
+      line.dropFile = value;
+    } else if (const int first = i; ShortOptionValue('N', argc, argv, i, value) ||
+                                    ShortOptionValue('H', argc, argv, i, value)) {
+      // The node and the caller's handle, as many doors take them: the door has both from the
+      // board's files, so they are menu arguments like any other.
+      for (int taken = first; taken <= i; ++taken) line.ignored.emplace_back(argv[taken]);
     } else if (argument == "--help" || argument == "-h") {
       return Answer(CommandLine::Action::Help);
     } else if (argument == "--version" || argument == "-V") {
@@ -213,7 +245,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 // caller is local and otherwise hands down the line's descriptor; --line wins over the handle.
 std::optional<nimb::PortLine> NameCallerLine(nimb::Os& os, const CommandLine& line,
                                              const std::string& dropFile) {
-  const auto door32 = nimb::PeekDoor32(os, dropFile);
+  const auto door32 = nimb::PeekDoor32(os, dropFile, line.dropFileArguments);
   if (door32 && door32->connection == nimb::CallerConnection::Local) {
     return nimb::LocalCallerLine();
   }
@@ -253,6 +285,7 @@ int main(int argc, char** argv) {
   door.Options.IgnoredArguments = line.ignored;
   door.Options.Charset = machine.Charset();
   door.Bbs.DropFileSetting = dropFile;
+  door.Bbs.DropFileArguments = line.dropFileArguments;
   zombrel::Pager pager(door);
   return door.Run([&] { pager.PagerMain(); });
 }

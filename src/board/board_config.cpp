@@ -57,7 +57,8 @@ void BoardConfig::RequireDoorDirectory() {
 
 void BoardConfig::DetectBoard() {
   BbsDetectState = kBoardNone;
-  const BoardPlace place = FindBoard(os_, StartDir, DropFileSetting);
+  const BoardPlace place = FindBoard(os_, StartDir, DropFileSetting, DropFileArguments);
+  DropFileArgumentTaken = place.argument;
   switch (place.found) {
     case BoardPlace::Found::kRemoteAccess:
       BbsDetectState = kBoardRemoteAccess;

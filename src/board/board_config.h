@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/door_settings.h"
 #include "board/drop_files.h"
@@ -50,6 +51,10 @@ class BoardConfig {
 
   // The drop file to use in place of the search (--dropfile, NIMB_DROPFILE): a host path.
   std::string DropFileSetting;
+  // The command line's arguments that name a drop file (host paths): the first that is there is
+  // the board when there is no CONFIG.RA; DropFileArgumentTaken is then that argument.
+  std::vector<std::string> DropFileArguments;
+  std::string DropFileArgumentTaken;
   // On a drop-file board: the file (DOS form), the caller it names, and the door's settings.
   ShortStr DropFilePath = ShortStr::WithCapacity(255);
   std::optional<DropFileCaller> Drop;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/caller_charset.h"
 #include "support/short_str.h"
@@ -27,8 +28,9 @@ struct DoorOptions {
       "     [S]ecurity [O]verride Paging  \x18-Inc Time \x19-Dec Time  [F1]-[F7]=Extra Stats", 80};
   ShortStr SysopChatColour = "`a12:";
   ShortStr CallerChatColour = "`a3:";
-  // What the board's command line passed beside the options; noted once in the system log.
-  std::string IgnoredArguments;
+  // What the board's command line passed beside the options; noted once in the system log, but
+  // for the drop file the board was found through (BoardConfig::DropFileArgumentTaken).
+  std::vector<std::string> IgnoredArguments;
   // NIMB_CALLER_DEL, read at the door's construction.
   CallerDelKey CallerDel = CallerDelKey::ByLine;
   // The character set of the caller's line, as the program set it up: a UTF-8 caller's
