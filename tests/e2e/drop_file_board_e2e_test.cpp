@@ -103,5 +103,23 @@ TEST(DropFileBoardEndToEnd, TheStatusLineShowsTheCallerTheDropFileNames) {
   }
 }
 
+// A key of nimb.toml the door does not know stops the start, and the message names the key the
+// sysop most likely meant.
+TEST(DropFileBoardEndToEnd, AMisspeltSettingNamesTheNearestKey) {
+  DoorSite site;
+  site.InstallDoor();
+  site.MakeDropFileBoard("--doorsys", kRemoteCaller);
+  WriteFile(site.Door() / "nimb.toml", "[paging]\nmonady = \"18:00-23:00\"\n");
+  CallerLine caller;
+  const ProcessResult result = site.StartDoor(caller)->Wait();
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find((site.Door() / "nimb.toml").string() +
+                            " line 2: paging.monady is not a key of the door's settings; did "
+                            "you mean paging.monday?"),
+            std::string::npos)
+      << result.err;
+}
+
 }  // namespace
 }  // namespace nimb::test

@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "file_io.h"
 #include "language_file.h"
+#include "platform/caller_charset.h"
 #include "ral.h"
 #include "support/text.h"
 #include "templates.h"
@@ -74,19 +75,22 @@ constexpr const char* kAttachHelp =
 constexpr const char* kCheckHelp =
     "Looks at a board as the door will find it when the board starts it in BOARD-DIR (a "
     "node's directory), with the door directory DOOR-DIR (default: NIMB_DOORDIR, else the "
-    "program's own) and the settings of this environment (RA, NIMB_DRIVE_<X>, NIMB_COM<n>, "
-    "NIMB_DROPFILE, NIMB_SPEAKER). One line each: the board and its drop file, the CONFIG.RA "
-    "version, where EXITINFO.BBS is taken from, the log paths, the caller's line, the pager's "
-    "files, the speaker, and whether the sysop can be paged now. Each mistake is a line of its "
-    "own that starts with PROBLEM; the exit code is 1 when there is one.";
+    "program's own), the settings of this environment (RA, NIMB_DRIVE_<X>, NIMB_COM<n>, "
+    "NIMB_DROPFILE, NIMB_CHARSET, NIMB_SPEAKER) and the options the board's menu line gives "
+    "zombrel (--dropfile, --line, --charset). One line each: the board and its drop file, the "
+    "CONFIG.RA version, where EXITINFO.BBS is taken from, the log paths, the caller's line and "
+    "character set, the pager's files, the speaker, and whether the sysop can be paged now. "
+    "Each mistake is said in lines that start with PROBLEM; the exit code is 1 when there is "
+    "one.";
 
 struct CheckArgs {
   std::string boardDir;
   std::string doorDir;
+  CheckCommandLine commandLine;
 };
 
 int RunCheck(const CheckArgs& args, std::ostream& out) {
-  const CheckReport report = CheckBoard(args.boardDir, args.doorDir);
+  const CheckReport report = CheckBoard(args.boardDir, args.doorDir, args.commandLine);
   for (const std::string& line : report.lines) out << line << "\n";
   out << (report.problems == 0 ? "no problems found"
                                : std::to_string(report.problems) + " problem(s) found")
@@ -268,6 +272,8 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   CLI::App app("nimbtool: makes and shows the binary files of a RemoteAccess 2.x board",
                "nimbtool");
   app.require_subcommand(1);
+  app.set_version_flag("--version", "nimbtool " ZOMBREL_VERSION " (nimb " NIMB_VERSION ")",
+                       "show the version and exit");
 
   MkboardArgs mkboard;
   CLI::App* mkboardCommand = app.add_subcommand("mkboard", "write a test or demo board");
@@ -333,6 +339,22 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   checkCommand->footer(kCheckHelp);
   checkCommand->add_option("BOARD-DIR", check.boardDir, "the node's directory")->required();
   checkCommand->add_option("DOOR-DIR", check.doorDir, "the door directory");
+  checkCommand
+      ->add_option("--dropfile", check.commandLine.dropFile,
+                   "the drop file, as zombrel --dropfile takes it (else NIMB_DROPFILE)")
+      ->type_name("PATH");
+  checkCommand
+      ->add_option("--line", check.commandLine.line,
+                   "the caller's line, as zombrel --line takes it")
+      ->type_name("LINE");
+  checkCommand
+      ->add_option("--charset", check.commandLine.charset,
+                   "cp437 or utf-8, as zombrel --charset takes it (else NIMB_CHARSET)")
+      ->type_name("SET")
+      ->check([](const std::string& value) {
+        return nimb::ParseCallerCharset(value) ? std::string()
+                                               : "unknown character set (cp437 or utf-8)";
+      });
 
   try {
     app.parse(argc, argv);
