@@ -34,7 +34,7 @@ for file in DIE_ZOMB.CFG nimb.toml NOPAGE.DAT.sample ENGLISH.TXT ANSIS/ZOMBAIN.A
 done
 [ -x "$root/usr/share/zombrel/hooks/sendmail.sh" ] || fail "the example hooks are not executable"
 for page in zombrel nimbtool; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 "$bin/zombrel" --version | grep -q '^zombrel ' || fail "zombrel --version"
