@@ -42,6 +42,18 @@ std::string Door32Text(int commType, int handle, int emulation = 1) {
          std::to_string(emulation) + "\r\n1\r\n";
 }
 
+// DOOR.SYS of the same caller on COM1 of a board that names no line for it.
+std::string JaneCallersDoorSys() {
+  return DoorSysText({{1, "COM1:"},
+                      {2, "38400"},
+                      {4, "1"},
+                      {10, "Jane Caller"},
+                      {15, "50"},
+                      {19, "42"},
+                      {20, "GR"},
+                      {36, "JC"}});
+}
+
 // A socket pair whose one end the door inherits under its own number, as a board hands down
 // the caller's connection; the other end is the caller's.
 class HandedDownSocket {
@@ -259,14 +271,7 @@ TEST_F(TodaysLines, NoLocalScreenOnTheCallersOwnTerminal) {
 
 TEST_F(TodaysLines, ACallerOnATcpPortOfTheBoardPagesToTheSignOff) {
   UseThePageFixture();
-  WriteDropFile("DOOR.SYS", DoorSysText({{1, "COM1:"},
-                                         {2, "38400"},
-                                         {4, "1"},
-                                         {10, "Jane Caller"},
-                                         {15, "50"},
-                                         {19, "42"},
-                                         {20, "GR"},
-                                         {36, "JC"}}));
+  WriteDropFile("DOOR.SYS", JaneCallersDoorSys());
   BoardPort board;
   ASSERT_TRUE(board.Listening());
   auto door = site.StartDoorNamingItsLine({}, {"--line", board.Setting()});
@@ -401,14 +406,6 @@ TEST_F(TodaysLines, ARemoteAccessBoardWithADoor32BesideItIsAsBefore) {
 // --dropfile, and the system log notes the other arguments but not the drop file.
 TEST_F(TodaysLines, TheDropFileNamedByAnArgumentPagesAsWithDropfile) {
   UseThePageFixture();
-  const std::string doorSys = DoorSysText({{1, "COM1:"},
-                                           {2, "38400"},
-                                           {4, "1"},
-                                           {10, "Jane Caller"},
-                                           {15, "50"},
-                                           {19, "42"},
-                                           {20, "GR"},
-                                           {36, "JC"}});
   const fs::path elsewhere = site.Board().parent_path() / "elsewhere";
   fs::create_directories(elsewhere);
   const std::string door32Path = (site.Board() / "DOOR32.SYS").string();
@@ -447,7 +444,7 @@ TEST_F(TodaysLines, TheDropFileNamedByAnArgumentPagesAsWithDropfile) {
       int fromDoor[2] = {-1, -1};
       ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
       ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
-      WriteDropFile("DOOR.SYS", doorSys);
+      WriteDropFile("DOOR.SYS", JaneCallersDoorSys());
       options.standardInput = toDoor[0];
       options.standardOutput = fromDoor[1];
       door = site.StartDoorNamingItsLine(options, c.arguments);
