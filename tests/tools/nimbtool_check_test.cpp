@@ -199,7 +199,9 @@ TEST(NimbtoolCheckGood, DescribesADropFileBoardAndItsLine) {
 TEST(NimbtoolCheckLine, SaysTheLineTheDoorWouldTake) {
   const struct {
     const char* name;
-    const char* board;  // "doorsys": DOOR.SYS of a caller on COM1; "door32": a socket's handle 5
+    // "doorsys": DOOR.SYS of a caller on COM1; "local": of a caller at the board's keyboard;
+    // "door32": DOOR32.SYS of a socket's handle 5
+    const char* board;
     const char* settings;
     const char* options;
     const char* fact;     // "" when a problem stands in its place
@@ -224,6 +226,9 @@ TEST(NimbtoolCheckLine, SaysTheLineTheDoorWouldTake) {
        "--line /nonexistent/ttyX: no such device"},
       {"AFileThatIsNoDevice", "doorsys", "NIMB_COM1=/etc/hostname", "", "",
        "NIMB_COM1=/etc/hostname: not a terminal or serial device"},
+      // A local caller has no line, whatever --line says.
+      {"LocalCallerWithLineOption", "local", "", "--line stdio",
+       "line: a local caller, at the sysop's keyboard", ""},
       {"Door32Handle", "door32", "", "", "line: descriptor 5 from DOOR32.SYS", ""},
       {"Door32HandleWithLineOption", "door32", "", "--line fd:7:raw",
        "line: descriptor 7, a socket the board must leave open (the bytes as they are) (--line "
@@ -237,7 +242,10 @@ TEST(NimbtoolCheckLine, SaysTheLineTheDoorWouldTake) {
     if (std::string(c.board) == "door32") {
       MakeDropBoard(site.Path(), Door32("2", "5"));
     } else {
-      WriteFile(site.Path() / "caller.json", R"({"caller": {"connection": "serial", "port": 1}})");
+      WriteFile(site.Path() / "caller.json",
+                std::string(c.board) == "local"
+                    ? R"({"caller": {"connection": "local"}})"
+                    : R"({"caller": {"connection": "serial", "port": 1}})");
       ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board --doorsys --from caller.json").code,
                 0);
     }

@@ -250,7 +250,7 @@ void CheckLine(Site& site, const CheckCommandLine& commandLine, CheckReport& rep
     return;
   }
   const int port = site.caller.ComPortNumber;
-  if (commandLine.line.empty() && !door32 && (port == 0 || (!drop && site.caller.LocalCaller()))) {
+  if (!door32 && (port == 0 || (!drop && site.caller.LocalCaller()))) {
     report.Fact("line: a local caller, at the sysop's keyboard");
     return;
   }
