@@ -281,6 +281,7 @@ TEST(NimbtoolCheckLine, TakesTheDropFileAndTheCharacterSetAsTheDoorDoes) {
   } cases[] = {
       {"", "--dropfile " + dropFile, 0, "drop file "},
       {"", "--dropfile " + dropFile + " --charset utf-8", 0, "charset: utf-8 (--charset)"},
+      {"", "-D " + dropFile, 0, "drop file "},
       {"NIMB_CHARSET=UTF-8", "--dropfile " + dropFile, 0, "charset: UTF-8 (NIMB_CHARSET)"},
       {"", "--dropfile " + dropFile, 0, "charset: cp437 (NIMB_CHARSET is not set)"},
       {"NIMB_CHARSET=latin1", "--dropfile " + dropFile, 1,

@@ -353,7 +353,7 @@ CommandLine::CommandLine(const std::string& templateDir) {
   checkCommand->add_option("BOARD-DIR", check.boardDir, "the node's directory")->required();
   checkCommand->add_option("DOOR-DIR", check.doorDir, "the door directory");
   checkCommand
-      ->add_option("--dropfile", check.commandLine.dropFile,
+      ->add_option("-D,--dropfile", check.commandLine.dropFile,
                    "the drop file, as zombrel --dropfile takes it (else NIMB_DROPFILE)")
       ->type_name("PATH");
   checkCommand
