@@ -3,7 +3,9 @@
 # they are missing. scripts/demo.sh and scripts/test.sh run it first; it can be run on its own.
 #
 #   scripts/setup.sh          what the build needs (the program, its tools and the tests' build)
-#   scripts/setup.sh test     that and what the test script runs: clang, clang-format, tmux, ...
+#   scripts/setup.sh package  that and what making the Debian package needs (scripts/package.sh)
+#   scripts/setup.sh test     the build's and what the test script runs: clang, clang-format,
+#                             tmux, lintian, ...
 #
 # As root it installs with apt-get; as another user with sudo when there is one. Without either,
 # it prints the apt-get line to run and exits with 1.
@@ -16,13 +18,15 @@ build_packages=(
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libtelnet-dev libvterm-dev libasound2-dev
 )
-test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db)
+package_packages=(dpkg-dev)
+test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db lintian fakeroot)
 
 case ${1:-build} in
   build) packages=("${build_packages[@]}") ;;
+  package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
   test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
   *)
-    echo "usage: scripts/setup.sh [build|test]" >&2
+    echo "usage: scripts/setup.sh [build|package|test]" >&2
     exit 2
     ;;
 esac

@@ -6,45 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
 #include "board/board_search.h"
 #include "door/door.h"
 #include "pager/pager.h"
+#include "pager/program_help.h"
 #include "platform/posix/named_line.h"
 #include "platform/posix/posix_platform.h"
 
 namespace {
-
-// A setting the door reads from the environment, with what it is when the environment does not
-// set it.
-struct Setting {
-  const char* name;
-  const char* fallback;
-  const char* meaning;
-};
-
-constexpr Setting kSettings[] = {
-    {"RA", "none", "the board's system directory, where CONFIG.RA is looked for second"},
-    {"NIMB_DROPFILE", "none: CONFIG.RA, else a drop file of the node's directory",
-     "the drop file the board wrote (as --dropfile)"},
-    {"NIMB_DOORDIR", "the program's own directory",
-     "the door directory: DIE_ZOMB.CFG, ZOMB.LOG, ANSIS, nimb.toml"},
-    {"NIMB_COM1", "/dev/ttyS0 (NIMB_COM<n>: /dev/ttyS<n-1>)",
-     "the caller's line on COM n: a device, fd:N, fd:N:raw, stdio"},
-    {"NIMB_TELNET", "1", "0: an inherited socket carries no telnet"},
-    {"NIMB_CHARSET", "cp437", "utf-8: the caller's terminal takes UTF-8"},
-    {"NIMB_CONSOLE", "auto", "the sysop's screen: tty, none or auto"},
-    {"NIMB_CONSOLE_SOCKET", "none: no socket",
-     "the attachable console's socket (*N: the node), for nimbtool attach"},
-    {"NIMB_SPEAKER", "auto", "the page tone: alsa, console, bell, wav:PATH, off or auto"},
-    {"NIMB_SCROLLLOCK", "off", "1: Scroll Lock counts as on (a quiet page)"},
-    {"NIMB_CALLER_DEL", "delete", "backspace: the caller's DEL (0x7F) is Backspace"},
-    {"NIMB_PAGE_HOOK", "none", "a program started when a page starts and ends"},
-    {"COMSPEC", "SHELL, else /bin/sh", "the command processor that *C names"},
-    {"NimbChat", "ANS AVT EMSI", "the full-screen chats allowed"},
-};
 
 // The environment's entry for `name`, matched without regard to letter case as the door
 // matches it; nullptr when there is none.
@@ -63,13 +36,52 @@ const char* EnvironmentValue(std::string_view name) {
   return nullptr;
 }
 
-// "NAME=VALUE (from the environment)", or "NAME not set (default: ...)", then its meaning.
-void PrintSetting(const char* name, const char* value, const char* fallback, const char* meaning) {
-  if (value) {
-    std::printf("  %s=%s (from the environment)\n      %s\n", name, value, meaning);
-  } else {
-    std::printf("  %s not set (default: %s)\n      %s\n", name, fallback, meaning);
+constexpr std::size_t kHelpWidth = 80;
+
+// `text` in lines of at most kHelpWidth columns, each but the first led by `indent` blanks
+// (the first continues where `line` stands).
+void PrintWrapped(std::string line, std::string_view text, std::size_t indent) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    const bool joined = !line.empty() && line.back() != ' ';
+    if (line.find_first_not_of(' ') != std::string::npos &&
+        line.size() + (joined ? 1 : 0) + word.size() > kHelpWidth) {
+      std::printf("%s\n", line.c_str());
+      line.assign(indent, ' ');
+    } else if (joined) {
+      line += ' ';
+    }
+    line += word;
+    at = end + 1;
   }
+  std::printf("%s\n", line.c_str());
+}
+
+// "  -D, --dropfile PATH  the drop file ...", the meaning in a column of its own.
+void PrintOption(const zombrel::HelpOption& option) {
+  constexpr std::size_t kMeaningColumn = 22;
+  std::string names = "  " + std::string(option.names);
+  if (!option.argument.empty()) names += " " + std::string(option.argument);
+  if (names.size() + 2 > kMeaningColumn) {
+    std::printf("%s\n", names.c_str());
+    names.clear();
+  }
+  names.resize(kMeaningColumn, ' ');
+  PrintWrapped(names, option.meaning, kMeaningColumn);
+}
+
+// "NAME=VALUE (from the environment)", or "NAME not set (default: ...)", then its meaning.
+void PrintSetting(std::string_view name, const char* value, std::string_view fallback,
+                  std::string_view meaning) {
+  const std::string shown(name);
+  if (value) {
+    PrintWrapped("  " + shown + "=" + value, "(from the environment)", 6);
+  } else {
+    PrintWrapped("  " + shown + " not set", "(default: " + std::string(fallback) + ")", 6);
+  }
+  PrintWrapped(std::string(6, ' '), meaning, 6);
 }
 
 // NIMB_COM<n> and NIMB_DRIVE_<X> beyond the ones listed: each that the environment sets.
@@ -82,56 +94,59 @@ void PrintFamilySettings() {
     const bool port = upper.starts_with("NIMB_COM") && upper.size() > 8 && upper != "NIMB_COM1" &&
                       upper.find_first_not_of("0123456789", 8) == std::string::npos;
     if (!drive && !port) continue;
-    PrintSetting(name.c_str(), *entry + name.size() + 1, "",
+    PrintSetting(name, *entry + name.size() + 1, "",
                  drive ? "the host directory of this DOS drive" : "the caller's line on this COM");
-  }
-  if (!EnvironmentValue("NIMB_DRIVE_C")) {
-    PrintSetting("NIMB_DRIVE_<X>", nullptr, "none: the drive is not mapped",
-                 "the host directory of DOS drive X (NIMB_DRIVE_C=/srv/bbs)");
   }
 }
 
 void PrintHelp() {
+  std::printf("zombrel " ZOMBREL_VERSION " - %.*s (nimb " NIMB_VERSION ")\n\n",
+              static_cast<int>(zombrel::kProgramSummary.size()), zombrel::kProgramSummary.data());
+  std::string usage = "usage: zombrel";
+  for (std::string_view group : zombrel::kProgramUsage) {
+    if (usage.size() + 1 + group.size() > kHelpWidth) {
+      std::printf("%s\n", usage.c_str());
+      usage.assign(14, ' ');
+    }
+    usage += " " + std::string(group);
+  }
   std::printf(
-      "zombrel " ZOMBREL_VERSION " - sysop pager door for RemoteAccess 2.x (nimb " NIMB_VERSION
-      ")\n\n"
-      "usage: zombrel [--help | --version] [--dropfile PATH] [--line LINE] [--charset SET]\n"
-      "               [ARGUMENT...]\n\n"
-      "The board starts zombrel on a node, in the node's directory. Arguments that are not\n"
-      "options (a node number, *N, the caller's name) are ignored and noted in the system log.\n"
-      "The door reads CONFIG.RA, MODEM.RA, EXITINFO.BBS, DORINFO1.DEF and USERON.BBS, keeps\n"
-      "DIE_ZOMB.CFG, NOPAGE.DAT, ZOMB.LOG and the ANSIS screens in its own directory, and\n"
-      "writes the caller's record back when it ends. Without CONFIG.RA it takes DOOR32.SYS,\n"
-      "DOOR.SYS or DORINFO1.DEF from the node's directory, with nimb.toml in its own.\n\n"
-      "  --dropfile PATH   the drop file the board wrote (also NIMB_DROPFILE); CONFIG.RA\n"
-      "                    is then not looked for\n"
-      "  --line LINE       the caller's line, in place of NIMB_COM<n> and of the handle in\n"
-      "                    DOOR32.SYS: a device, fd:N (a telnet socket), fd:N:raw, stdio,\n"
-      "                    or tcp:ADDR:PORT[:raw] to connect to a board that waits on a\n"
-      "                    TCP port (a numeric address: tcp:127.0.0.1:5000, tcp:[::1]:5000)\n"
-      "  --charset SET     cp437 (the default) or utf-8: the caller's terminal takes UTF-8\n"
-      "                    (also NIMB_CHARSET)\n\n"
-      "DOOR32.SYS names the caller's line by its handle: a socket is spoken to in telnet\n"
+      "%s\n\n"
+      "The board starts zombrel on a node, in the node's directory. The door reads CONFIG.RA,\n"
+      "MODEM.RA, EXITINFO.BBS, DORINFO1.DEF and USERON.BBS, keeps DIE_ZOMB.CFG, NOPAGE.DAT,\n"
+      "ZOMB.LOG and the ANSIS screens in its own directory, and writes the caller's record\n"
+      "back when it ends. Without CONFIG.RA it takes DOOR32.SYS, DOOR.SYS or DORINFO1.DEF from\n"
+      "the node's directory, with nimb.toml in its own.\n\n",
+      usage.c_str());
+  for (const zombrel::HelpOption& option : zombrel::ProgramOptions()) PrintOption(option);
+  std::printf(
+      "\nDOOR32.SYS names the caller's line by its handle: a socket is spoken to in telnet\n"
       "(NIMB_TELNET=0: the bytes as they are), a terminal is the device on it, a pipe on\n"
       "0 or 1 the standard streams.\n\n"
       "Settings, as they are now and where each comes from (names in any letter case):\n");
-  for (const Setting& setting : kSettings) {
-    const char* value = EnvironmentValue(setting.name);
-    PrintSetting(setting.name, value, setting.fallback, setting.meaning);
+  for (const zombrel::HelpSetting& setting : zombrel::ProgramSettings()) {
+    PrintSetting(setting.name, EnvironmentValue(setting.name), setting.fallback, setting.meaning);
   }
   PrintFamilySettings();
-  std::printf(
-      "\nNIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
-      "and SSH clients mean it; the default, delete, keeps it the Delete key.\n"
-      "nimbtool check BOARD-DIR [DOOR-DIR] says what the door will find on a board.\n");
+  std::printf("\nExit codes:\n");
+  for (const zombrel::HelpExitCode& exit : zombrel::ProgramExitCodes()) {
+    std::string code = "  " + std::string(exit.code);
+    code.resize(7, ' ');
+    PrintWrapped(code, exit.meaning, 7);
+  }
+  std::printf("\nnimbtool check BOARD-DIR [DOOR-DIR] says what the door will find on a board.\n");
 }
 
 // What the command line asks for: an answer of its own, an error, or a run of the door.
 struct CommandLine {
   enum class Action { Run, Help, Version, Error } action = Action::Run;
-  std::string ignored;  // the arguments that are not options, joined by blanks
+  // The arguments that are not options, with -N NODE and -H HANDLE, as the board passed them.
+  std::vector<std::string> ignored;
+  // Those of them that name a drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF): the board when
+  // there is no CONFIG.RA.
+  std::vector<std::string> dropFileArguments;
   std::string error;
-  std::string dropFile;                        // --dropfile PATH
+  std::string dropFile;                        // --dropfile PATH, -D PATH
   std::string callerLine;                      // --line LINE
   std::optional<nimb::CallerCharset> charset;  // --charset SET
 };
@@ -155,6 +170,21 @@ bool OptionValue(std::string_view name, int argc, char** argv, int& i, std::stri
   }
   if (value.empty()) {
     error = "zombrel: " + std::string(name) + " needs a value (zombrel --help lists the options)";
+  }
+  return true;
+}
+
+// A short option of many doors, "-X VALUE" or "-XVALUE": answers false when `argument` is
+// another. `value` is empty when the command line ends after "-X".
+bool ShortOptionValue(char letter, int argc, char** argv, int& i, std::string& value) {
+  const std::string_view argument = argv[i];
+  if (argument.size() < 2 || argument[0] != '-' || argument[1] != letter) return false;
+  if (argument.size() > 2) {
+    value = argument.substr(2);
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    value.clear();
   }
   return true;
 }
@@ -183,11 +213,23 @@ CommandLine ReadCommandLine(int argc, char** argv) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
+    std::string value;
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (optionsEnded || !IsOption(argument)) {
-      if (!line.ignored.empty()) line.ignored += ' ';
-      line.ignored += argument;
+      line.ignored.emplace_back(argument);
+      if (nimb::DropFileKindNamed(argument)) line.dropFileArguments.emplace_back(argument);
+    } else if (ShortOptionValue('D', argc, argv, i, value)) {
+      // Many doors' form of --dropfile.
+      if (value.empty()) {
+        return Failed("zombrel: -D needs a value (zombrel --help lists the options)");
+      }
+      line.dropFile = value;
+    } else if (const int first = i; ShortOptionValue('N', argc, argv, i, value) ||
+                                    ShortOptionValue('H', argc, argv, i, value)) {
+      // The node and the caller's handle, as many doors take them: the door has both from the
+      // board's files, so they are menu arguments like any other.
+      for (int taken = first; taken <= i; ++taken) line.ignored.emplace_back(argv[taken]);
     } else if (argument == "--help" || argument == "-h") {
       return Answer(CommandLine::Action::Help);
     } else if (argument == "--version" || argument == "-V") {
@@ -213,7 +255,7 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 // caller is local and otherwise hands down the line's descriptor; --line wins over the handle.
 std::optional<nimb::PortLine> NameCallerLine(nimb::Os& os, const CommandLine& line,
                                              const std::string& dropFile) {
-  const auto door32 = nimb::PeekDoor32(os, dropFile);
+  const auto door32 = nimb::PeekDoor32(os, dropFile, line.dropFileArguments);
   if (door32 && door32->connection == nimb::CallerConnection::Local) {
     return nimb::LocalCallerLine();
   }
@@ -255,6 +297,7 @@ int main(int argc, char** argv) {
   door.Options.IgnoredArguments = line.ignored;
   door.Options.Charset = machine.Charset();
   door.Bbs.DropFileSetting = dropFile;
+  door.Bbs.DropFileArguments = line.dropFileArguments;
   zombrel::Pager pager(door);
   return door.Run([&] { pager.PagerMain(); });
 }

@@ -41,6 +41,7 @@ void BoardConfig::Reset() {
   ExitInfoPath = ExpandPath(StartDir + "EXITINFO.BBS", os_.CurrentDir());
   Config = SystemConfig{};
   Modem = ModemConfig{};
+  PagingAllDay.fill(false);
   Config.LogFileName = (DoorDir + "NIMB.LOG").view();
   for (const auto& [offset, value] : kConfigPresets) RecordBytes(Config)[offset] = value;
 }
@@ -56,7 +57,8 @@ void BoardConfig::RequireDoorDirectory() {
 
 void BoardConfig::DetectBoard() {
   BbsDetectState = kBoardNone;
-  const BoardPlace place = FindBoard(os_, StartDir, DropFileSetting);
+  const BoardPlace place = FindBoard(os_, StartDir, DropFileSetting, DropFileArguments);
+  DropFileArgumentTaken = place.argument;
   switch (place.found) {
     case BoardPlace::Found::kRemoteAccess:
       BbsDetectState = kBoardRemoteAccess;
@@ -150,6 +152,7 @@ void BoardConfig::SynthesizeConfig() {
   for (std::size_t day = 0; day < 7; ++day) {
     Config.PagingStart[day] = Settings.pagingStart[day];
     Config.PagingEnd[day] = Settings.pagingEnd[day];
+    PagingAllDay[day] = Settings.pagingAllDay[day];
   }
   if (!Settings.logPath.empty()) SystemLogPath = os_.DosForm(Settings.logPath);
   Config.ShortLogFormat = Settings.shortLogFormat ? 1 : 0;

@@ -3,11 +3,13 @@
 // configuration from CONFIG.RA and MODEM.RA. Every path is in DOS form.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/door_settings.h"
 #include "board/drop_files.h"
@@ -43,9 +45,16 @@ class BoardConfig {
   bool ModemLoaded = false;
   SystemConfig Config{};
   ModemConfig Modem{};
+  // The days (Sunday first) the sysop may be paged at every minute whatever the paging hours
+  // say: on a drop-file board, the days nimb.toml gives no hours for. None on RemoteAccess.
+  std::array<bool, 7> PagingAllDay{};
 
   // The drop file to use in place of the search (--dropfile, NIMB_DROPFILE): a host path.
   std::string DropFileSetting;
+  // The command line's arguments that name a drop file (host paths): the first that is there is
+  // the board when there is no CONFIG.RA; DropFileArgumentTaken is then that argument.
+  std::vector<std::string> DropFileArguments;
+  std::string DropFileArgumentTaken;
   // On a drop-file board: the file (DOS form), the caller it names, and the door's settings.
   ShortStr DropFilePath = ShortStr::WithCapacity(255);
   std::optional<DropFileCaller> Drop;

@@ -23,30 +23,41 @@ BoardPlace NamedDropFile(Os& os, const std::string& dropFileSetting) {
   BoardPlace place;
   place.path = ExpandPath(os.DosForm(dropFileSetting), os.CurrentDir());
   if (!os.FileExists(place.path.view())) return place;
-  const std::string name =
-      UpperCase(place.path.view().substr(DirectoryOf(place.path.view()).size())).str();
-  place.found = BoardPlace::Found::kDropFile;
-  if (name == "DOOR32.SYS") {
-    place.kind = DropFileKind::Door32;
-  } else if (name == "DOOR.SYS") {
-    place.kind = DropFileKind::DoorSys;
-  } else if (name.size() == 12 && name.starts_with("DORINFO") && name.ends_with(".DEF")) {
-    place.kind = DropFileKind::DorInfo;
-  } else {
-    place.found = BoardPlace::Found::kUnknownDropFile;
-  }
+  const auto kind = DropFileKindNamed(place.path.view());
+  place.found = kind ? BoardPlace::Found::kDropFile : BoardPlace::Found::kUnknownDropFile;
+  if (kind) place.kind = *kind;
   return place;
 }
 
 }  // namespace
 
-BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting) {
+std::optional<DropFileKind> DropFileKindNamed(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\:");
+  const std::string file =
+      UpperCase(name.substr(slash == std::string_view::npos ? 0 : slash + 1)).str();
+  if (file == "DOOR32.SYS") return DropFileKind::Door32;
+  if (file == "DOOR.SYS") return DropFileKind::DoorSys;
+  if (file.size() == 12 && file.starts_with("DORINFO") && file.ends_with(".DEF")) {
+    return DropFileKind::DorInfo;
+  }
+  return std::nullopt;
+}
+
+BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting,
+                     const std::vector<std::string>& dropFileArguments) {
   // A drop file named on the command line is the board: CONFIG.RA is not looked for.
   if (!dropFileSetting.empty()) return NamedDropFile(os, dropFileSetting);
   BoardPlace place;
   if (RemoteAccessBoardThere(os)) {
     place.found = BoardPlace::Found::kRemoteAccess;
     return place;
+  }
+  // A path among the menu line's arguments that names a drop file which is there.
+  for (const std::string& argument : dropFileArguments) {
+    BoardPlace named = NamedDropFile(os, argument);
+    if (named.found != BoardPlace::Found::kDropFile) continue;
+    named.argument = argument;
+    return named;
   }
   for (const DropFileKind kind :
        {DropFileKind::Door32, DropFileKind::DoorSys, DropFileKind::DorInfo}) {
@@ -86,13 +97,14 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
   return file;
 }
 
-std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting) {
+std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting,
+                                         const std::vector<std::string>& dropFileArguments) {
   // The start directory as BoardConfig::FindDirectories makes it.
   ShortStr workDir = ShortStr::WithCapacity(80);
   workDir = os.CurrentDir();
   ShortStr startDir = ShortStr::WithCapacity(80);
   startDir = WithBackslash(workDir.view());
-  const BoardPlace place = FindBoard(os, startDir, dropFileSetting);
+  const BoardPlace place = FindBoard(os, startDir, dropFileSetting, dropFileArguments);
   if (place.found != BoardPlace::Found::kDropFile || place.kind != DropFileKind::Door32) {
     return std::nullopt;
   }

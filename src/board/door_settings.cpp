@@ -2,11 +2,14 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "board/toml_escape.h"
 #include "support/cp437.h"
+#include "support/text.h"
 
 namespace nimb {
 
@@ -17,6 +20,94 @@ constexpr std::array<std::string_view, 7> kWeekdays = {"sunday",   "monday", "tu
 
 constexpr std::string_view kSections[] = {"paging", "log",      "status_line",
                                           "chat",   "language", "files"};
+
+// Every key the door knows, "section.key".
+constexpr std::string_view kKeys[] = {"paging.sunday",
+                                      "paging.monday",
+                                      "paging.tuesday",
+                                      "paging.wednesday",
+                                      "paging.thursday",
+                                      "paging.friday",
+                                      "paging.saturday",
+                                      "log.path",
+                                      "log.format",
+                                      "status_line.foreground",
+                                      "status_line.background",
+                                      "chat.title",
+                                      "chat.external_command",
+                                      "chat.macros",
+                                      "language.file",
+                                      "files.semaphore_dir"};
+
+std::string_view SectionOf(std::string_view key) {
+  return key.substr(0, key.find('.'));
+}
+std::string_view LeafOf(std::string_view key) {
+  return key.substr(key.find('.') + 1);
+}
+
+// Close enough to be a typing mistake: a few bytes apart, a third of the name at most (two for
+// a short one).
+bool Near(std::string_view typed, std::size_t distance) {
+  return distance <= std::max<std::size_t>(2, typed.size() / 3);
+}
+
+// "; did you mean log.format?" for a key the door does not know, from the known key nearest to
+// it: one of its own section, or a key of that name in another section; else what its section
+// takes.
+std::string NearestKey(std::string_view section, std::string_view leaf) {
+  std::string_view nearest;
+  std::size_t best = std::string_view::npos;
+  for (std::string_view known : kKeys) {
+    const std::size_t distance =
+        TypingDistance(leaf, LeafOf(known)) + (SectionOf(known) == section ? 0 : 1);
+    if (distance < best) {
+      best = distance;
+      nearest = known;
+    }
+  }
+  if (Near(leaf, best)) {
+    return "; did you mean " + std::string(nearest) +
+           (SectionOf(nearest) == section ? ""
+                                          : " ([" + std::string(SectionOf(nearest)) + "] " +
+                                                std::string(LeafOf(nearest)) + ")") +
+           "?";
+  }
+  std::vector<std::string_view> takes;
+  for (std::string_view known : kKeys) {
+    if (SectionOf(known) == section) takes.push_back(LeafOf(known));
+  }
+  std::string list;
+  for (std::size_t i = 0; i < takes.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == takes.size() ? " and " : ", ") + std::string(takes[i]);
+  }
+  return "; [" + std::string(section) + "] takes " + list;
+}
+
+// The same for a section: the nearest section, or a key of that name ("title" for chat.title).
+std::string NearestSection(std::string_view name) {
+  std::string_view nearest;
+  std::size_t best = std::string_view::npos;
+  for (std::string_view known : kSections) {
+    const std::size_t distance = TypingDistance(name, known);
+    if (distance < best) {
+      best = distance;
+      nearest = known;
+    }
+  }
+  if (Near(name, best)) return "; did you mean [" + std::string(nearest) + "]?";
+  for (std::string_view known : kKeys) {
+    if (LeafOf(known) == name) {
+      return "; did you mean " + std::string(known) + " ([" + std::string(SectionOf(known)) + "] " +
+             std::string(name) + ")?";
+    }
+  }
+  std::string sections;
+  for (std::string_view known : kSections) {
+    sections += (sections.empty() ? "[" : ", [") + std::string(known) + "]";
+  }
+  return "; the sections are " + sections;
+}
 
 // Names the file, the line of `node` (when it has one) and the key.
 class SettingsReader {
@@ -40,11 +131,15 @@ class SettingsReader {
       const std::string_view name = section.str();
       bool known = false;
       for (std::string_view each : kSections) known = known || each == name;
-      if (!known) Fail(&value, name, "is not a section of the door's settings");
+      if (!known) {
+        Fail(&value, name, "is not a section of the door's settings" + NearestSection(name));
+      }
       if (!value.is_table()) Fail(&value, name, "must be a table ([" + std::string(name) + "])");
       for (const auto& [key, entry] : *value.as_table()) {
         const std::string full = std::string(name) + "." + std::string(key.str());
-        if (!Known(full)) Fail(&entry, full, "is not a key of the door's settings");
+        if (!Known(full)) {
+          Fail(&entry, full, "is not a key of the door's settings" + NearestKey(name, key.str()));
+        }
       }
     }
   }
@@ -90,12 +185,7 @@ class SettingsReader {
 
  private:
   static bool Known(std::string_view key) {
-    for (std::string_view day : kWeekdays) {
-      if (key == "paging." + std::string(day)) return true;
-    }
-    for (std::string_view each : {"log.path", "log.format", "status_line.foreground",
-                                  "status_line.background", "chat.title", "chat.external_command",
-                                  "chat.macros", "language.file", "files.semaphore_dir"}) {
+    for (std::string_view each : kKeys) {
       if (key == each) return true;
     }
     return false;
@@ -127,6 +217,7 @@ void ReadPaging(const SettingsReader& in, DoorSettings& settings) {
     }
     settings.pagingStart[day] = std::string(text.substr(0, 5));
     settings.pagingEnd[day] = std::string(text.substr(6));
+    settings.pagingAllDay[day] = false;
   }
 }
 
@@ -153,6 +244,7 @@ void ReadMacros(const SettingsReader& in, DoorSettings& settings) {
 DoorSettings::DoorSettings() {
   pagingStart.fill("00:00");
   pagingEnd.fill("23:59");
+  pagingAllDay.fill(true);
 }
 
 DoorSettings ReadDoorSettings(const std::string& text, const std::string& name) {

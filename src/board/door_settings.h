@@ -3,7 +3,7 @@
 // and reach the door in CP437; paths are host paths.
 //
 //   [paging]              hours the sysop may be paged, "HH:MM-HH:MM" per weekday
-//   sunday = "08:00-22:00"  ... saturday      default: "00:00-23:59" every day
+//   sunday = "08:00-22:00"  ... saturday      default: every minute of a day without hours
 //   [log]
 //   path = "/srv/bbs/logs/system.log"            default: NIMB.LOG in the door's directory
 //   format = "long"                              "long" (date and node) or "short"
@@ -36,6 +36,9 @@ struct DoorSettings {
   // Sunday first, as the board's configuration keeps them; "HH:MM".
   std::array<std::string, 7> pagingStart;
   std::array<std::string, 7> pagingEnd;
+  // A day the file gives no hours for: the sysop may be paged at every minute of it, which no
+  // hours can say (the door compares the time with the start and the end strictly).
+  std::array<bool, 7> pagingAllDay;
   std::string logPath;  // host path; empty: the door's own NIMB.LOG
   bool shortLogFormat = false;
   int statusForeground = 0;

@@ -92,6 +92,7 @@ void StatusFiles::WritePageStatus(std::uint8_t status) {
 bool StatusFiles::WithinPagingHours() {
   const DateTime now = clock_.Now();
   const auto day = static_cast<std::size_t>(((now.weekday % 7) + 7) % 7);
+  if (board_.PagingAllDay[day]) return true;
   // HH:MM texts compare as the times they stand for.
   const std::string_view start = board_.Config.PagingStart[day].view();
   const std::string_view end = board_.Config.PagingEnd[day].view();

@@ -33,7 +33,8 @@ class StatusFiles {
   // The semaphore directory (or SystemDir) + "UserDoes." + the node number.
   ShortStr UserDoesPath() const;
   ShortStr PageStatusPath() const;
-  // The paging hours of today's weekday, start < now < end (or outside end..start).
+  // The paging hours of today's weekday, start < now < end (or outside end..start); every
+  // minute of a day the board pages all day (BoardConfig::PagingAllDay).
   bool WithinPagingHours();
   // The next whole record of LIMITS.RA at `path`; false at the end (a trailing part record
   // included).

@@ -208,7 +208,10 @@ StatusLine::Rows StatusLine::CallerPage() {
   const ExitInfoRecord& record = parts_.caller.Record;
   Rows rows;
   ShortStr& t = rows.top;
-  t = record.UserName.get() + " of " + record.Location.view() + " at " + NumToText(record.BaudRate);
+  // A caller without a location (DOOR32.SYS names none) is not "of" anywhere.
+  t = record.UserName.get();
+  if (!record.Location.empty()) t += " of " + record.Location.view();
+  t += " at " + NumToText(record.BaudRate);
   if (record.ErrorFreeConnect != 0) {
     const std::string_view suffix = parts_.board.Modem.ErrorFreeSuffix.view();
     if (suffix.empty() || suffix.front() != '/') t += "/";

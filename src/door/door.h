@@ -136,6 +136,8 @@ class Door {
   void ModuleInitialisation();
   // The caller's record and the language from the drop file and nimb.toml.
   void TakeDropFileBoard();
+  // "Command line arguments ignored: ..." once, without the drop file the board came from.
+  void LogIgnoredArguments();
   void InstallNotices();
   // The sysop console that clients attach to, for the node now known; a console that cannot
   // be opened ends the door, as another start-up failure does.

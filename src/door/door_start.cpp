@@ -39,10 +39,21 @@ void Door::DoorStart() {
   InstallNotices();
   Board.SetUserDoes("Using a door created with NIMB v" NIMB_VERSION);
   Caller.TakeTerminalModes();
-  if (!Options.IgnoredArguments.empty()) {
-    WriteDoorLog("Command line arguments ignored: " + Options.IgnoredArguments);
-  }
+  LogIgnoredArguments();
   Screen.ClearScreen();
+}
+
+void Door::LogIgnoredArguments() {
+  std::string ignored;
+  bool dropFileLeftOut = Bbs.DropFileArgumentTaken.empty();
+  for (const std::string& argument : Options.IgnoredArguments) {
+    if (!dropFileLeftOut && argument == Bbs.DropFileArgumentTaken) {
+      dropFileLeftOut = true;
+      continue;
+    }
+    ignored += (ignored.empty() ? "" : " ") + argument;
+  }
+  if (!ignored.empty()) WriteDoorLog("Command line arguments ignored: " + ignored);
 }
 
 void Door::TakeDropFileBoard() {

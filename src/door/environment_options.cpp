@@ -9,11 +9,13 @@ namespace nimb {
 
 CallerDelKey ReadCallerDel(Os& os) {
   const auto value = os.GetEnv("NIMB_CALLER_DEL");
-  if (!value || value->empty() || EqualIgnoringCase(*value, "delete")) return CallerDelKey::Delete;
+  if (!value || value->empty()) return CallerDelKey::ByLine;
+  if (EqualIgnoringCase(*value, "delete")) return CallerDelKey::Delete;
   if (EqualIgnoringCase(*value, "backspace")) return CallerDelKey::Backspace;
   os.WriteDiagnostic("NIMB_CALLER_DEL=" + *value +
-                     ": unknown value (known: delete, backspace); the caller's DEL stays Delete.");
-  return CallerDelKey::Delete;
+                     ": unknown value (known: delete, backspace); the caller's line decides what "
+                     "DEL is (Backspace on a socket or stdio, Delete on a device).");
+  return CallerDelKey::ByLine;
 }
 
 }  // namespace nimb

@@ -191,7 +191,7 @@ void Input::PollLine() {
     ContinueEscape();
     return;
   }
-  if (byte == kCallerDel && parts_.options.CallerDel == CallerDelKey::Backspace) {
+  if (byte == kCallerDel && CallerDelIsBackspace()) {
     RemoteKeys.push_back(static_cast<char>(kBackspaceKey));
     return;
   }
@@ -200,6 +200,18 @@ void Input::PollLine() {
   } else {
     RemoteKeys.push_back(static_cast<char>(byte));
   }
+}
+
+bool Input::CallerDelIsBackspace() {
+  switch (parts_.options.CallerDel) {
+    case CallerDelKey::Backspace:
+      return true;
+    case CallerDelKey::Delete:
+      return false;
+    case CallerDelKey::ByLine:
+      break;
+  }
+  return parts_.port.Driver().ClientConnection();
 }
 
 void Input::ContinueEscape() {

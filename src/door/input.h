@@ -90,6 +90,9 @@ class Input final : public KeyInput {
   // and the byte after it, or (once its patience has run out) ESC, or ESC and "[", as keys.
   // The door goes on meanwhile, so a caller who sends ESC [ and nothing more holds nothing.
   void ContinueEscape();
+  // The caller's DEL is Backspace: NIMB_CALLER_DEL says so, or it is unset and the caller's
+  // line is a client's connection (a socket, the standard streams).
+  bool CallerDelIsBackspace();
   // How long the next byte of the pending escape sequence is waited for (ms).
   std::uint64_t EscapePatience() const;
   void CheckInactivity();

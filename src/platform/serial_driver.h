@@ -109,6 +109,12 @@ class SerialDriver {
   // Descriptor that becomes readable when the caller sends, for idle waits; -1 when none.
   virtual int WaitDescriptor() const { return -1; }
 
+  // True when the open line is a connection from a client program (a socket, or the standard
+  // streams a board joined to one) rather than a terminal device (a serial port or a pty):
+  // today's telnet and SSH clients send DEL (0x7F) for Backspace, where a device's terminal
+  // keeps to the PC's key table, in which DEL is Delete.
+  virtual bool ClientConnection() const { return false; }
+
   // Looks at the line now.
   void Refresh() {
     status_ = ReadStatus();

@@ -1,7 +1,9 @@
 #include "support/text.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <vector>
 
 namespace nimb {
 
@@ -171,6 +173,28 @@ ShortStr UpperCase(std::string_view s) {
   ShortStr result(s);
   for (std::size_t i = 0; i < result.size(); ++i) result[i] = UpCaseChar(result[i]);
   return result;
+}
+
+std::size_t TypingDistance(std::string_view a, std::string_view b) {
+  // Three rows of the table of distances between the prefixes: the one before last, the last,
+  // and the one being filled (a swap looks two rows back).
+  std::vector<std::size_t> older(b.size() + 1);
+  std::vector<std::size_t> last(b.size() + 1);
+  std::vector<std::size_t> next(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    next[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t replace = last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      next[j] = std::min({last[j] + 1, next[j - 1] + 1, replace});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        next[j] = std::min(next[j], older[j - 2] + 1);
+      }
+    }
+    std::swap(older, last);
+    std::swap(last, next);
+  }
+  return last[b.size()];
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {

@@ -38,5 +38,8 @@ ShortStr UpperCase(std::string_view s);
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // A flag byte as eight "X" (set) and "-" (clear) characters, bit 0 first.
 ShortStr FlagsText(std::uint8_t flags);
+// How far apart two texts are as typing goes: the fewest bytes to insert, delete or replace, and
+// pairs of neighbours to swap, that make one into the other ("monady" is 1 from "monday").
+std::size_t TypingDistance(std::string_view a, std::string_view b);
 
 }  // namespace nimb

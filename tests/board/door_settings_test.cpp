@@ -192,10 +192,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"HourBeyondTheDay", "[paging]\nfriday = \"08:00-24:00\"\n",
                     "/srv/door/nimb.toml line 2: paging.friday must be hours such as "
                     "\"08:00-22:00\""},
+        // A key or a section the door does not know names the nearest it knows.
         BadSettings{"UnknownKey", "[log]\nfromat = \"short\"\n",
-                    "/srv/door/nimb.toml line 2: log.fromat is not a key of the door's settings"},
+                    "/srv/door/nimb.toml line 2: log.fromat is not a key of the door's settings; "
+                    "did you mean log.format?"},
+        BadSettings{"MisspeltWeekday", "[paging]\nmonady = \"08:00-22:00\"\n",
+                    "/srv/door/nimb.toml line 2: paging.monady is not a key of the door's "
+                    "settings; did you mean paging.monday?"},
+        BadSettings{"KeyOfAnotherSection", "[chat]\nsemaphore_dir = \"/srv/sem\"\n",
+                    "/srv/door/nimb.toml line 2: chat.semaphore_dir is not a key of the door's "
+                    "settings; did you mean files.semaphore_dir ([files] semaphore_dir)?"},
+        BadSettings{"NoKeyNearIt", "[log]\ncolour = 3\n",
+                    "/srv/door/nimb.toml line 2: log.colour is not a key of the door's settings; "
+                    "[log] takes path and format"},
         BadSettings{"UnknownSection", "[pageing]\nmonday = \"08:00-22:00\"\n",
-                    "/srv/door/nimb.toml line 1: pageing is not a section of the door's settings"},
+                    "/srv/door/nimb.toml line 1: pageing is not a section of the door's settings; "
+                    "did you mean [paging]?"},
+        BadSettings{"KeyWithoutItsSection", "title = \"Chat\"\n",
+                    "/srv/door/nimb.toml line 1: title is not a section of the door's settings; "
+                    "did you mean chat.title ([chat] title)?"},
+        BadSettings{"NoSectionNearIt", "[sound]\ntone = 880\n",
+                    "/srv/door/nimb.toml line 1: sound is not a section of the door's settings; "
+                    "the sections are [paging], [log], [status_line], [chat], [language], "
+                    "[files]"},
         BadSettings{"SectionNotATable", "log = \"/tmp/x\"\n",
                     "/srv/door/nimb.toml line 1: log must be a table ([log])"},
         BadSettings{"LogFormat", "[log]\nformat = \"medium\"\n",

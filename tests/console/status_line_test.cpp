@@ -80,6 +80,7 @@ struct ConnectionCase {
   bool errorFree;
   const char* suffix;
   const char* expected;
+  const char* location = "Springfield";
 };
 
 TEST_F(StatusLineTest, ConnectionTextJoinsTheErrorFreeSuffixWithOneSlash) {
@@ -89,10 +90,14 @@ TEST_F(StatusLineTest, ConnectionTextJoinsTheErrorFreeSuffixWithOneSlash) {
       {"no error correction", 14400, false, "ARQ", "John Doe of Springfield at 14400 bps"},
       {"empty suffix", 2400, true, "", "John Doe of Springfield at 2400/ bps"},
       {"local caller", 0, false, "", "John Doe of Springfield at 0 bps"},
+      // DOOR32.SYS names no location: the caller is not "of" anywhere.
+      {"no location", 38400, false, "", "John Doe at 38400 bps", ""},
+      {"no location, error-free", 14400, true, "ARQ", "John Doe at 14400/ARQ bps", ""},
   };
   WhileStarted([&](Door& d) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
+      d.Record().Location = c.location;
       d.Record().BaudRate = c.baudRate;
       d.Record().ErrorFreeConnect = c.errorFree ? 1 : 0;
       d.Bbs.Modem.ErrorFreeSuffix = c.suffix;

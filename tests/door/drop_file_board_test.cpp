@@ -48,9 +48,11 @@ class DropFileBoard : public ::testing::Test {
   }
 
   int Start(const std::string& dropFileSetting = "",
-            const std::function<void()>& whileRunning = nullptr) {
+            const std::function<void()>& whileRunning = nullptr,
+            const std::vector<std::string>& dropFileArguments = {}) {
     door = std::make_unique<Door>(sim.platform);
     door->Bbs.DropFileSetting = dropFileSetting;
+    door->Bbs.DropFileArguments = dropFileArguments;
     return door->Run([&] {
       door->DoorStart();
       started = true;
@@ -117,6 +119,32 @@ TEST_F(DropFileBoard, TheFirstOfDoor32DoorSysDorInfoIsTaken) {
   EXPECT_EQ(door->Record().UserName.view(), "Jane Caller");
 }
 
+// A board passes the drop file's path among its menu line's arguments: without CONFIG.RA the
+// first of them that is there is the board, before the start directory's drop files.
+TEST_F(DropFileBoard, TheDropFileAnArgumentNamesIsTakenWithoutConfigRa) {
+  fs::create_directories(sim.os.Root() + "/BBS/NODE7");
+  sim.os.WriteFile("BBS/NODE7/DOOR.SYS", DoorSys());
+  sim.os.WriteFile("NODE1/DORINFO1.DEF", kDorInfo);
+  const std::string there = sim.os.Root() + "/BBS/NODE7/DOOR.SYS";
+  const std::string missing = sim.os.Root() + "/BBS/NODE8/DOOR32.SYS";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* caller;
+  } cases[] = {
+      {"the argument", {there}, "Dora Door"},
+      {"a missing one passed over", {missing, there}, "Dora Door"},
+      {"none there: the start directory's", {missing}, "Bob Brown"},
+      {"no argument: the start directory's", {}, "Bob Brown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Start("", nullptr, c.arguments), 0);
+    EXPECT_EQ(door->Bbs.BbsDetectState, kBoardDropFile);
+    EXPECT_EQ(door->Record().UserName.view(), c.caller);
+  }
+}
+
 TEST_F(DropFileBoard, ARemoteAccessBoardBesideADropFileIsStillRemoteAccess) {
   sim.os.WriteFile("NODE1/DOOR32.SYS", kDoor32);
   SystemConfig config{};
@@ -131,6 +159,11 @@ TEST_F(DropFileBoard, ARemoteAccessBoardBesideADropFileIsStillRemoteAccess) {
   EXPECT_EQ(Start(), 0);
   EXPECT_EQ(door->Bbs.BbsDetectState, kBoardRemoteAccess);
   EXPECT_EQ(door->Record().UserName.view(), "Ra Caller");
+  // A drop file among the menu line's arguments changes nothing here.
+  EXPECT_EQ(Start("", nullptr, {sim.os.Root() + "/NODE1/DOOR32.SYS"}), 0);
+  EXPECT_EQ(door->Bbs.BbsDetectState, kBoardRemoteAccess);
+  EXPECT_EQ(door->Record().UserName.view(), "Ra Caller");
+  EXPECT_EQ(door->Bbs.DropFileArgumentTaken, "");
   // Named on the command line, the drop file wins and CONFIG.RA is not looked for.
   EXPECT_EQ(Start(sim.os.Root() + "/NODE1/DOOR32.SYS"), 0);
   EXPECT_EQ(door->Bbs.BbsDetectState, kBoardDropFile);

@@ -48,33 +48,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // NIMB_CALLER_DEL is read once, when the door is built: the caller's DEL is Delete or
-// Backspace, and an unknown value is named on stderr and leaves it Delete.
+// Backspace on every line; unset (or unknown, which is named on stderr) the line decides: a
+// client's connection (a socket, the standard streams) sends DEL for Backspace, a device's
+// terminal keeps the key table's Delete.
 TEST_F(InputTest, NimbCallerDelSaysWhatTheCallersDelIs) {
+  const std::string kByLine =
+      ": unknown value (known: delete, backspace); the caller's line decides what DEL is "
+      "(Backspace on a socket or stdio, Delete on a device).";
   const struct {
     const char* setting;  // nullptr: unset
+    bool clientConnection;
     std::string key;
-    const char* said;
+    std::string said;
   } cases[] = {
-      {nullptr, "\0S"s, ""},
-      {"", "\0S"s, ""},
-      {"delete", "\0S"s, ""},
-      {"DELETE", "\0S"s, ""},
-      {"backspace", "\b", ""},
-      {"BACKSPACE", "\b", ""},
-      {"bs", "\0S"s,
-       "NIMB_CALLER_DEL=bs: unknown value (known: delete, backspace); the caller's DEL stays "
-       "Delete."},
-      {"back space", "\0S"s,
-       "NIMB_CALLER_DEL=back space: unknown value (known: delete, backspace); the caller's DEL "
-       "stays Delete."},
+      {nullptr, false, "\0S"s, ""},
+      {nullptr, true, "\b", ""},
+      {"", false, "\0S"s, ""},
+      {"", true, "\b", ""},
+      {"delete", false, "\0S"s, ""},
+      {"DELETE", true, "\0S"s, ""},
+      {"backspace", false, "\b", ""},
+      {"BACKSPACE", true, "\b", ""},
+      {"bs", false, "\0S"s, "NIMB_CALLER_DEL=bs" + kByLine},
+      {"back space", true, "\b", "NIMB_CALLER_DEL=back space" + kByLine},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") +
+                 (c.clientConnection ? " on a client's connection" : " on a device"));
     if (c.setting) {
       sim.os.SetEnv("NIMB_CALLER_DEL", c.setting);
     } else {
       sim.os.UnsetEnv("NIMB_CALLER_DEL");
     }
+    sim.line.clientConnection = c.clientConnection;
     const std::size_t before = sim.os.Diagnostics().size();
     RunDoor([&](Door& d) {
       sim.line.Type("\x7F");
@@ -82,7 +88,8 @@ TEST_F(InputTest, NimbCallerDelSaysWhatTheCallersDelIs) {
     });
     const std::vector<std::string> said(sim.os.Diagnostics().begin() + before,
                                         sim.os.Diagnostics().end());
-    EXPECT_EQ(said, *c.said ? std::vector<std::string>{c.said} : std::vector<std::string>{});
+    EXPECT_EQ(said,
+              !c.said.empty() ? std::vector<std::string>{c.said} : std::vector<std::string>{});
   }
 }
 

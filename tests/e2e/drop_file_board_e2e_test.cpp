@@ -62,29 +62,63 @@ TEST(DropFileBoardEndToEnd, ADoorSysCallerPagesAndNothingGoesBack) {
   }
 }
 
-TEST(DropFileBoardEndToEnd, TheStatusLineShowsTheCallerOfADorInfoBoard) {
+// F1's page names the caller of the drop file on the sysop's screen: "NAME of LOCATION at RATE
+// bps", where a drop file without a location (DOOR32.SYS has none) leaves out the " of ".
+TEST(DropFileBoardEndToEnd, TheStatusLineShowsTheCallerTheDropFileNames) {
   NIMB_REQUIRE_OR_SKIP(TmuxSession::Installed(), "tmux is not installed");
+  const struct {
+    const char* kind;
+    const char* caller;
+    const char* connection;  // the start of row 24
+  } cases[] = {
+      {"--dorinfo",
+       R"({"caller": {"name": "Bob Brown", "location": "Ogden", "security": 77, "minutes": 41}})",
+       "Bob Brown of Ogden at 0 bps"},
+      {"--door32",
+       R"({"caller": {"name": "Bob Brown", "security": 77, "minutes": 41, "baud": 38400}})",
+       "Bob Brown at "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    DoorSite site;
+    site.InstallDoor();
+    site.MakeDropFileBoard(c.kind, c.caller);
+    TmuxSession sysop;
+    site.StartDoorIn(sysop);
+    ASSERT_TRUE(WaitForReasonField(sysop)) << "no reason field";
+    // The pager shows its banner; F1 is the page of the caller's details.
+    sysop.Keys({"F1"});
+    const ScreenRows rows = sysop.RowsOnceShown([](const ScreenRows& shown) {
+      return shown.size() >= 25 && shown[23].find("Bob Brown") != std::string::npos;
+    });
+    ASSERT_GE(rows.size(), 25u);
+    const std::string status = rows[23] + "\n" + rows[24];
+    EXPECT_TRUE(rows[23].starts_with(c.connection)) << status;
+    EXPECT_EQ(rows[23].find(" of  "), std::string::npos) << status;
+    EXPECT_NE(status.find("77"), std::string::npos) << status;
+    EXPECT_NE(status.find("41"), std::string::npos) << status;
+    sysop.Keys({"Enter"});
+    EXPECT_EQ(sysop.WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(site.Board() / "EXITINFO.BBS"));
+  }
+}
+
+// A key of nimb.toml the door does not know stops the start, and the message names the key the
+// sysop most likely meant.
+TEST(DropFileBoardEndToEnd, AMisspeltSettingNamesTheNearestKey) {
   DoorSite site;
   site.InstallDoor();
-  site.MakeDropFileBoard("--dorinfo", R"({"caller": {
-      "name": "Bob Brown", "location": "Ogden", "security": 77, "minutes": 41}})");
-  TmuxSession sysop;
-  site.StartDoorIn(sysop);
-  ASSERT_TRUE(WaitForReasonField(sysop)) << "no reason field";
-  // The pager shows its banner; F1 is the page of the caller's details.
-  sysop.Keys({"F1"});
-  const ScreenRows rows = sysop.RowsOnceShown([](const ScreenRows& shown) {
-    return shown.size() >= 25 && shown[23].find("Bob Brown") != std::string::npos;
-  });
-  ASSERT_GE(rows.size(), 25u);
-  const std::string status = rows[23] + "\n" + rows[24];
-  EXPECT_NE(status.find("Bob Brown"), std::string::npos) << status;
-  EXPECT_NE(status.find("Ogden"), std::string::npos) << status;
-  EXPECT_NE(status.find("77"), std::string::npos) << status;
-  EXPECT_NE(status.find("41"), std::string::npos) << status;
-  sysop.Keys({"Enter"});
-  EXPECT_EQ(sysop.WaitForExit(), 0);
-  EXPECT_FALSE(fs::exists(site.Board() / "EXITINFO.BBS"));
+  site.MakeDropFileBoard("--doorsys", kRemoteCaller);
+  WriteFile(site.Door() / "nimb.toml", "[paging]\nmonady = \"18:00-23:00\"\n");
+  CallerLine caller;
+  const ProcessResult result = site.StartDoor(caller)->Wait();
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find((site.Door() / "nimb.toml").string() +
+                            " line 2: paging.monady is not a key of the door's settings; did "
+                            "you mean paging.monday?"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                         2,
                         "",
                         "zombrel: --dropfile needs a value (zombrel --help lists the options)\n"},
+        CommandLineCase{"ShortDropFileWithoutItsPath",
+                        {"-D"},
+                        2,
+                        "",
+                        "zombrel: -D needs a value (zombrel --help lists the options)\n"},
         CommandLineCase{"UnknownShortOption",
                         {"1", "-x"},
                         2,
@@ -127,7 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoardArgumentsCase{"NodeNumber", {"1"}, "1"},
                       BoardArgumentsCase{"NodeAndName", {"3", "Fred"}, "3 Fred"},
                       BoardArgumentsCase{"NodeMarker", {"*N", "-1", "-"}, "*N -1 -"},
-                      BoardArgumentsCase{"AfterTheEndOfOptions", {"--", "--odd"}, "--odd"}),
+                      BoardArgumentsCase{"AfterTheEndOfOptions", {"--", "--odd"}, "--odd"},
+                      // Many doors take the node and the caller's handle so: the door has both
+                      // from the board's files.
+                      BoardArgumentsCase{"NodeAndHandleOptions",
+                                         {"-N", "2", "-H", "Bob Brown"},
+                                         "-N 2 -H Bob Brown"},
+                      BoardArgumentsCase{"NodeAndHandleGlued", {"-N2", "-HBob"}, "-N2 -HBob"},
+                      BoardArgumentsCase{"NodeOptionLast", {"1", "-N"}, "1 -N"},
+                      // On a RemoteAccess board a drop file among the arguments changes nothing.
+                      BoardArgumentsCase{
+                          "DropFileOnARemoteAccessBoard", {"DORINFO1.DEF", "3"}, "DORINFO1.DEF 3"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // ---- a first set-up's mistakes ----

@@ -1,5 +1,5 @@
-// The door's settings as the built program reads them: the caller's DEL from a telnet client
-// and from a caller on stdio (NIMB_CALLER_DEL), keywords in any letter case, and unknown values
+// The door's settings as the built program reads them: the caller's DEL on a telnet socket, on
+// stdio and on a pty (NIMB_CALLER_DEL), keywords in any letter case, and unknown values
 // named on stderr before the door goes on as it would without them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
@@ -70,26 +71,55 @@ class SettingsEndToEnd : public ::testing::Test {
   DoorSite site;
 };
 
-// A telnet client that sends DEL for Backspace corrects the end of its reason once the sysop
-// sets NIMB_CALLER_DEL=backspace; without it DEL is Delete, which does nothing there.
-TEST_F(SettingsEndToEnd, TheCallersDelOnATelnetLine) {
+// Today's telnet and SSH clients send DEL for Backspace: on a socket and on the standard streams
+// it corrects the end of the reason with no setting, while a device (here a pty) keeps the key
+// table's Delete, which does nothing there; NIMB_CALLER_DEL says what DEL is on every line.
+TEST_F(SettingsEndToEnd, TheCallersDelOnEachKindOfLine) {
+  using Kind = CallerLine::Kind;
   const struct {
+    Kind kind;
     const char* callerDel;  // nullptr: unset
     const char* reason;
   } cases[] = {
-      {nullptr, "abcdxy"},
-      {"delete", "abcdxy"},
-      {"backspace", "abxy"},
-      {"BackSpace", "abxy"},
+      {Kind::TelnetSocket, nullptr, "abxy"},
+      {Kind::TelnetSocket, "delete", "abcdxy"},
+      {Kind::TelnetSocket, "backspace", "abxy"},
+      {Kind::TelnetSocket, "BackSpace", "abxy"},
+      {Kind::Stdio, nullptr, "abxy"},
+      {Kind::Stdio, "Delete", "abcdxy"},
+      {Kind::Pty, nullptr, "abcdxy"},
+      {Kind::Pty, "backspace", "abxy"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.callerDel ? c.callerDel : "unset");
+    SCOPED_TRACE(std::string(c.kind == Kind::Pty     ? "pty"
+                             : c.kind == Kind::Stdio ? "stdio"
+                                                     : "telnet") +
+                 " " + (c.callerDel ? c.callerDel : "unset"));
     std::filesystem::remove(site.Board() / "RA.LOG");
-    CallerLine caller(CallerLine::Kind::TelnetSocket);
-    std::map<std::string, std::string> settings{{"NIMB_COM1", caller.DoorSetting()}};
+    std::map<std::string, std::string> settings;
     if (c.callerDel) settings["NIMB_CALLER_DEL"] = c.callerDel;
-    ChildProcess door({ZOMBREL_BINARY}, Options(settings));
-    EXPECT_EQ(ReasonFrom(caller, door, "abcd\x7F\x7Fxy\r"), c.reason);
+    std::unique_ptr<CallerLine> caller;
+    std::unique_ptr<ChildProcess> door;
+    if (c.kind == Kind::Stdio) {
+      int toDoor[2];
+      int fromDoor[2];
+      ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
+      ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
+      settings["NIMB_COM1"] = "stdio";
+      ProcessOptions options = Options(settings);
+      options.standardInput = toDoor[0];
+      options.standardOutput = fromDoor[1];
+      door = std::make_unique<ChildProcess>(std::vector<std::string>{ZOMBREL_BINARY}, options);
+      close(toDoor[0]);
+      close(fromDoor[1]);
+      caller = std::make_unique<CallerLine>(fromDoor[0], toDoor[1]);
+    } else {
+      caller = std::make_unique<CallerLine>(c.kind);
+      settings["NIMB_COM1"] = caller->DoorSetting();
+      door = std::make_unique<ChildProcess>(std::vector<std::string>{ZOMBREL_BINARY},
+                                            Options(settings));
+    }
+    EXPECT_EQ(ReasonFrom(*caller, *door, "abcd\x7F\x7Fxy\r"), c.reason);
   }
 }
 
@@ -126,8 +156,8 @@ TEST_F(SettingsEndToEnd, UnknownValuesAreNamedOnStderr) {
             "NIMB_SPEAKER=beeper: unknown value (known: alsa, alsa:DEVICE, console, bell, "
             "wav:PATH, off, auto); the door goes on as with auto (the first that works of alsa, "
             "console and bell).\n"
-            "NIMB_CALLER_DEL=bs: unknown value (known: delete, backspace); the caller's DEL stays "
-            "Delete.\n"
+            "NIMB_CALLER_DEL=bs: unknown value (known: delete, backspace); the caller's line "
+            "decides what DEL is (Backspace on a socket or stdio, Delete on a device).\n"
             "Unable to initialize fossil driver!!\n"
             "NIMB_COM1=fd:abc: not a descriptor number; fd:N takes the number of the socket the "
             "board leaves open, as in fd:3\n"

@@ -42,6 +42,18 @@ std::string Door32Text(int commType, int handle, int emulation = 1) {
          std::to_string(emulation) + "\r\n1\r\n";
 }
 
+// DOOR.SYS of the same caller on COM1 of a board that names no line for it.
+std::string JaneCallersDoorSys() {
+  return DoorSysText({{1, "COM1:"},
+                      {2, "38400"},
+                      {4, "1"},
+                      {10, "Jane Caller"},
+                      {15, "50"},
+                      {19, "42"},
+                      {20, "GR"},
+                      {36, "JC"}});
+}
+
 // A socket pair whose one end the door inherits under its own number, as a board hands down
 // the caller's connection; the other end is the caller's.
 class HandedDownSocket {
@@ -259,14 +271,7 @@ TEST_F(TodaysLines, NoLocalScreenOnTheCallersOwnTerminal) {
 
 TEST_F(TodaysLines, ACallerOnATcpPortOfTheBoardPagesToTheSignOff) {
   UseThePageFixture();
-  WriteDropFile("DOOR.SYS", DoorSysText({{1, "COM1:"},
-                                         {2, "38400"},
-                                         {4, "1"},
-                                         {10, "Jane Caller"},
-                                         {15, "50"},
-                                         {19, "42"},
-                                         {20, "GR"},
-                                         {36, "JC"}}));
+  WriteDropFile("DOOR.SYS", JaneCallersDoorSys());
   BoardPort board;
   ASSERT_TRUE(board.Listening());
   auto door = site.StartDoorNamingItsLine({}, {"--line", board.Setting()});
@@ -394,6 +399,74 @@ TEST_F(TodaysLines, ARemoteAccessBoardWithADoor32BesideItIsAsBefore) {
   const auto record = FromBytes<ExitInfoRecord>(site.BoardFile("EXITINFO.BBS"));
   EXPECT_EQ(record.UserName.view(), "Remote Caller");
   EXPECT_NE(site.BoardFile("EXITINFO.BBS"), exitInfo) << "the caller's record was not written back";
+}
+
+// Boards pass the drop file's path as an argument ("%f", "{dropFilePath}"), and many doors take
+// it as -D PATH: either way the door, started away from the node's directory, pages as with
+// --dropfile, and the system log notes the other arguments but not the drop file.
+TEST_F(TodaysLines, TheDropFileNamedByAnArgumentPagesAsWithDropfile) {
+  UseThePageFixture();
+  const fs::path elsewhere = site.Board().parent_path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const std::string door32Path = (site.Board() / "DOOR32.SYS").string();
+  const std::string doorSysPath = (site.Board() / "DOOR.SYS").string();
+  const struct {
+    const char* what;
+    bool door32;  // DOOR32.SYS with a telnet socket, else DOOR.SYS on stdio
+    std::vector<std::string> arguments;
+    const char* ignored;  // as the system log notes them; "" for no such line
+  } cases[] = {
+      {"--dropfile DOOR32.SYS", true, {"--dropfile", door32Path}, ""},
+      {"DOOR32.SYS as the argument", true, {door32Path}, ""},
+      {"DOOR32.SYS among the arguments", true, {"2", door32Path, "Jane"}, "2 Jane"},
+      {"-D DOOR.SYS", false, {"-D", doorSysPath, "--line", "stdio"}, ""},
+      {"-DDOOR.SYS", false, {"-D" + doorSysPath, "--line", "stdio"}, ""},
+      {"DOOR.SYS beside -N and -H",
+       false,
+       {"-N", "1", doorSysPath, "-H", "JC", "--line", "stdio"},
+       "-N 1 -H JC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(site.Board() / "DOOR32.SYS");
+    fs::remove(site.Board() / "DOOR.SYS");
+    fs::remove(site.Door() / "NIMB.LOG");
+    ProcessOptions options;
+    options.directory = elsewhere.string();
+    std::unique_ptr<CallerLine> caller;
+    std::unique_ptr<ChildProcess> door;
+    if (c.door32) {
+      caller = std::make_unique<CallerLine>(CallerLine::Kind::TelnetSocket);
+      WriteDropFile("DOOR32.SYS", Door32Text(2, caller->DoorEnd()));
+      door = site.StartDoorNamingItsLine(options, c.arguments);
+    } else {
+      int toDoor[2] = {-1, -1};
+      int fromDoor[2] = {-1, -1};
+      ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
+      ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
+      WriteDropFile("DOOR.SYS", JaneCallersDoorSys());
+      options.standardInput = toDoor[0];
+      options.standardOutput = fromDoor[1];
+      door = site.StartDoorNamingItsLine(options, c.arguments);
+      close(toDoor[0]);
+      close(fromDoor[1]);
+      caller = std::make_unique<CallerLine>(fromDoor[0], toDoor[1]);
+    }
+    ASSERT_NO_FATAL_FAILURE(PageToTheSignOff(*caller, *door));
+    const std::string systemLog = site.DoorFile("NIMB.LOG");
+    EXPECT_NE(systemLog.find("Caller from " + (c.door32 ? door32Path : doorSysPath) + "\r\n"),
+              std::string::npos)
+        << systemLog;
+    const std::size_t noted = systemLog.find("Command line arguments ignored: ");
+    if (*c.ignored) {
+      EXPECT_NE(
+          systemLog.find(std::string("Command line arguments ignored: ") + c.ignored + "\r\n"),
+          std::string::npos)
+          << systemLog;
+    } else {
+      EXPECT_EQ(noted, std::string::npos) << systemLog;
+    }
+  }
 }
 
 TEST_F(TodaysLines, TheCommandLineNamesOnlyWhatItKnows) {

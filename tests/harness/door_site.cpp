@@ -102,8 +102,10 @@ std::unique_ptr<ChildProcess> DoorSite::StartDoor(const std::string& line, Proce
 
 std::unique_ptr<ChildProcess> DoorSite::StartDoorNamingItsLine(
     ProcessOptions options, const std::vector<std::string>& arguments) {
-  fs::create_directories(board_);
-  options.directory = board_.string();
+  if (options.directory.empty()) {
+    fs::create_directories(board_);
+    options.directory = board_.string();
+  }
   for (const auto& [name, value] : DoorEnvironment()) options.env[name] = value;
   options.env.emplace("NIMB_CONSOLE", "none");
   std::vector<std::string> argv{ZOMBREL_BINARY};

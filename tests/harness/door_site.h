@@ -96,7 +96,8 @@ class DoorSite {
   std::unique_ptr<ChildProcess> StartDoor(const CallerLine& caller, ProcessOptions options = {},
                                           const std::vector<std::string>& arguments = {});
   // The door with no terminal of the sysop's and no NIMB_COM<n>, as a board of today's starts
-  // it: the line is named in its drop file or by `arguments` (--line).
+  // it: the line is named in its drop file or by `arguments` (--line); in the board's directory
+  // unless `options` names another.
   std::unique_ptr<ChildProcess> StartDoorNamingItsLine(
       ProcessOptions options = {}, const std::vector<std::string>& arguments = {});
   // The door at the sysop's terminal, a tmux pane; `env` is added (NIMB_COM1 for a caller).

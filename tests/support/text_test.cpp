@@ -333,5 +333,30 @@ TEST(UpperCase, RaisesEveryByteOfTheText) {
   }
 }
 
+TEST(TypingDistance, CountsInsertionsDeletionsReplacementsAndSwaps) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  } cases[] = {
+      {"", "", 0},
+      {"monday", "monday", 0},
+      {"monady", "monday", 1},
+      {"fromat", "format", 1},
+      {"pth", "path", 1},
+      {"paths", "path", 1},
+      {"titel", "title", 1},
+      {"", "log", 3},
+      {"log", "", 3},
+      {"kitten", "sitting", 3},
+      {"ab", "ba", 1},
+      {"abc", "ca", 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TypingDistance(c.a, c.b), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(TypingDistance(c.b, c.a), c.distance) << c.b << " / " << c.a;
+  }
+}
+
 }  // namespace
 }  // namespace nimb

@@ -124,14 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 // A caller whose client sends DEL (0x7F) for Backspace corrects the end of the field once
-// NIMB_CALLER_DEL says so; by default DEL is the Delete key, which does nothing at the end.
+// NIMB_CALLER_DEL says so, or without the setting on a client's connection (a socket, the
+// standard streams); on a device DEL is by default the Delete key, which does nothing at the end.
 TEST_F(LineEditorTest, TheCallersDelIsWhatNimbCallerDelSays) {
   const struct {
     const char* setting;  // nullptr: unset
     const char* keys;
     const char* text;
+    bool clientConnection = false;
   } cases[] = {
       {nullptr, "abcd\x7F\x7Fxy\r", "abcdxy"},
+      {nullptr, "abcd\x7F\x7Fxy\r", "abxy", true},
+      {"delete", "abcd\x7F\x7Fxy\r", "abcdxy", true},
       {"delete", "abcd\x7F\x7Fxy\r", "abcdxy"},
       {"delete", "abcd\x1B[D\x1B[D\x7Fx\r", "abxd"},
       {"backspace", "abcd\x7F\x7Fxy\r", "abxy"},
@@ -142,7 +146,9 @@ TEST_F(LineEditorTest, TheCallersDelIsWhatNimbCallerDelSays) {
       {"backspace", "abcd\b\x1B[D\x07x\r", "abx"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " " + c.keys);
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " " + c.keys +
+                 (c.clientConnection ? " on a client's connection" : ""));
+    sim.line.clientConnection = c.clientConnection;
     if (c.setting) {
       sim.os.SetEnv("NIMB_CALLER_DEL", c.setting);
     } else {

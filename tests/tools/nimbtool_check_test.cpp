@@ -25,8 +25,9 @@ struct ToolRun {
 
 // Runs a shell command line in `dir`, stdout and stderr together.
 ToolRun RunIn(const fs::path& dir, const std::string& command) {
-  const std::string line =
-      "cd '" + dir.string() + "' && env -u RA -u NIMB_DROPFILE " + command + " 2>&1";
+  const std::string line = "cd '" + dir.string() +
+                           "' && env -u RA -u NIMB_DROPFILE -u NIMB_COM1 -u NIMB_CHARSET " +
+                           command + " 2>&1";
   ToolRun run;
   FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return run;
@@ -56,7 +57,10 @@ struct CheckCase {
   const char* name;
   // Spoils the good site in the scratch directory (board/ and door/).
   std::function<void(const fs::path&)> spoil;
-  const char* problem;  // a text the one problem line holds
+  const char* problem;  // a text the first problem line holds
+  // What the door says in a second line, which is a problem line of its own: its message and
+  // then the plain line.
+  const char* secondLine = nullptr;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
@@ -91,13 +95,19 @@ class NimbtoolCheck : public ::testing::TestWithParam<CheckCase> {
   TempDir site_;
 };
 
-TEST_P(NimbtoolCheck, NamesTheMistakeInOneLine) {
-  GetParam().spoil(site_.Path());
+TEST_P(NimbtoolCheck, NamesTheMistakeInLinesOfItsOwn) {
+  const CheckCase& c = GetParam();
+  c.spoil(site_.Path());
   const ToolRun run = Check();
   EXPECT_EQ(run.code, 1) << run.output;
   const std::string problems = ProblemLines(run.output);
-  EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << run.output;
-  EXPECT_NE(problems.find(GetParam().problem), std::string::npos) << run.output;
+  EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), c.secondLine ? 2 : 1) << run.output;
+  const std::string first = problems.substr(0, problems.find('\n'));
+  EXPECT_NE(first.find(c.problem), std::string::npos) << run.output;
+  if (c.secondLine) {
+    EXPECT_NE(problems.substr(first.size()).find(c.secondLine), std::string::npos) << run.output;
+  }
+  EXPECT_NE(run.output.find("\n1 problem(s) found\n"), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,11 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::remove_all(root / "board");
                     fs::create_directories(root / "board");
                   },
-                  "No BBS system detected"},
+                  "No BBS system detected", "The door looks for CONFIG.RA"},
         CheckCase{
             "OldConfigRa",
             [](const fs::path& root) { MakeBoardFrom(root, R"({"config": {"Version": 272}})"); },
-            "RemoteAccess 1.10"},
+            "Incompatible Remote Access version", "CONFIG.RA says RemoteAccess 1.10"},
         CheckCase{"UnmappedDrive",
                   [](const fs::path& root) {
                     MakeBoardFrom(root, R"({"config": {"SystemPath": "D:\\RA\\",
@@ -142,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "DOOR32.SYS line 2"},
         CheckCase{"Door32BadCommType",
                   [](const fs::path& root) { MakeDropBoard(root, Door32("7", "3")); },
-                  "DOOR32.SYS line 1"}),
+                  "DOOR32.SYS line 1"},
+        CheckCase{"MisspeltNimbTomlKey",
+                  [](const fs::path& root) {
+                    MakeDropBoard(root, Door32("2", "5"));
+                    WriteFile(root / "door/nimb.toml", "[log]\nfromat = \"short\"\n");
+                  },
+                  "log.fromat is not a key of the door's settings; did you mean log.format?"}),
     [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
 
 TEST(NimbtoolCheckGood, DescribesAGoodBoard) {
@@ -175,6 +191,125 @@ TEST(NimbtoolCheckGood, DescribesADropFileBoardAndItsLine) {
       << run.output;
   EXPECT_NE(run.output.find("caller: Jane Caller, node 1"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("line: descriptor 5 from DOOR32.SYS"), std::string::npos) << run.output;
+}
+
+// The line the door would take, as zombrel takes it: --line first, else the handle of
+// DOOR32.SYS, else NIMB_COM<n> for the drop file's port. A board of today's kind that leaves the
+// door the /dev/ttyS<n> default is a mistake: it runs its doors on stdio or a socket.
+TEST(NimbtoolCheckLine, SaysTheLineTheDoorWouldTake) {
+  const struct {
+    const char* name;
+    // "doorsys": DOOR.SYS of a caller on COM1; "local": of a caller at the board's keyboard;
+    // "door32": DOOR32.SYS of a socket's handle 5
+    const char* board;
+    const char* settings;
+    const char* options;
+    const char* fact;     // "" when a problem stands in its place
+    const char* problem;  // "" for none
+  } cases[] = {
+      {"DoorSysLeftToTheDefault", "doorsys", "", "",
+       "line: the device /dev/ttyS0 (NIMB_COM1 is not set, so COM1 is /dev/ttyS0)",
+       "DOOR.SYS names COM1 and neither --line nor NIMB_COM1 says where the caller is, so the "
+       "door would open /dev/ttyS0: a board that runs doors on the standard streams passes "
+       "--line stdio"},
+      {"DoorSysOnStdio", "doorsys", "", "--line stdio",
+       "line: the door's standard input and output (--line stdio)", ""},
+      {"DoorSysNamedByTheEnvironment", "doorsys", "NIMB_COM1=STDIO", "",
+       "line: the door's standard input and output (NIMB_COM1=STDIO)", ""},
+      {"DoorSysOnABoardsPort", "doorsys", "", "--line tcp:127.0.0.1:2300",
+       "line: a connection to the board's port 127.0.0.1:2300 (telnet) (--line "
+       "tcp:127.0.0.1:2300)",
+       ""},
+      {"AMalformedLine", "doorsys", "", "--line fd:abc", "",
+       "--line fd:abc: not a descriptor number"},
+      {"ADeviceThatIsNotThere", "doorsys", "", "--line /nonexistent/ttyX", "",
+       "--line /nonexistent/ttyX: no such device"},
+      {"AFileThatIsNoDevice", "doorsys", "NIMB_COM1=/etc/hostname", "", "",
+       "NIMB_COM1=/etc/hostname: not a terminal or serial device"},
+      // A local caller has no line, whatever --line says.
+      {"LocalCallerWithLineOption", "local", "", "--line stdio",
+       "line: a local caller, at the sysop's keyboard", ""},
+      {"Door32Handle", "door32", "", "", "line: descriptor 5 from DOOR32.SYS", ""},
+      {"Door32HandleWithLineOption", "door32", "", "--line fd:7:raw",
+       "line: descriptor 7, a socket the board must leave open (the bytes as they are) (--line "
+       "fd:7:raw)",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir site;
+    ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+    if (std::string(c.board) == "door32") {
+      MakeDropBoard(site.Path(), Door32("2", "5"));
+    } else {
+      WriteFile(site.Path() / "caller.json",
+                std::string(c.board) == "local"
+                    ? R"({"caller": {"connection": "local"}})"
+                    : R"({"caller": {"connection": "serial", "port": 1}})");
+      ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board --doorsys --from caller.json").code,
+                0);
+    }
+    const ToolRun run = RunIn(site.Path(), std::string("NIMB_SPEAKER=off ") + c.settings + " " +
+                                               kNimbtool + " check board door " + c.options);
+    const std::string problems = ProblemLines(run.output);
+    if (*c.fact) {
+      EXPECT_NE(run.output.find(c.fact), std::string::npos) << run.output;
+    }
+    if (*c.problem) {
+      EXPECT_EQ(run.code, 1) << run.output;
+      EXPECT_NE(problems.find(c.problem), std::string::npos) << run.output;
+      EXPECT_EQ(std::count(problems.begin(), problems.end(), '\n'), 1) << run.output;
+    } else {
+      EXPECT_EQ(run.code, 0) << run.output;
+      EXPECT_EQ(problems, "") << run.output;
+    }
+  }
+}
+
+// --dropfile and --charset as zombrel takes them, and NIMB_CHARSET of the environment.
+TEST(NimbtoolCheckLine, TakesTheDropFileAndTheCharacterSetAsTheDoorDoes) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  MakeDropBoard(site.Path(), Door32("2", "5"));
+  fs::create_directories(site.Path() / "elsewhere");
+  const std::string dropFile = fs::canonical(site.Path() / "board/DOOR32.SYS").string();
+  const struct {
+    const char* settings;
+    std::string options;
+    int code;
+    const char* said;
+  } cases[] = {
+      {"", "--dropfile " + dropFile, 0, "drop file "},
+      {"", "--dropfile " + dropFile + " --charset utf-8", 0, "charset: utf-8 (--charset)"},
+      {"", "-D " + dropFile, 0, "drop file "},
+      {"NIMB_CHARSET=UTF-8", "--dropfile " + dropFile, 0, "charset: UTF-8 (NIMB_CHARSET)"},
+      {"", "--dropfile " + dropFile, 0, "charset: cp437 (NIMB_CHARSET is not set)"},
+      {"NIMB_CHARSET=latin1", "--dropfile " + dropFile, 1,
+       "PROBLEM: NIMB_CHARSET=latin1: unknown character set (cp437 or utf-8); the door would "
+       "take cp437"},
+      {"", "--dropfile " + dropFile + " --charset latin1", 2,
+       "--charset: unknown character set (cp437 or utf-8)"},
+      {"", "", 1, "No BBS system detected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + " " + c.options);
+    const ToolRun run = RunIn(site.Path(), std::string("NIMB_SPEAKER=off ") + c.settings + " " +
+                                               kNimbtool + " check elsewhere door " + c.options);
+    EXPECT_EQ(run.code, c.code) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  }
+  const ToolRun run =
+      RunIn(site.Path(), kNimbtool + " check elsewhere door --dropfile " + dropFile);
+  EXPECT_NE(run.output.find("board: a board of today's kind, drop file " + dropFile),
+            std::string::npos)
+      << run.output;
+}
+
+TEST(NimbtoolVersion, SaysTheVersionLikeTheDoor) {
+  TempDir site;
+  const ToolRun run = RunIn(site.Path(), kNimbtool + " --version");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output, "nimbtool " ZOMBREL_VERSION " (nimb " NIMB_VERSION ")\n");
 }
 
 }  // namespace

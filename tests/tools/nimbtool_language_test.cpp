@@ -148,7 +148,7 @@ TEST(MkboardLanguageFileTest, HelpNamesEveryFileWrittenAndTheDefaultListing) {
   const ToolRun help = Nimbtool({"mkboard", "--help"});
   EXPECT_EQ(help.code, 0);
   for (const char* file : {"CONFIG.RA", "MODEM.RA", "EXITINFO.BBS", "DORINFO1.DEF", "USERON.BBS",
-                           "LIMITS.RA", "LANGUAGE.RA", "ENGLISH.RAL"}) {
+                           "LIMITS.RA", "LANGUAGE.RA", "ENGLISH.RAL", "PAGESTAT.RA"}) {
     EXPECT_TRUE(Contains(help.out, file)) << file;
   }
   EXPECT_TRUE(Contains(help.out, DefaultLanguageListing().string())) << help.out;

@@ -129,10 +129,26 @@ TEST(MkboardValuesTest, StringShorterThanTheDefaultLeavesNoOldCharacters) {
 }
 
 TEST(MkboardValuesTest, NullLeavesAFileOut) {
-  const auto files = BuildBoard("/tmp/board", {{"modem", nullptr}, {"dorinfo", nullptr}});
+  const auto files =
+      BuildBoard("/tmp/board", {{"modem", nullptr}, {"dorinfo", nullptr}, {"pagestat", nullptr}});
   for (const BoardFile& file : files) {
-    const bool omitted = file.name == "MODEM.RA" || file.name == "DORINFO1.DEF";
+    const bool omitted =
+        file.name == "MODEM.RA" || file.name == "DORINFO1.DEF" || file.name == "PAGESTAT.RA";
     EXPECT_EQ(file.bytes.has_value(), !omitted) << file.name;
+  }
+}
+
+// No paging hours take in every minute (00:00-23:59 leaves out its ends), so the default board
+// lets the sysop be paged at any hour through PAGESTAT.RA; a description may say otherwise.
+TEST(MkboardValuesTest, PageStatusIsAnyHourUnlessTheDescriptionSaysOtherwise) {
+  const struct {
+    const char* description;
+    std::string pageStatus;
+  } cases[] = {{"{}", "3\r\n"}, {R"({"pagestat": 1})", "1\r\n"}, {R"({"pagestat": 2})", "2\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const auto file = FileOf(BuildBoard("/tmp/board", Json::parse(c.description)), "PAGESTAT.RA");
+    EXPECT_EQ(std::string(file.begin(), file.end()), c.pageStatus);
   }
 }
 
@@ -142,6 +158,8 @@ TEST(MkboardErrorsTest, BadDescriptionsAreRefusedNamingThePlace) {
     const char* message;
   } cases[] = {
       {R"({"confg": {}})", "confg: unknown file"},
+      {R"({"pagestat": 4})", "pagestat: expected 1 (the paging hours decide), 2 (off), 3"},
+      {R"({"pagestat": "3"})", "pagestat: expected 1"},
       {R"({"config": {"Nope": 1}})", "config.Nope: unknown field of CONFIG.RA"},
       {R"({"exitinfo": {"Reserved42": 1}})", "exitinfo.Reserved42: reserved bytes"},
       {R"({"exitinfo": {"UserName": "123456789012345678901234567890123456"}})",

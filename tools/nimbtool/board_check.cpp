@@ -15,9 +15,11 @@
 #include "board/sysop_notes.h"
 #include "pager/page_animation.h"
 #include "pager/pager_config.h"
+#include "platform/caller_charset.h"
 #include "platform/posix/alsa_speaker.h"
 #include "platform/posix/bell_speaker.h"
 #include "platform/posix/console_speaker.h"
+#include "platform/posix/named_line.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_os.h"
 #include "platform/posix/speaker_choice.h"
@@ -96,23 +98,27 @@ struct Site {
   nimb::CallerRecord caller{os, clock, board, out, notes};
   std::string unmappedDrives;  // the letters already reported
 
-  // What the door showed and explained since the last call, in one line.
-  std::string Said() {
-    std::string line;
-    for (const auto* lines : {&out.shown, &os.said}) {
-      for (const std::string& text : *lines) line += (line.empty() ? "" : " ") + text;
-    }
+  // What the door showed and explained since the last call, a line each.
+  std::vector<std::string> Said() {
+    std::vector<std::string> said = std::move(out.shown);
+    said.insert(said.end(), os.said.begin(), os.said.end());
     out.shown.clear();
     os.said.clear();
-    return line;
+    return said;
+  }
+  // The same with the run-time failure that ended the door.
+  std::vector<std::string> SaidWith(const nimb::RuntimeFailure& failure) {
+    std::vector<std::string> said = Said();
+    said.push_back(FailureText(failure));
+    return said;
+  }
+
+  // "runtime error N: what failed", as the door's diagnostics name it.
+  static std::string FailureText(const nimb::RuntimeFailure& failure) {
+    return "runtime error " + std::to_string(failure.number()) +
+           (failure.cause().empty() ? "" : ": " + failure.cause());
   }
 };
-
-// "runtime error N: what failed", as the door's diagnostics name it.
-std::string FailureText(const nimb::RuntimeFailure& failure) {
-  return "runtime error " + std::to_string(failure.number()) +
-         (failure.cause().empty() ? "" : ": " + failure.cause());
-}
 
 std::string Version(unsigned number) {
   char text[16];
@@ -154,7 +160,7 @@ bool CheckBoardFiles(Site& site, CheckReport& report) {
     report.Problem(site.Said());
     return false;
   } catch (const nimb::RuntimeFailure& failure) {
-    report.Problem(site.Said() + " " + FailureText(failure));
+    report.Problem(site.SaidWith(failure));
     return false;
   }
   if (board.BbsDetectState == nimb::kBoardRemoteAccess) {
@@ -166,8 +172,7 @@ bool CheckBoardFiles(Site& site, CheckReport& report) {
     report.Fact("board: a board of today's kind, drop file " +
                 site.os.HostPath(board.DropFilePath.view()) + ", settings from nimb.toml");
   }
-  const std::string notes = site.Said();
-  if (!notes.empty()) report.Fact("the door says: " + notes);
+  for (const std::string& note : site.Said()) report.Fact("the door says: " + note);
   return true;
 }
 
@@ -195,31 +200,104 @@ void CheckCallerRecord(Site& site, CheckReport& report) {
   } catch (const nimb::DoorExit&) {
     report.Problem(site.Said());
   } catch (const nimb::RuntimeFailure& failure) {
-    report.Problem(site.Said() + " " + FailureText(failure));
+    report.Problem(site.SaidWith(failure));
   }
 }
 
-void CheckLine(Site& site, CheckReport& report) {
+// A device the door would open by its path: there, a terminal or serial device, and open to
+// this user for reading and writing.
+void CheckDevice(const std::string& origin, const std::string& path, CheckReport& report) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    report.Problem(origin + ": no such device: name the caller's serial or pty device");
+  } else if (!S_ISCHR(info.st_mode)) {
+    report.Problem(origin + ": not a terminal or serial device");
+  } else if (access(path.c_str(), R_OK | W_OK) != 0) {
+    report.Problem(origin + ": permission denied: give the door's user access (the dialout group)");
+  }
+}
+
+// The line as a setting names it, in plain words.
+std::string LineWords(const nimb::LineSetting& setting) {
+  const bool telnet = setting.kind == nimb::LineKind::kTelnet;
+  switch (setting.kind) {
+    case nimb::LineKind::kDevice:
+      return "the device " + setting.path;
+    case nimb::LineKind::kTelnet:
+    case nimb::LineKind::kRawSocket:
+      if (setting.board) {
+        return "a connection to the board's port " + setting.board->Text() +
+               (telnet ? " (telnet)" : " (the bytes as they are)");
+      }
+      return "descriptor " + std::to_string(setting.fd) + ", a socket the board must leave open" +
+             (telnet ? " (telnet)" : " (the bytes as they are)");
+    case nimb::LineKind::kStdio:
+      return "the door's standard input and output";
+    case nimb::LineKind::kNone:
+      break;
+  }
+  return "none";
+}
+
+// The caller's line as the door will take it: the command line's --line, else the handle of
+// DOOR32.SYS, else NIMB_COM<n> for the drop file's COM port. A board of today's kind that names
+// no line the door can use (DOOR.SYS's COM1: with no setting) would fall back to /dev/ttyS<n-1>.
+void CheckLine(Site& site, const CheckCommandLine& commandLine, CheckReport& report) {
   const auto& drop = site.board.Drop;
-  if (drop && drop->kind == nimb::DropFileKind::Door32 &&
-      drop->connection != nimb::CallerConnection::Local) {
+  const bool door32 = drop && drop->kind == nimb::DropFileKind::Door32;
+  if (door32 && drop->connection == nimb::CallerConnection::Local) {
+    report.Fact("line: a local caller (DOOR32.SYS comm type 0), at the sysop's keyboard");
+    return;
+  }
+  const int port = site.caller.ComPortNumber;
+  if (!door32 && (port == 0 || (!drop && site.caller.LocalCaller()))) {
+    report.Fact("line: a local caller, at the sysop's keyboard");
+    return;
+  }
+  if (commandLine.line.empty() && door32) {
     report.Fact("line: descriptor " + std::to_string(drop->handle) +
                 " from DOOR32.SYS, which the board must leave open for the door");
     return;
   }
-  const int port = site.caller.ComPortNumber;
-  if (port == 0 || (!drop && site.caller.LocalCaller())) {
-    report.Fact("line: a local caller, at the sysop's keyboard");
+  const auto env = [&site](std::string_view name) { return site.os.GetEnv(name); };
+  const nimb::PortLine line = commandLine.line.empty() ? nimb::LineForPort(port - 1, env)
+                                                       : nimb::LineFromOption(commandLine.line);
+  if (!line.setting) {
+    report.Problem(line.origin + ": " + line.problem);
     return;
   }
-  const std::string name = "NIMB_COM" + std::to_string(port);
-  const auto value = site.os.GetEnv(name);
-  const std::string line = value ? *value : "/dev/ttyS" + std::to_string(port - 1);
-  report.Fact("line: COM" + std::to_string(port) + " is " + line +
-              (value ? " (" + name + ")" : " (" + name + " is not set)"));
-  struct stat info {};
-  if (line.starts_with("/") && stat(line.c_str(), &info) != 0) {
-    report.Problem(name + "=" + line + ": no such device: name the caller's serial or pty device");
+  report.Fact("line: " + LineWords(*line.setting) + " (" + line.origin + ")");
+  const bool defaulted = commandLine.line.empty() && !env(nimb::LineVariable(port - 1));
+  if (drop && defaulted) {
+    report.Problem(std::string(nimb::DropFileName(drop->kind)) + " names COM" +
+                   std::to_string(port) + " and neither --line nor " +
+                   nimb::LineVariable(port - 1) +
+                   " says where the caller is, so the door would "
+                   "open " +
+                   line.setting->path +
+                   ": a board that runs doors on the standard "
+                   "streams passes --line stdio, a telnet board --line fd:N");
+    return;
+  }
+  if (line.setting->kind == nimb::LineKind::kDevice && !line.setting->path.empty()) {
+    CheckDevice(line.origin, line.setting->path, report);
+  }
+}
+
+// The caller's character set: --charset, else NIMB_CHARSET, else CP437.
+void CheckCharset(Site& site, const CheckCommandLine& commandLine, CheckReport& report) {
+  if (!commandLine.charset.empty()) {
+    report.Fact("charset: " + commandLine.charset + " (--charset)");
+    return;
+  }
+  const auto value = site.os.GetEnv("NIMB_CHARSET");
+  if (!value || value->empty()) {
+    report.Fact("charset: cp437 (NIMB_CHARSET is not set)");
+  } else if (nimb::ParseCallerCharset(*value)) {
+    report.Fact("charset: " + *value + " (NIMB_CHARSET)");
+  } else {
+    report.Problem("NIMB_CHARSET=" + *value +
+                   ": unknown character set (cp437 or utf-8); the door would take cp437");
   }
 }
 
@@ -284,7 +362,7 @@ void CheckPagerConfig(Site& site, CheckReport& report) {
                 std::to_string(config.ToneHz) + " Hz for " + std::to_string(config.FrameDelayMs) +
                 " ms per frame, the emergency page " + (emergency ? "offered" : "not offered"));
   } catch (const nimb::RuntimeFailure& failure) {
-    report.Problem(FailureText(failure));
+    report.Problem(Site::FailureText(failure));
   }
 }
 
@@ -312,8 +390,11 @@ void CheckSpeaker(Site& site, CheckReport& report) {
 void CheckPaging(Site& site, CheckReport& report) {
   nimb::StatusFiles status(site.os, site.clock, site.board, site.caller);
   const std::uint8_t pageStatus = status.PageStatus();
+  const int weekday = site.clock.Now().weekday;
+  const bool allDay = site.board.PagingAllDay[static_cast<std::size_t>(((weekday % 7) + 7) % 7)];
   const char* how = pageStatus == 3   ? "at any hour"
                     : pageStatus == 2 ? "paging is off"
+                    : allDay          ? "at any hour today: nimb.toml gives no paging hours for it"
                                       : "within the paging hours";
   report.Fact(std::string("paging: the sysop ") +
               (status.SysopAvailable() ? "can be paged now" : "cannot be paged now") + " (" + how +
@@ -322,7 +403,8 @@ void CheckPaging(Site& site, CheckReport& report) {
 
 }  // namespace
 
-CheckReport CheckBoard(const std::string& boardDir, const std::string& doorDir) {
+CheckReport CheckBoard(const std::string& boardDir, const std::string& doorDir,
+                       const CheckCommandLine& commandLine) {
   CheckReport report;
   std::error_code error;
   const std::filesystem::path door =
@@ -336,14 +418,17 @@ CheckReport CheckBoard(const std::string& boardDir, const std::string& doorDir) 
   auto site = std::make_unique<Site>();
   site->board.FindDirectories();
   site->board.Reset();
-  site->board.DropFileSetting = site->os.GetEnv("NIMB_DROPFILE").value_or("");
+  site->board.DropFileSetting = !commandLine.dropFile.empty()
+                                    ? commandLine.dropFile
+                                    : site->os.GetEnv("NIMB_DROPFILE").value_or("");
   if (CheckBoardFiles(*site, report)) {
     CheckLogDirectory(*site, "system log",
                       site->board.SystemLogPath.empty() ? site->board.Config.LogFileName.view()
                                                         : site->board.SystemLogPath.view(),
                       report);
     CheckCallerRecord(*site, report);
-    CheckLine(*site, report);
+    CheckLine(*site, commandLine, report);
+    CheckCharset(*site, commandLine, report);
     CheckPaging(*site, report);
   }
   CheckDoorFiles(*site, report);

@@ -14,6 +14,12 @@ namespace {
 
 constexpr const char* kDorinfoKey = "dorinfo";
 constexpr const char* kDorinfoName = "DORINFO1.DEF";
+// PAGESTAT.RA, the board's paging status: 1 the paging hours decide, 2 off, 3 at any hour. The
+// default is 3, as no paging hours take in every minute of a day (the door's comparison with
+// the start and the end is strict, so 00:00-23:59 leaves out 00:00 and 23:59).
+constexpr const char* kPageStatusKey = "pagestat";
+constexpr const char* kPageStatusName = "PAGESTAT.RA";
+constexpr int kPageAtAnyHour = 3;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -22,10 +28,10 @@ void CheckTopLevel(const Json& description) {
     throw DescriptionError("a board description is a JSON object, got " + description.dump());
   }
   for (const auto& [key, value] : description.items()) {
-    if (key != kDorinfoKey && !FindFormatByKey(key)) {
+    if (key != kDorinfoKey && key != kPageStatusKey && !FindFormatByKey(key)) {
       throw DescriptionError(key +
                              ": unknown file; a board description holds config, modem, exitinfo, "
-                             "dorinfo, useron, limits and languages");
+                             "dorinfo, useron, limits, languages and pagestat");
     }
   }
 }
@@ -102,6 +108,22 @@ const Json* Section(const Json& description, std::string_view key) {
   return description.contains(name) ? &description[name] : nullptr;
 }
 
+// The first line of PAGESTAT.RA: the description's 1, 2 or 3, else 3.
+Bytes PageStatusFile(const Json* given) {
+  int status = kPageAtAnyHour;
+  if (given) {
+    if (!given->is_number_integer() || given->get<int>() < 1 || given->get<int>() > 3) {
+      throw DescriptionError(std::string(kPageStatusKey) +
+                             ": expected 1 (the paging hours decide), 2 (off), 3 (at any hour) "
+                             "or null (no PAGESTAT.RA), got " +
+                             given->dump());
+    }
+    status = given->get<int>();
+  }
+  const std::string line = std::to_string(status) + "\r\n";
+  return Bytes(line.begin(), line.end());
+}
+
 nimb::ExitInfoRecord CallerOf(const std::vector<BoardFile>& files) {
   nimb::ExitInfoRecord caller;
   Bytes image(sizeof caller, 0);
@@ -147,6 +169,10 @@ std::vector<BoardFile> BuildBoard(const std::filesystem::path& dir, const Json& 
   BoardFile english{kLanguageFileName, std::nullopt};
   if (!languages || !languages->is_null()) english.bytes = languageFile();
   files.push_back(std::move(english));
+  const Json* pageStatus = Section(description, kPageStatusKey);
+  BoardFile pageStatusFile{kPageStatusName, std::nullopt};
+  if (!pageStatus || !pageStatus->is_null()) pageStatusFile.bytes = PageStatusFile(pageStatus);
+  files.push_back(std::move(pageStatusFile));
   return files;
 }
 

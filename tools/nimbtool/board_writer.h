@@ -1,6 +1,7 @@
 // mkboard: a whole board's files from a board description, every value left out taking its
 // default. A file whose description is null is left out of the board. Beside LANGUAGE.RA the
-// board gets ENGLISH.RAL, the file the default language list names and the door falls back to.
+// board gets ENGLISH.RAL, the file the default language list names and the door falls back to,
+// and PAGESTAT.RA lets the sysop be paged at any hour unless the description says otherwise.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "errors.h"
 #include "file_io.h"
 #include "language_file.h"
+#include "platform/caller_charset.h"
 #include "ral.h"
 #include "support/text.h"
 #include "templates.h"
@@ -29,11 +30,14 @@ constexpr const char* kMkboardHelp =
     "Writes into DIR: CONFIG.RA, MODEM.RA, EXITINFO.BBS, DORINFO1.DEF, USERON.BBS, LIMITS.RA, "
     "LANGUAGE.RA and ENGLISH.RAL, the language file that the default language list names and "
     "the door falls back to, with the door's texts compiled from --language LISTING (see ral "
-    "--help; the sample listing of the sources by default). Files of those names already in "
-    "DIR are replaced, whatever the letter case of their names.\n"
+    "--help; the sample listing of the sources by default), and PAGESTAT.RA holding 3: the "
+    "sysop may be paged at every minute of the day (the paging hours 00:00-23:59 of CONFIG.RA "
+    "leave out 00:00 and 23:59, as the door compares them strictly). Files of those names "
+    "already in DIR are replaced, whatever the letter case of their names.\n"
     "A description is a JSON object with the keys config, modem, exitinfo (objects of record "
-    "fields by name), useron, limits, languages (arrays of such objects) and dorinfo "
-    "({\"lines\": [...]} or {\"ComPort\": n}). A file given as null is left out. Values left out "
+    "fields by name), useron, limits, languages (arrays of such objects), dorinfo "
+    "({\"lines\": [...]} or {\"ComPort\": n}) and pagestat (1: the paging hours decide, 2: "
+    "paging off, 3: at any hour). A file given as null is left out. Values left out "
     "take defaults; given list entries start from zero bytes; \"languages\": null leaves out "
     "LANGUAGE.RA and ENGLISH.RAL. \"raw\": {\"OFFSET\": byte or "
     "[bytes]} sets bytes by decimal offset. Strings are UTF-8, stored as code page 437.\n"
@@ -71,19 +75,22 @@ constexpr const char* kAttachHelp =
 constexpr const char* kCheckHelp =
     "Looks at a board as the door will find it when the board starts it in BOARD-DIR (a "
     "node's directory), with the door directory DOOR-DIR (default: NIMB_DOORDIR, else the "
-    "program's own) and the settings of this environment (RA, NIMB_DRIVE_<X>, NIMB_COM<n>, "
-    "NIMB_DROPFILE, NIMB_SPEAKER). One line each: the board and its drop file, the CONFIG.RA "
-    "version, where EXITINFO.BBS is taken from, the log paths, the caller's line, the pager's "
-    "files, the speaker, and whether the sysop can be paged now. Each mistake is a line of its "
-    "own that starts with PROBLEM; the exit code is 1 when there is one.";
+    "program's own), the settings of this environment (RA, NIMB_DRIVE_<X>, NIMB_COM<n>, "
+    "NIMB_DROPFILE, NIMB_CHARSET, NIMB_SPEAKER) and the options the board's menu line gives "
+    "zombrel (--dropfile, --line, --charset). One line each: the board and its drop file, the "
+    "CONFIG.RA version, where EXITINFO.BBS is taken from, the log paths, the caller's line and "
+    "character set, the pager's files, the speaker, and whether the sysop can be paged now. "
+    "Each mistake is said in lines that start with PROBLEM; the exit code is 1 when there is "
+    "one.";
 
 struct CheckArgs {
   std::string boardDir;
   std::string doorDir;
+  CheckCommandLine commandLine;
 };
 
 int RunCheck(const CheckArgs& args, std::ostream& out) {
-  const CheckReport report = CheckBoard(args.boardDir, args.doorDir);
+  const CheckReport report = CheckBoard(args.boardDir, args.doorDir, args.commandLine);
   for (const std::string& line : report.lines) out << line << "\n";
   out << (report.problems == 0 ? "no problems found"
                                : std::to_string(report.problems) + " problem(s) found")
@@ -258,23 +265,42 @@ std::vector<std::string> TypeNames() {
   return names;
 }
 
-}  // namespace
+// nimbtool's commands as CLI11 parses them, with what each takes.
+struct CommandLine {
+  explicit CommandLine(const std::string& templateDir);
 
-int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                std::ostream& err) {
-  CLI::App app("nimbtool: makes and shows the binary files of a RemoteAccess 2.x board",
-               "nimbtool");
-  app.require_subcommand(1);
-
+  CLI::App app{"nimbtool: makes and shows the binary files of a RemoteAccess 2.x board",
+               "nimbtool"};
   MkboardArgs mkboard;
-  CLI::App* mkboardCommand = app.add_subcommand("mkboard", "write a test or demo board");
+  std::string newdoorDir;
+  DumpArgs dump;
+  RalArgs ral;
+  std::string attachPath;
+  CheckArgs check;
+  CLI::App* mkboardCommand = nullptr;
+  CLI::App* newdoorCommand = nullptr;
+  CLI::App* dumpCommand = nullptr;
+  CLI::App* ralBuildCommand = nullptr;
+  CLI::App* ralDumpCommand = nullptr;
+  CLI::App* attachCommand = nullptr;
+  CLI::App* checkCommand = nullptr;
+};
+
+// The commands, their arguments and options, and what each says of itself; `templateDir` is how
+// the help names the templates' directory.
+CommandLine::CommandLine(const std::string& templateDir) {
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "nimbtool " ZOMBREL_VERSION " (nimb " NIMB_VERSION ")",
+                       "show the version and exit");
+
+  mkboardCommand = app.add_subcommand("mkboard", "write a test or demo board");
   mkboardCommand->footer(kMkboardHelp);
   mkboardCommand->add_option("DIR", mkboard.dir, "board directory, made when missing")->required();
-  mkboardCommand->add_option("--from", mkboard.from, "board description (JSON file, - for stdin)");
+  mkboardCommand->add_option("--from", mkboard.from, "board description (JSON file, - for stdin)")
+      ->type_name("FILE");
   mkboardCommand
       ->add_option("--language", mkboard.language,
-                   "listing of the texts of ENGLISH.RAL (default: " +
-                       DefaultLanguageListing().string() + ")")
+                   "listing of the texts of ENGLISH.RAL (default: " + templateDir + "/ENGLISH.TXT)")
       ->type_name("LISTING");
   CLI::Option* door32 = mkboardCommand->add_flag(
       "--door32", mkboard.door32, "a board of today's kind: DOOR32.SYS alone (see below)");
@@ -285,61 +311,80 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
   door32->excludes(doorSys)->excludes(dorInfo);
   doorSys->excludes(dorInfo);
 
-  std::string newdoorDir;
-  CLI::App* newdoorCommand =
+  newdoorCommand =
       app.add_subcommand("newdoor", "make a door directory (NIMB_DOORDIR) from the templates");
   newdoorCommand->footer(
       "Writes into DIR: DIE_ZOMB.CFG, the ANSIS screens and frames, nimb.toml, an empty "
       "NOPAGE.DAT with NOPAGE.DAT.sample beside it, and an empty ZOMB.LOG, from " +
-      TemplateDir().string() +
+      templateDir +
       ". Each door (each board the program serves) gets a directory of its own; point the "
       "door to it with NIMB_DOORDIR=DIR. A directory that holds a DIE_ZOMB.CFG already is "
       "left as it is.");
   newdoorCommand->add_option("DIR", newdoorDir, "the door directory, made when missing")
       ->required();
 
-  DumpArgs dump;
-  CLI::App* dumpCommand = app.add_subcommand("dump", "show a board file field by field");
+  dumpCommand = app.add_subcommand("dump", "show a board file field by field");
   dumpCommand->footer(kDumpHelp);
   dumpCommand->add_option("FILE", dump.file, "the file")->required();
   dumpCommand->add_flag("--json", dump.json, "print as a board description");
   dumpCommand->add_option("--type", dump.type, "kind of file")
+      ->type_name("KIND")
       ->transform(CLI::IsMember(TypeNames(), CLI::ignore_case));
 
-  RalArgs ral;
   CLI::App* ralCommand = app.add_subcommand("ral", "build or show a language file (.RAL)");
   ralCommand->footer(kRalHelp);
   ralCommand->require_subcommand(1);
-  CLI::App* ralBuildCommand = ralCommand->add_subcommand("build", "write a .RAL from a listing");
+  ralBuildCommand = ralCommand->add_subcommand("build", "write a .RAL from a listing");
   ralBuildCommand->add_option("TEXTS", ral.texts, "the listing (- for stdin)")->required();
   ralBuildCommand->add_option("OUT", ral.out, "the .RAL file to write")->required();
-  CLI::App* ralDumpCommand = ralCommand->add_subcommand("dump", "print a .RAL as a listing");
+  ralDumpCommand = ralCommand->add_subcommand("dump", "print a .RAL as a listing");
   ralDumpCommand->add_option("FILE", ral.file, "the .RAL file")->required();
   ralDumpCommand->add_flag("--json", ral.json, "print as JSON");
 
-  std::string attachPath;
-  CLI::App* attachCommand =
+  attachCommand =
       app.add_subcommand("attach", "be the sysop at a door's console from this terminal");
   attachCommand->footer(kAttachHelp);
   attachCommand->add_option("PATH", attachPath, "the door's console socket, or their directory")
       ->required();
 
-  CheckArgs check;
-  CLI::App* checkCommand =
+  checkCommand =
       app.add_subcommand("check", "say what the door will find on a board and in its directory");
   checkCommand->footer(kCheckHelp);
   checkCommand->add_option("BOARD-DIR", check.boardDir, "the node's directory")->required();
   checkCommand->add_option("DOOR-DIR", check.doorDir, "the door directory");
+  checkCommand
+      ->add_option("-D,--dropfile", check.commandLine.dropFile,
+                   "the drop file, as zombrel --dropfile takes it (else NIMB_DROPFILE)")
+      ->type_name("PATH");
+  checkCommand
+      ->add_option("--line", check.commandLine.line,
+                   "the caller's line, as zombrel --line takes it")
+      ->type_name("LINE");
+  checkCommand
+      ->add_option("--charset", check.commandLine.charset,
+                   "cp437 or utf-8, as zombrel --charset takes it (else NIMB_CHARSET)")
+      ->type_name("SET")
+      ->check([](const std::string& value) {
+        return nimb::ParseCallerCharset(value) ? std::string()
+                                               : "unknown character set (cp437 or utf-8)";
+      });
+}
 
+}  // namespace
+
+int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+  CommandLine line(TemplateDir().string());
+  CLI::App& app = line.app;
   try {
     app.parse(argc, argv);
-    if (*checkCommand) return RunCheck(check, out);
-    if (*mkboardCommand) RunMkboard(mkboard, in);
-    if (*newdoorCommand) MakeDoorDir(newdoorDir);
-    if (*dumpCommand) RunDump(dump, out, err);
-    if (*ralBuildCommand) RunRalBuild(ral, in);
-    if (*ralDumpCommand) RunRalDump(ral, out, err);
-    if (*attachCommand) RunAttach(attachPath, out);
+    if (*line.checkCommand) return RunCheck(line.check, out);
+    if (*line.mkboardCommand) RunMkboard(line.mkboard, in);
+    if (*line.newdoorCommand) MakeDoorDir(line.newdoorDir);
+    if (*line.dumpCommand) RunDump(line.dump, out, err);
+    if (*line.ralBuildCommand) RunRalBuild(line.ral, in);
+    if (*line.ralDumpCommand) RunRalDump(line.ral, out, err);
+    if (*line.attachCommand) RunAttach(line.attachPath, out);
     return 0;
   } catch (const CLI::RequiredError& e) {
     if (app.remaining_size() == 0) return app.exit(e, out, err) == 0 ? 0 : 2;
@@ -355,6 +400,56 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
     err << "nimbtool: " << e.what() << "\n";
     return 1;
   }
+}
+
+namespace {
+
+// The arguments and options of a command; `withHelp` keeps -h, --help, which every command
+// takes.
+std::vector<OptionHelp> OptionsOf(const CLI::App& command, bool withHelp) {
+  std::vector<OptionHelp> options;
+  for (const bool positional : {true, false}) {
+    for (const CLI::Option* option : command.get_options()) {
+      if (option->get_positional() != positional) continue;
+      if (!withHelp && option == command.get_help_ptr()) continue;
+      OptionHelp help;
+      help.positional = positional;
+      help.required = option->get_required();
+      help.meaning = option->get_description();
+      if (positional) {
+        help.names.push_back(option->get_name(true));
+      } else {
+        for (const std::string& name : option->get_snames()) help.names.push_back("-" + name);
+        for (const std::string& name : option->get_lnames()) help.names.push_back("--" + name);
+        if (option->get_type_size() != 0) help.value = option->get_type_name();
+      }
+      options.push_back(std::move(help));
+    }
+  }
+  return options;
+}
+
+void DescribeCommands(CLI::App& parent, const std::string& prefix, ToolHelp& tool) {
+  for (CLI::App* command : parent.get_subcommands([](const CLI::App*) { return true; })) {
+    const std::string name = prefix + command->get_name();
+    // A command with commands of its own (ral) comes first with its text, then each of them,
+    // which CLI11 gives the same text: it is said once.
+    const bool ownText = command->get_footer() != parent.get_footer();
+    tool.commands.push_back({name, command->get_description(), OptionsOf(*command, false),
+                             ownText ? command->get_footer() : std::string()});
+    DescribeCommands(*command, name + " ", tool);
+  }
+}
+
+}  // namespace
+
+ToolHelp DescribeNimbtool(const std::string& templateDir) {
+  CommandLine line(templateDir);
+  ToolHelp tool;
+  tool.summary = line.app.get_description();
+  tool.options = OptionsOf(line.app, true);
+  DescribeCommands(line.app, "", tool);
+  return tool;
 }
 
 }  // namespace nimbtool

@@ -114,6 +114,11 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
 
   // The kind of the open line; kNone when none is open.
   LineKind Kind() const { return inUse_ ? line_->Kind() : LineKind::kNone; }
+  // A telnet or raw socket, or the standard streams.
+  bool ClientConnection() const override {
+    const LineKind kind = Kind();
+    return kind == LineKind::kTelnet || kind == LineKind::kRawSocket || kind == LineKind::kStdio;
+  }
   // See PosixLine::ShareWithProgram.
   void ShareWithProgram(bool shared) override;
   int ProgramDescriptor() const override;

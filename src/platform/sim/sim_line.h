@@ -42,6 +42,9 @@ class SimLine final : public SerialDriver {
   // The caller reads nothing: a send blocks, in steps of half a second of virtual time, until
   // the caller reads again (the test clears this) or the door's blocked-send check gives up.
   bool readerStopped = false;
+  // The line is a client's connection (a socket or the standard streams), not a device.
+  bool clientConnection = false;
+  bool ClientConnection() const override { return clientConnection; }
   // What Init answers, and what InitFailure says after it answered otherwise.
   std::uint16_t initAnswer = kFossilSignature;
   std::string initFailure;
