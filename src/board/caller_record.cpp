@@ -50,7 +50,8 @@ void CallerRecord::WriteExitInfo() {
                                ShareMode::DenyAll, Disposition::OpenExisting);
   if (!opened) {
     // The caller's record is lost for the board: the sysop's log reader hears of it too.
-    out_.WriteAlert(("Error while opening: " + board_.ExitInfoPath + " (Write)").view());
+    out_.WriteAlert("Error while opening: " + VisibleControls(board_.ExitInfoPath.view()) +
+                    " (Write)");
     notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
                    "; the caller's record could not be written back for the board.");
     out_.WriteLine("Please check this out and run again.");

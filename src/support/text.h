@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/short_str.h"
@@ -38,5 +39,10 @@ ShortStr UpperCase(std::string_view s);
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // A flag byte as eight "X" (set) and "-" (clear) characters, bit 0 first.
 ShortStr FlagsText(std::uint8_t flags);
+// Text from outside (a name, a reason, a path, a line of a file) as it goes into a log line or
+// onto stderr: each control byte in caret notation (0x00-0x1F as ^@ to ^_, 0x7F as ^?), every
+// other byte as it is, so that no value can move, retitle or clear the reader's terminal or
+// split the line. A "^" of the text itself stays as it is.
+std::string VisibleControls(std::string_view text);
 
 }  // namespace nimb
