@@ -96,6 +96,45 @@ TEST_F(HardeningEndToEnd, ANodeMessageThatClearsTheScreenIsShownOnceAndDeleted) 
   EndWithAnEmptyReason(caller, *door);
 }
 
+// Another node's user typed the message, on a board that allows text commands: its codes
+// colour the text and show values, while a code that would run a program, show a file or hang
+// up is shown as it was typed, its control byte in caret notation.
+TEST_F(HardeningEndToEnd, ANodeMessageRunsNothingAndShowsNoFile) {
+  const fs::path secret = site.Board() / "SECRET.TXT";
+  const struct {
+    const char* what;
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"a text command", "hi\x18/usr/bin/touch P6|", "hi^X/usr/bin/touch P6|"},
+      {"a file", "hi\x0B!" + secret.string() + "|", "hi^K!" + secret.string() + "|"},
+      {"a hang-up", "hi\x0Bx bye", "hi^Kx bye"},
+      {"colour and values",
+       "`F14:hi \x06"
+       "A, \x0B"
+       "W!",
+       "hi Jane Caller, 02!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeBoard(Terminal::Ansi, true);
+    ASSERT_EQ(FromBytes<SystemConfig>(site.BoardFile("CONFIG.RA")).TextCommandsAllowed, 1);
+    WriteFile(secret, "TOPSECRET-4711\r\n");
+    WriteFile(site.Board() / "NODE2.RA", c.message + "\r\n");
+    CallerLine caller;
+    auto door = site.StartDoor(caller);
+    ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+    EXPECT_NE(caller.Received().find(c.shown), std::string::npos) << caller.Received();
+    EXPECT_EQ(caller.Received().find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(caller.Received().find('`'), std::string::npos);
+    EXPECT_FALSE(fs::exists(site.Board() / "NODE2.RA"));
+    EndWithAnEmptyReason(caller, *door);
+    EXPECT_FALSE(fs::exists(site.Board() / "P6"));
+    EXPECT_FALSE(fs::exists(site.Door() / "P6"));
+    EXPECT_EQ(site.BoardFile("RA.LOG").find("Carrier lost"), std::string::npos);
+  }
+}
+
 // The main screen shows itself through Ctrl-K !NAME|: the inner showing is refused.
 TEST_F(HardeningEndToEnd, AScreenThatShowsItselfIsShownOnce) {
   MakeBoard(Terminal::Ansi);
