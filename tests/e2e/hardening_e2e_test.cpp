@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
 #include "harness/test_board.h"
+#include "terminal/output_device.h"
 
 namespace nimb::test {
 namespace {
@@ -159,6 +161,29 @@ TEST_F(HardeningEndToEnd, ASelfMakingAvatarRepeatEnds) {
   // The field is drawn in AVATAR codes, which the caller's terminal does not know: its fill
   // repeated (^Y) after the main screen shows it is there.
   ASSERT_TRUE(caller.WaitForText(std::string("\x19.\x38", 3))) << "no reason field";
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// A 900-byte run of repeats of repeats, each of which alone makes 65,025 bytes: the main screen's
+// repeats together send the caller at most the bound of one display, and the screen after them
+// is shown.
+TEST_F(HardeningEndToEnd, AScreenOfRepeatsSendsABoundedAmount) {
+  MakeBoard(Terminal::Avatar);
+  const std::string square = std::string("\x16\x19\x05") + "\x16\x19\x01" + "x\xFF" + "\xFF";
+  std::string repeats;
+  for (int i = 0; i < 100; ++i) repeats += square;
+  SetMainScreen(repeats + InstalledFile("ANSIS/ZOMBAIN.ANS"));
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  // The field is drawn in AVATAR codes, which the caller's terminal does not know: its fill
+  // repeated (^Y) after the main screen shows it is there.
+  ASSERT_TRUE(caller.WaitForText(std::string("\x19.\x38", 3), Deadline(std::chrono::seconds(60))))
+      << "no reason field";
+  const std::string received = caller.Received();
+  const auto xs = static_cast<std::size_t>(std::count(received.begin(), received.end(), 'x'));
+  EXPECT_LE(xs, kMaxDisplayRepeatOutput);
+  EXPECT_GE(xs, 100u) << "each repeat is written at least once";
+  EXPECT_NE(received.find(kMainScreenText), std::string::npos);
   EndWithAnEmptyReason(caller, *door);
 }
 
