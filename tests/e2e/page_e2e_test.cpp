@@ -17,6 +17,7 @@
 #include "e2e/main_screen.h"
 #include "harness/caller_line.h"
 #include "harness/ci.h"
+#include "harness/descriptors.h"
 #include "harness/door_site.h"
 #include "harness/page_frames.h"
 #include "harness/test_board.h"
@@ -192,6 +193,87 @@ TEST_F(PageEndToEnd, ThePageHookHearsTheStartAndTheEndAndIsNotWaitedFor) {
     kill(pid, SIGKILL);
   }
   EXPECT_EQ(site.BoardFile("RA.LOG").find("Page hook"), std::string::npos);
+}
+
+// A hook that writes its process id and fails at once, on a page of two-second frames that
+// would run for minutes: the door reaps the start's hook while the page goes on and the end's
+// while the wave waits, none stays a zombie of the door's, and each failure has its line.
+TEST_F(PageEndToEnd, EachHookIsReapedOnceItEndsWhileTheDoorGoesOn) {
+  MakeBoard();
+  Configure({.frameDelayMs = 2000}, 3);
+  const fs::path heard = site.Door() / "heard";
+  fs::create_directory(heard);
+  const fs::path hook = site.Door() / "hook.sh";
+  WriteFile(hook,
+            "#!/bin/sh\n"
+            "echo $$ > \"$1/$NIMB_PAGE_EVENT.new\"\n"
+            "mv \"$1/$NIMB_PAGE_EVENT.new\" \"$1/$NIMB_PAGE_EVENT.pid\"\n"
+            "exit 3\n");
+  fs::permissions(hook, fs::perms::owner_all);
+  const std::string failed = "Page hook " + hook.string() + " ended with code 3.\r\n";
+  const auto hookPid = [&](const char* event) {
+    const fs::path file = heard / (std::string(event) + ".pid");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(file); })) << event << " hook did not run";
+    return fs::exists(file) ? static_cast<pid_t>(std::stoi(ReadFile(file))) : 0;
+  };
+  ProcessOptions options;
+  options.env["NIMB_PAGE_HOOK"] = hook.string() + " " + heard.string();
+  auto door = site.StartDoor(caller, options);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+
+  const pid_t start = hookPid("start");
+  ASSERT_GT(start, 0);
+  EXPECT_TRUE(Eventually([&] { return Reaped(start); })) << "the start's hook stays a zombie";
+  EXPECT_TRUE(
+      Eventually([&] { return site.BoardFile("RA.LOG").find(failed) != std::string::npos; }));
+  EXPECT_EQ(caller.Received().find(kWave), std::string::npos) << "the page ended meanwhile";
+
+  caller.Type("x");
+  ASSERT_TRUE(caller.WaitForText(kWave)) << "no wave";
+  const pid_t end = hookPid("end");
+  ASSERT_GT(end, 0);
+  EXPECT_TRUE(Eventually([&] { return Reaped(end); })) << "the end's hook stays a zombie";
+  EXPECT_TRUE(Running(door->Pid())) << "the door did not wait at the wave";
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+  const std::string log = site.BoardFile("RA.LOG");
+  std::size_t lines = 0;
+  for (auto at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << log;
+}
+
+// A hook that is not there, or not executable, cannot start: the page goes on, and the system
+// log has one line for the page, not one for its start and one for its end.
+TEST_F(PageEndToEnd, AHookThatCannotStartIsOneLineForThePage) {
+  const fs::path plain = site.Door() / "plain.sh";
+  WriteFile(plain, "#!/bin/sh\nexit 0\n");
+  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  for (const fs::path& hook : {site.Door() / "no-such-hook", plain}) {
+    SCOPED_TRACE(hook.string());
+    MakeBoard();
+    Configure({.frameDelayMs = 20}, 3);
+    CallerLine line;
+    ProcessOptions options;
+    options.env["NIMB_PAGE_HOOK"] = hook.string();
+    auto door = site.StartDoor(line, options);
+    ASSERT_TRUE(WaitForField(line, kPageReasonField)) << "no reason field";
+    line.Type("help me\r");
+    ASSERT_TRUE(line.WaitForText("[S5F3]")) << "the page did not run";
+    line.Type("x");
+    ASSERT_TRUE(line.WaitForText(kWave)) << "no wave";
+    line.Type("\r");
+    const ProcessResult result = door->Wait();
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string log = site.BoardFile("RA.LOG");
+    const std::string notStarted = "Page hook " + hook.string() + " not started: ";
+    std::size_t lines = 0;
+    for (auto at = log.find(notStarted); at != std::string::npos;
+         at = log.find(notStarted, at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 1u) << log;
+  }
 }
 
 TEST_F(PageEndToEnd, AnUnansweredPageShowsEveryFrameThenNotHereTheWaveAndTheCredits) {
