@@ -9,6 +9,7 @@
 #include "board/door_log.h"
 #include "board/door_state.h"
 #include "board/language_texts.h"
+#include "console/shell_reader.h"
 #include "console/shell_script.h"
 #include "console/status_line.h"
 #include "console/time_keeping.h"
@@ -78,11 +79,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 bool IsPosixShell(std::string_view program, std::string_view processor) {
   const std::string name = FileNameOf(program);
   if (EndsWith(name, ".COM") || EndsWith(name, ".EXE") || EndsWith(name, ".BAT")) return false;
-  if (program == processor) return true;
-  for (std::string_view shell : {"SH", "BASH", "DASH", "ASH", "KSH", "MKSH", "ZSH", "YASH"}) {
-    if (name == shell) return true;
-  }
-  return false;
+  return program == processor || NamesAPosixShell(name);
 }
 
 std::string Decimal(std::int32_t n) {
