@@ -140,8 +140,8 @@ TEST_F(PageHookTest, AHookThatCannotStartOrFailsIsLoggedAndThePageGoesOn) {
   failing.PageStatus(3);
   EXPECT_EQ(failing.RunPage({kReason, AtFrame(10, 3, Side::Sysop, "x"), kWaveKey}), 0);
   const std::vector<std::string> failed = failing.SystemLogAfterBanner();
-  EXPECT_EQ(std::count(failed.begin(), failed.end(), "Page hook /opt/hooks/page ended with code 1."),
-            2);
+  EXPECT_EQ(
+      std::count(failed.begin(), failed.end(), "Page hook /opt/hooks/page ended with code 1."), 2);
 }
 
 TEST_F(PageHookTest, NothingStartsWithoutTheSetting) {
