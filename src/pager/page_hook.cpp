@@ -31,15 +31,12 @@ std::string_view OutcomeName(PageOutcome outcome) {
 }
 
 PageHook::PageHook(Door& door) : door_(door) {
-  door_.Wait.DetachedEnded = [this](const Os::DetachedEnd& end) {
+  // The door keeps this for as long as it lives itself: it needs nothing of the pager's.
+  door_.Wait.DetachedEnded = [&door](const Os::DetachedEnd& end) {
     if (end.code == 0) return;
-    door_.WriteDoorLog("Page hook " + end.program + " ended with code " + std::to_string(end.code) +
-                       ".");
+    door.WriteDoorLog("Page hook " + end.program + " ended with code " + std::to_string(end.code) +
+                      ".");
   };
-}
-
-PageHook::~PageHook() {
-  door_.Wait.DetachedEnded = nullptr;
 }
 
 void PageHook::PageStarts(PageKind kind) {

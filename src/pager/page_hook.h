@@ -32,11 +32,8 @@ std::string_view OutcomeName(PageOutcome outcome);
 
 class PageHook {
  public:
-  // Hears from the door of each hook that has ended.
+  // Has the door log each hook that ends with another code than 0.
   explicit PageHook(nimb::Door& door);
-  ~PageHook();
-  PageHook(const PageHook&) = delete;
-  PageHook& operator=(const PageHook&) = delete;
 
   // Each page that starts ends once: the ending of a page already ended is ignored.
   void PageStarts(PageKind kind);
