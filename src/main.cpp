@@ -16,6 +16,7 @@
 #include "pager/program_help.h"
 #include "platform/posix/named_line.h"
 #include "platform/posix/posix_platform.h"
+#include "support/text.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ int main(int argc, char** argv) {
       std::printf("zombrel " ZOMBREL_VERSION " (nimb " NIMB_VERSION ")\n");
       return 0;
     case CommandLine::Action::Error:
-      std::fprintf(stderr, "%s\n", line.error.c_str());
+      std::fprintf(stderr, "%s\n", nimb::VisibleControls(line.error).c_str());
       return 2;
     case CommandLine::Action::Run:
       break;

@@ -68,7 +68,7 @@ void BoardConfig::DetectBoard() {
       LoadDropFileBoard(place.kind, place.path);
       break;
     case BoardPlace::Found::kUnknownDropFile:
-      out_.WriteLine(("\xFE Unknown drop file: " + place.path).view());
+      out_.WriteLine("\xFE Unknown drop file: " + VisibleControls(place.path.view()));
       notes_.Explain("The drop file " + os_.HostPath(place.path.view()) +
                      " has a name the door does not know: it reads DOOR32.SYS, DOOR.SYS and "
                      "DORINFO1.DEF, and tells them apart by their names.");

@@ -54,7 +54,7 @@ void CallerRecord::WriteExitInfo() {
   if (!opened) {
     // The caller's record is lost for the board: the sysop hears it, and the board by the exit
     // code, the open's DOS error.
-    out_.WriteAlert(("Error while opening: " + board_.ExitInfoPath + " (Write)").view());
+    out_.WriteAlert("Error while opening: " + VisibleControls(path) + " (Write)");
     out_.WriteLine("Please check this out and run again.");
     out_.Write("\a\a\a");
     throw RuntimeFailure(opened.error, FileProblem(os_, path, opened.error) + kNotWrittenBack);

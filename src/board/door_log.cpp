@@ -42,7 +42,8 @@ std::string DoorLog::FormatLine(std::string_view message) const {
     line += PadLeft(NumToText(caller_.NodeNumber).view(), 2, '0').view();
     line += ' ';
   }
-  line += message.substr(0, ShortStr::kMaxLength);
+  // What a message quotes from outside never acts on the reader of the log.
+  line += VisibleControls(message).substr(0, ShortStr::kMaxLength);
   return line;
 }
 

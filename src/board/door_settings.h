@@ -24,12 +24,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/text.h"
+
 namespace nimb {
 
-// A nimb.toml that cannot be used: the file, the line and the key.
+// A nimb.toml that cannot be used: the file, the line and the key, with the control bytes of
+// what it quotes from the file made visible.
 class DoorSettingsError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DoorSettingsError(const std::string& problem)
+      : std::runtime_error(VisibleControls(problem)) {}
 };
 
 struct DoorSettings {

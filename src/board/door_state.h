@@ -15,6 +15,9 @@ struct DoorState {
   bool TimeFrozen = false;
   // A chat is open.
   bool InChat = false;
+  // Text another user wrote (a node message) is being shown: the markup's codes that would run
+  // a program, show a file or hang up are shown as text meanwhile.
+  bool ShowingOthersText = false;
 };
 
 }  // namespace nimb

@@ -214,8 +214,9 @@ std::string_view DropFileName(DropFileKind kind) {
 }
 
 DropFileError::DropFileError(std::string file, int line, std::string problem)
-    : std::runtime_error(file + (line > 0 ? " line " + std::to_string(line) : std::string()) +
-                         ": " + problem),
+    // The bad line it quotes is the board's: made visible, and no NUL cuts the message.
+    : std::runtime_error(VisibleControls(
+          file + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + problem)),
       file_(std::move(file)),
       line_(line) {}
 

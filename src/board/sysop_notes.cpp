@@ -2,12 +2,15 @@
 
 #include "board/door_log.h"
 #include "platform/os.h"
+#include "support/text.h"
 
 namespace nimb {
 
 void SysopNotes::Explain(std::string_view line) {
-  os_.WriteDiagnostic(line);
-  if (log_ && log_->BoardLogKnown()) log_->WriteDoorLog(line);
+  // The names, paths and lines of files it quotes are the board's or the environment's.
+  const std::string visible = VisibleControls(line);
+  os_.WriteDiagnostic(visible);
+  if (log_ && log_->BoardLogKnown()) log_->WriteDoorLog(visible);
 }
 
 }  // namespace nimb

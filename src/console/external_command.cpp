@@ -10,6 +10,7 @@
 #include "board/door_state.h"
 #include "board/language_texts.h"
 #include "board/node_lock.h"
+#include "console/shell_reader.h"
 #include "console/shell_script.h"
 #include "console/status_line.h"
 #include "console/time_keeping.h"
@@ -79,11 +80,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 bool IsPosixShell(std::string_view program, std::string_view processor) {
   const std::string name = FileNameOf(program);
   if (EndsWith(name, ".COM") || EndsWith(name, ".EXE") || EndsWith(name, ".BAT")) return false;
-  if (program == processor) return true;
-  for (std::string_view shell : {"SH", "BASH", "DASH", "ASH", "KSH", "MKSH", "ZSH", "YASH"}) {
-    if (name == shell) return true;
-  }
-  return false;
+  return program == processor || NamesAPosixShell(name);
 }
 
 std::string Decimal(std::int32_t n) {

@@ -3,8 +3,9 @@
 // to a variable of the program's environment (NIMB_ARG1, NIMB_ARG2, ...), quoted to fit the
 // quoting that the sysop's own text has open at that point. A caller's name is then never shell
 // syntax, whatever quotes the sysop wrote around it: the shell expands the variable, and what a
-// variable holds is not read as code again, except where the sysop's text runs it as code (a
-// command substitution, backquotes, a here-document, eval), which is refused.
+// variable holds is not read as code again, except where the sysop's text runs or evaluates it
+// (ShellReader names those places), which is refused. A backslash the sysop wrote before a
+// metacharacter is taken out: the value is inserted as it is.
 #pragma once
 
 #include <span>

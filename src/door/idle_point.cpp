@@ -16,6 +16,12 @@ void IdlePoint::Present(bool urgent) {
   parts_.display.Present(parts_.video, urgent);
 }
 
+void IdlePoint::ReapDetached() {
+  for (const Os::DetachedEnd& end : parts_.os.ReapDetached()) {
+    if (DetachedEnded) DetachedEnded(end);
+  }
+}
+
 void IdlePoint::Idle(std::uint32_t milliseconds) {
   CheckSignal();
   Present(true);
@@ -23,6 +29,7 @@ void IdlePoint::Idle(std::uint32_t milliseconds) {
   parts_.clock.Idle(milliseconds);
   parts_.line.Refresh();
   ++waits_;
+  ReapDetached();
   CheckSignal();
 }
 
@@ -33,6 +40,7 @@ void IdlePoint::Delay(std::uint32_t milliseconds) {
   // What arrived during the delay is seen at the next look at the line.
   parts_.line.Refresh();
   ++waits_;
+  ReapDetached();
   CheckSignal();
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "platform/os.h"
 #include "platform/waits.h"
 
 namespace nimb {
@@ -12,7 +14,6 @@ namespace nimb {
 class Clock;
 class SignalWatch;
 class LocalScreen;
-class Os;
 class SerialDriver;
 class VideoBuffer;
 
@@ -37,7 +38,14 @@ class IdlePoint final : public Waits {
   // The waits so far; after each the caller's line has been looked at again.
   std::uint64_t WaitCount() const { return waits_; }
 
+  // Hears of each program started without a wait (Os::StartDetached) once it has ended: after
+  // every wait the door reaps those that have, so none stays a zombie for longer than a wait
+  // (a second at most at a prompt), with no signal handler of its own.
+  std::function<void(const Os::DetachedEnd&)> DetachedEnded;
+
  private:
+  void ReapDetached();
+
   Parts parts_;
   std::uint64_t waits_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "board/board_config.h"
 #include "board/door_options.h"
+#include "board/door_state.h"
 #include "board/language_texts.h"
 #include "markup/command_runner.h"
 #include "markup/markup_codes.h"
@@ -19,6 +20,8 @@ namespace nimb {
 namespace {
 
 constexpr char kGrave = '`';
+constexpr char kCtrlK = '\x0B';
+constexpr char kCtrlX = '\x18';
 constexpr std::size_t kColourHexDigits = 2;
 constexpr std::size_t kTextNumberDigits = 3;
 constexpr std::size_t kNameLength = 80;
@@ -168,7 +171,7 @@ ShortStr MarkupFilter::ControlStep(char ch) {
     }
     case Collect::SystemCode:
       collecting_ = Collect::Nothing;
-      return SystemDataCode(UpCaseChar(ch));
+      return SystemDataCode(ch);
     case Collect::CallerCode: {
       collecting_ = Collect::Nothing;
       const DataCode code = CallerDataCodes()[static_cast<unsigned char>(UpCaseChar(ch))];
@@ -178,13 +181,23 @@ ShortStr MarkupFilter::ControlStep(char ch) {
       break;
   }
   if (const ControlAction action = ControlActions()[static_cast<unsigned char>(ch)]) {
+    if (ch == kCtrlX && parts_.state.ShowingOthersText) return ShownAsText(ch, {});
     action(*this);
     return {};
   }
   return OneChar(ch);
 }
 
-ShortStr MarkupFilter::SystemDataCode(char code) {
+ShortStr MarkupFilter::ShownAsText(char control, std::string_view rest) {
+  return ShortStr(VisibleControls(std::string_view(&control, 1))) + rest;
+}
+
+ShortStr MarkupFilter::SystemDataCode(char written) {
+  const char code = UpCaseChar(written);
+  // Another user's text shows no file and hangs nobody up: those codes stay as they were typed.
+  if ((code == '!' || code == 'X') && parts_.state.ShowingOthersText) {
+    return ShownAsText(kCtrlK, std::string_view(&written, 1));
+  }
   switch (code) {
     case '[':  // the next two characters are a colour in hex
       StartCollecting(Collect::ColourHex, kColourHexDigits);

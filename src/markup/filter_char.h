@@ -28,6 +28,7 @@ class ScreenControl;
 class ScreenDisplay;
 class TextOutput;
 struct DoorOptions;
+struct DoorState;
 struct TerminalState;
 
 class MarkupFilter final : public ByteFilter {
@@ -37,6 +38,7 @@ class MarkupFilter final : public ByteFilter {
   // display of a named file and the runner of a text command.
   struct Parts {
     DoorOptions& options;
+    const DoorState& state;
     const CallerRecord& caller;
     const LanguageTexts& language;
     const DateTexts& dates;
@@ -87,8 +89,12 @@ class MarkupFilter final : public ByteFilter {
   ShortStr BacktickStep(char ch);
   ShortStr FlushBacktick();
   ShortStr ControlStep(char ch);
-  // The character after a Ctrl-K: system data, or the start of what the code collects.
-  ShortStr SystemDataCode(char code);
+  // The character after a Ctrl-K (as written): system data, or the start of what the code
+  // collects.
+  ShortStr SystemDataCode(char written);
+  // A code of another user's text that is not carried out: its control byte in caret notation
+  // and `rest` after it.
+  static ShortStr ShownAsText(char control, std::string_view rest);
   // Starts collecting; `room` is how many characters the code takes at most.
   void StartCollecting(Collect what, std::size_t room);
   void ShowNamedFile(ShortStr name);

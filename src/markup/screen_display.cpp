@@ -160,6 +160,8 @@ struct PageCounter {
 DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view stopKeys,
                                          std::uint8_t pause) {
   const bool nested = DisplayActive;
+  // However many pattern repeats the file holds, together they produce a bounded output.
+  const RepeatBound repeats(parts_.device);
   DisplayActive = true;
   CurrentDisplayPause = pause;
   ScreenSearch search(parts_);

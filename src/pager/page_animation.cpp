@@ -58,7 +58,11 @@ std::uint32_t PageAnimation::FrameDelay() const {
 
 void PageAnimation::ShowFrame(int frame) {
   door_.Screen.MoveCursor(1, 1);
-  for (const ShortStr& line : Stored(frame)) door_.Out.WriteLine(line.view());
+  {
+    // A frame is a display of its own: its pattern repeats produce a bounded output together.
+    const nimb::RepeatBound repeats(door_.Device);
+    for (const ShortStr& line : Stored(frame)) door_.Out.WriteLine(line.view());
+  }
   ToneAndWait();
 }
 

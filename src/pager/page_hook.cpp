@@ -30,9 +30,19 @@ std::string_view OutcomeName(PageOutcome outcome) {
   return "hung up";
 }
 
+PageHook::PageHook(Door& door) : door_(door) {
+  // The door keeps this for as long as it lives itself: it needs nothing of the pager's.
+  door_.Wait.DetachedEnded = [&door](const Os::DetachedEnd& end) {
+    if (end.code == 0) return;
+    door.WriteDoorLog("Page hook " + end.program + " ended with code " + std::to_string(end.code) +
+                      ".");
+  };
+}
+
 void PageHook::PageStarts(PageKind kind) {
   open_ = true;
   kind_ = kind;
+  notStarted_ = false;
   door_.platform.console.SetActivity("paging (" + std::string(KindName(kind)) + ")");
   Run("start", nullptr);
 }
@@ -67,7 +77,6 @@ std::vector<std::string> PageHook::Command() {
 void PageHook::Run(std::string_view event, const std::string* outcome) {
   std::vector<std::string> argv = Command();
   if (argv.empty()) return;
-  NoteFailures();
   const ExitInfoRecord& record = door_.Record();
   const std::vector<std::pair<std::string, std::string>> values = {
       {"NIMB_PAGE_NODE", NumToText(door_.NodeNumber()).str()},
@@ -88,17 +97,9 @@ void PageHook::Run(std::string_view event, const std::string* outcome) {
     environment.emplace_back("NIMB_PAGE_OUTCOME", *outcome);
   }
   const std::string failed = door_.platform.os.StartDetached(argv, environment);
-  if (!failed.empty()) {
-    door_.WriteDoorLog("Page hook " + argv.front() + " not started: " + failed + ".");
-  }
-}
-
-void PageHook::NoteFailures() {
-  for (const Os::DetachedEnd& end : door_.platform.os.ReapDetached()) {
-    if (end.code == 0) continue;
-    door_.WriteDoorLog("Page hook " + end.program + " ended with code " + std::to_string(end.code) +
-                       ".");
-  }
+  if (failed.empty() || notStarted_) return;
+  notStarted_ = true;
+  door_.WriteDoorLog("Page hook " + argv.front() + " not started: " + failed + ".");
 }
 
 }  // namespace zombrel

@@ -6,8 +6,9 @@
 //   HOOK... end -- NODE NAME HANDLE REASON KIND OUTCOME
 // with NIMB_PAGE_EVENT, NIMB_PAGE_NODE, NIMB_PAGE_NAME, NIMB_PAGE_HANDLE, NIMB_PAGE_REASON,
 // NIMB_PAGE_KIND (normal, emergency) and, at the end, NIMB_PAGE_OUTCOME (answered, refused,
-// abandoned, unanswered, wrong password, hung up). A hook that cannot start, or that failed,
-// leaves one line in the system log and never stops the page. On a board that reads no
+// abandoned, unanswered, wrong password, hung up). A hook that cannot start leaves one line in
+// the system log per page, one that failed a line once the door has reaped it (at its next
+// wait), and neither stops the page. On a board that reads no
 // record back (a drop-file board) the outcome goes to the system log as well. The attached
 // sysop consoles are told the same: "paging (normal)" at the start, "page answered" (the
 // outcome) at the end.
@@ -31,7 +32,8 @@ std::string_view OutcomeName(PageOutcome outcome);
 
 class PageHook {
  public:
-  explicit PageHook(nimb::Door& door) : door_(door) {}
+  // Has the door log each hook that ends with another code than 0.
+  explicit PageHook(nimb::Door& door);
 
   // Each page that starts ends once: the ending of a page already ended is ignored.
   void PageStarts(PageKind kind);
@@ -43,12 +45,12 @@ class PageHook {
   // The hook's program and fixed arguments; empty without the setting.
   std::vector<std::string> Command();
   void Run(std::string_view event, const std::string* outcome);
-  // Hooks that ended with a code other than 0 since the last look.
-  void NoteFailures();
 
   nimb::Door& door_;
   bool open_ = false;
   PageKind kind_ = PageKind::Normal;
+  // The hook of the page now open could not be started: that is said once for the page.
+  bool notStarted_ = false;
 };
 
 }  // namespace zombrel

@@ -42,7 +42,8 @@ void Pager::CheckOwnFiles() {
   if (!FileExists(files_.ConfigPath().view())) {
     door_.Out.WriteLine("");
     door_.Console.TextAttr = static_cast<std::uint8_t>((door_.Console.TextAttr & 0xF0) | 12);
-    door_.Out.WriteLine(("Error! " + files_.ConfigPath() + " not found!..  ").view());
+    door_.Out.WriteLine("Error! " + nimb::VisibleControls(files_.ConfigPath().view()) +
+                        " not found!..  ");
     door_.Exit(0);
   }
   CreateWhenMissing(files_.PagerLogPath().view());

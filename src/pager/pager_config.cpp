@@ -10,6 +10,7 @@
 #include "door/door.h"
 #include "platform/file_problem.h"
 #include "platform/text_reader.h"
+#include "support/text.h"
 
 namespace zombrel {
 
@@ -230,7 +231,8 @@ void PagerFiles::WritePagerLog(std::initializer_list<std::string_view> lines) {
       OpenOrFail(door_, PagerLogPath().view(), FileAccess::Write, Disposition::CreateOrAppend);
   std::string block;
   for (auto line : lines) {
-    block += line;
+    // A name or reason from the board's files never acts on the reader, nor splits its line.
+    block += nimb::VisibleControls(line);
     block += "\r\n";
   }
   if (!file->Write(block.data(), block.size())) {

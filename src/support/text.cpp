@@ -212,4 +212,19 @@ ShortStr FlagsText(std::uint8_t flags) {
   return text;
 }
 
+std::string VisibleControls(std::string_view text) {
+  std::string visible;
+  visible.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      visible += '^';
+      visible += static_cast<char>(byte ^ 0x40);
+    } else {
+      visible += c;
+    }
+  }
+  return visible;
+}
+
 }  // namespace nimb

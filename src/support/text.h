@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "support/short_str.h"
@@ -41,5 +42,10 @@ ShortStr FlagsText(std::uint8_t flags);
 // How far apart two texts are as typing goes: the fewest bytes to insert, delete or replace, and
 // pairs of neighbours to swap, that make one into the other ("monady" is 1 from "monday").
 std::size_t TypingDistance(std::string_view a, std::string_view b);
+// Text from outside (a name, a reason, a path, a line of a file) as it goes into a log line or
+// onto stderr: each control byte in caret notation (0x00-0x1F as ^@ to ^_, 0x7F as ^?), every
+// other byte as it is, so that no value can move, retitle or clear the reader's terminal or
+// split the line. A "^" of the text itself stays as it is.
+std::string VisibleControls(std::string_view text);
 
 }  // namespace nimb

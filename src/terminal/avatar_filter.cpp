@@ -20,6 +20,7 @@ struct AvatarContext {
   std::string_view bytes;
   std::string& toCaller;
   std::string& rewrite;
+  std::size_t repeatRoom;
 
   std::uint8_t At(std::size_t i) const { return static_cast<std::uint8_t>(bytes[i]); }
 };
@@ -196,12 +197,17 @@ bool DeleteChar(AvatarContext& c) {
   return true;
 }
 
-// ^V^Y n p1..pn k: the pattern k times goes back through the output as ordinary text; the
-// sequence itself is not sent.
+// ^V^Y n p1..pn k: the pattern k times goes back through the output as ordinary text (once
+// when that would pass the room the output device gives); the sequence itself is not sent.
 bool RepeatPattern(AvatarContext& c) {
   const std::uint8_t length = c.At(2);
   const std::string_view pattern = c.bytes.substr(3, length);
-  for (int i = 0; i < c.At(3u + length); ++i) c.rewrite += pattern;
+  const std::size_t count = c.At(3u + length);
+  if (count > 0 && std::size_t{length} * count > c.repeatRoom) {
+    c.rewrite += pattern;
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) c.rewrite += pattern;
   return false;
 }
 
@@ -271,7 +277,7 @@ std::string_view AvatarFilter::Feed(std::uint8_t byte, std::string& toCaller,
   const std::string_view sequence = TakePending();
   // Every command ends insert mode; ^V^I then turns it on again.
   state_.AvatarInsertMode = false;
-  AvatarContext context{console_, state_, sequence, toCaller, rewrite};
+  AvatarContext context{console_, state_, sequence, toCaller, rewrite, repeatRoom_};
   if (command->run(context)) toCaller += sequence;
   return {};
 }

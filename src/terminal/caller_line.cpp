@@ -9,6 +9,7 @@
 #include "platform/os.h"
 #include "support/cp437.h"
 #include "support/failures.h"
+#include "support/text.h"
 #include "support/text_output.h"
 #include "terminal/comm_port.h"
 
@@ -36,7 +37,8 @@ std::string LineFailure(const CallerLineParts& parts) {
 }
 
 void ExplainLineFailure(const CallerLineParts& parts) {
-  const std::string failure = LineFailure(parts);
+  // It quotes the setting's value and the drop file's directory as they came.
+  const std::string failure = VisibleControls(LineFailure(parts));
   parts.os.WriteDiagnostic(failure);
   if (parts.board.ConfigLoaded) parts.log.WriteDoorLog(Utf8ToCp437(failure).value_or(failure));
 }

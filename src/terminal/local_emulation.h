@@ -4,6 +4,7 @@
 // rest. Neither does I/O of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ class AvatarFilter {
   // bytes the caller must receive are appended to `toCaller`; a pattern repeat appends its
   // expansion to `rewrite`, which the output device writes again as ordinary text.
   std::string_view Feed(std::uint8_t byte, std::string& toCaller, std::string& rewrite);
+  // From now on a pattern repeat whose expansion would pass `room` bytes appends its pattern
+  // once instead (no bound until this is called).
+  void LimitRepeats(std::size_t room) { repeatRoom_ = room; }
 
   // True while a sequence is open (every byte must then go through Feed).
   bool Collecting() const { return !pending_.empty(); }
@@ -38,6 +42,7 @@ class AvatarFilter {
   ConsoleEmulator& console_;
   TerminalState& state_;
   ShortStr pending_;
+  std::size_t repeatRoom_ = SIZE_MAX;
   // What Feed answered last.
   char passedByte_ = 0;
   ShortStr passed_;

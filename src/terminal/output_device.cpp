@@ -139,11 +139,25 @@ void OutputDevice::WriteByte(std::uint8_t byte) {
   }
 }
 
+void OutputDevice::BeginDisplay() {
+  if (displayDepth_++ == 0) displayBudget_ = kMaxDisplayRepeatOutput;
+  avatar_.LimitRepeats(displayBudget_);
+}
+
+void OutputDevice::EndDisplay() {
+  if (--displayDepth_ == 0) avatar_.LimitRepeats(SIZE_MAX);
+}
+
 void OutputDevice::WriteRepeat(std::string& expansion) {
   if (repeatDepth_ == 0) repeatBudget_ = kMaxRepeatOutput;
   if (repeatDepth_ >= kMaxRepeatNesting || repeatBudget_ == 0) return;
   if (expansion.size() > repeatBudget_) expansion.resize(repeatBudget_);
   repeatBudget_ -= expansion.size();
+  if (displayDepth_ > 0) {
+    // A repeat that did not fit came as its pattern once; either way the display's room shrinks.
+    displayBudget_ -= std::min(displayBudget_, expansion.size());
+    avatar_.LimitRepeats(displayBudget_);
+  }
   ++repeatDepth_;
   struct Nested {
     int& depth;

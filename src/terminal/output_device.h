@@ -33,6 +33,10 @@ inline constexpr std::size_t kDeviceLineLength = 126;
 // kMaxRepeatOutput bytes together; beyond either limit the rest of the expansion is dropped.
 inline constexpr int kMaxRepeatNesting = 4;
 inline constexpr std::size_t kMaxRepeatOutput = 65536;
+// What the pattern repeats of one display (a screen file, a frame of the animation) may produce
+// in all, nested ones included: a real AVATAR screen needs a few kilobytes. Past it each further
+// repeat writes its pattern once, and the display goes on.
+inline constexpr std::size_t kMaxDisplayRepeatOutput = 65536;
 
 class OutputDevice {
  public:
@@ -73,6 +77,11 @@ class OutputDevice {
   AvatarFilter& Avatar() { return avatar_; }
   AnsiLocal& Ansi() { return ansi_; }
 
+  // A display begins or ends (RepeatBound holds one): the pattern repeats written meanwhile
+  // share kMaxDisplayRepeatOutput. Displays nest; the outermost one holds the bound.
+  void BeginDisplay();
+  void EndDisplay();
+
  private:
   // The general way of a write: in chunks, through the interpreters that need to see it.
   [[gnu::noinline]] void WriteChunks(std::string_view text);
@@ -112,6 +121,21 @@ class OutputDevice {
   // The pattern repeats being written out, and what the outermost one may still produce.
   int repeatDepth_ = 0;
   std::size_t repeatBudget_ = 0;
+  // The displays under way, and what their repeats may still produce.
+  int displayDepth_ = 0;
+  std::size_t displayBudget_ = 0;
+};
+
+// The bound of one display on the pattern repeats it writes, for as long as it lives.
+class RepeatBound {
+ public:
+  explicit RepeatBound(OutputDevice& device) : device_(device) { device_.BeginDisplay(); }
+  ~RepeatBound() { device_.EndDisplay(); }
+  RepeatBound(const RepeatBound&) = delete;
+  RepeatBound& operator=(const RepeatBound&) = delete;
+
+ private:
+  OutputDevice& device_;
 };
 
 }  // namespace nimb

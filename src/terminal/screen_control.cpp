@@ -271,10 +271,14 @@ void ScreenControl::CheckNodeMessages() {
   // clear does not look for messages, or the message still on disk would show itself anew.
   if (!parts_.state.DoorStarted || parts_.board.Config.MultiLine == 0 || showingMessages_) return;
   showingMessages_ = true;
+  // Another node's user typed the text: its codes may colour it, move it and show values, but
+  // run nothing and show no file.
+  parts_.state.ShowingOthersText = true;
   struct Done {
     bool& flag;
-    ~Done() { flag = false; }
-  } done{showingMessages_};
+    bool& othersText;
+    ~Done() { flag = othersText = false; }
+  } done{showingMessages_, parts_.state.ShowingOthersText};
   // Each message shown clears the screen again, which looks for the next one.
   for (int shown = 0; shown < 1000; ++shown) {
     const ShortStr semaphore = parts_.board.Config.SemaphoreDir.get();

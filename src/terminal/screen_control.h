@@ -46,7 +46,7 @@ class ScreenControl {
     CommPort& port;
     TextOutput& out;
     const CallerRecord& caller;
-    const DoorState& state;
+    DoorState& state;
     Os& os;
     const BoardConfig& board;
     KeyInput& keys;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -403,6 +404,22 @@ class RunProgramTest : public ::testing::Test {
     return text.str();
   }
 
+  // A door on `sim` for a caller of that name with `shell` as the command processor: `body`
+  // runs inside the door's run, once it has started.
+  static void RunAsCaller(SimPlatform& sim, const std::string& name, const char* shell,
+                          const std::function<void(Door&)>& body) {
+    TestBoard board;
+    board.exitInfo.UserName = name;
+    board.writeLanguage = false;
+    board.WriteTo(sim.os);
+    sim.os.SetEnv("SHELL", shell);
+    Door door(sim.platform);
+    door.Run([&] {
+      door.DoorStart();
+      body(door);
+    });
+  }
+
   std::string dir_;
   PosixOs os_;
 };
@@ -422,14 +439,7 @@ TEST_F(RunProgramTest, ShellScriptOfACommandPrintsTheInsertedNameLiterally) {
   ASSERT_FALSE(dir_.empty());
   // What "*C /C printf ... *L > file" becomes for a caller named Ann "Q" O'Hara; $(id).
   SimPlatform sim;
-  TestBoard board;
-  board.exitInfo.UserName = "Ann \"Q\" O'Hara; $(id)";
-  board.writeLanguage = false;
-  board.WriteTo(sim.os);
-  sim.os.SetEnv("SHELL", "/bin/sh");
-  Door door(sim.platform);
-  door.Run([&] {
-    door.DoorStart();
+  RunAsCaller(sim, "Ann \"Q\" O'Hara; $(id)", "/bin/sh", [&](Door& door) {
     const auto expanded =
         door.Commands.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
     ASSERT_EQ(expanded.argv.size(), 3u);
@@ -438,16 +448,18 @@ TEST_F(RunProgramTest, ShellScriptOfACommandPrintsTheInsertedNameLiterally) {
   EXPECT_EQ(Read(dir_ + "/name.txt"), "\"Q\" O'Hara; $(id)");
 }
 
+// A script's form around an inserted value that prints it into a file.
+struct PrintingForm {
+  const char* command;  // OUT stands for the output file
+  const char* before;   // what the form writes around the value
+  const char* after;
+};
+
 // Every quoting form a sysop may write around an inserted value, run by a real shell for callers
 // whose names are shell syntax: the name arrives as written, and nothing of it runs.
 TEST_F(RunProgramTest, InsertedValuesStayLiteralWhateverQuotesSurroundThem) {
   ASSERT_FALSE(dir_.empty());
-  struct Form {
-    const char* command;  // OUT stands for the output file
-    const char* before;   // what the form writes around the value
-    const char* after;
-  };
-  const Form forms[] = {
+  const PrintingForm forms[] = {
       {"*C /C printf %s *L > OUT", "", ""},
       {"*C /C printf %s \"*L\" > OUT", "", ""},
       {"*C /C printf %s '*L' > OUT", "", ""},
@@ -462,20 +474,13 @@ TEST_F(RunProgramTest, InsertedValuesStayLiteralWhateverQuotesSurroundThem) {
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   for (const char* name : names) {
-    for (const Form& form : forms) {
+    for (const PrintingForm& form : forms) {
       SCOPED_TRACE(std::string(name) + " in " + form.command);
       SimPlatform sim;
-      TestBoard board;
-      board.exitInfo.UserName = name;
-      board.writeLanguage = false;
-      board.WriteTo(sim.os);
-      sim.os.SetEnv("SHELL", "/bin/sh");
-      Door door(sim.platform);
       std::string command = form.command;
       command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
       std::filesystem::remove(dir_ + "/out.txt");
-      door.Run([&] {
-        door.DoorStart();
+      RunAsCaller(sim, name, "/bin/sh", [&](Door& door) {
         const auto expanded = door.Commands.ExpandCommand(command);
         ASSERT_EQ(expanded.refusal, "");
         ASSERT_EQ(expanded.argv.size(), 3u);
@@ -513,6 +518,147 @@ TEST_F(ExternalCommandTest, ACommandThatWouldRunAnInsertedValueIsRefused) {
   const std::string log = sim.os.ReadFile("RA/RA.LOG");
   EXPECT_NE(log.find("Command not run: an inserted value inside $(...)."), std::string::npos);
   EXPECT_NE(log.find("Command not run: an inserted value after eval."), std::string::npos);
+}
+
+// Every form of a script around an inserted value, for bash and for sh (dash) as the command
+// processor and for callers whose names are shell syntax or bash arithmetic that runs a command
+// (a[$(touch P)]): an allowed form runs and prints the name as it is, creating nothing; a form
+// where the value would be run or evaluated is not run at all, and the door log says where the
+// value stood.
+TEST_F(RunProgramTest, EveryScriptFormRunsTheValueIntactOrIsRefusedUnderBashAndSh) {
+  ASSERT_FALSE(dir_.empty());
+  const PrintingForm allowed[] = {
+      {R"(*C /C printf %s *L > OUT)", "", ""},
+      {R"(*C /C printf %s "*L" > OUT)", "", ""},
+      {R"(*C /C printf %s '*L' > OUT)", "", ""},
+      {R"(*C /C printf %s pre'*L'post > OUT)", "pre", "post"},
+      {R"(*C /C printf %s "[*L]" > OUT)", "[", "]"},
+      {R"(*C -c printf %s [*L] > OUT)", "[", "]"},
+      {R"(*C /C printf %s "'*L'" > OUT)", "'", "'"},
+      {R"(*C /C printf %s '"*L"' > OUT)", "\"", "\""},
+      {R"(*C /C printf %s \*L > OUT)", "", ""},
+      {R"(*C /C printf %s "\*L" > OUT)", "", ""},
+      {R"(*C /C printf %s "<\*L>" > OUT)", "<", ">"},
+      {R"(*C /C x=*L; printf %s "$x" > OUT)", "", ""},
+      {R"(*C /C export V=*L; printf %s "$V" > OUT)", "", ""},
+      {R"(*C /C printf %s "${u:-*L}" > OUT)", "", ""},
+      {R"(*C /C for w in *L; do printf %s "$w"; done > OUT)", "", ""},
+      {R"(*C /C case *L in *) printf %s *L;; esac > OUT)", "", ""},
+      {R"(*C /C [ "*L" = x ] || printf %s *L > OUT)", "", ""},
+      {R"(*C /C test *L = x || printf %s *L 2> /dev/null > OUT)", "", ""},
+      {R"(*C /C printf '%s\n' *L | tr -d '\n' > OUT)", "", ""},
+      {R"(*C /C sh -c 'printf %s "$1"' sh *L > OUT)", "", ""},
+      {R"(*C /C bash -c 'printf %s "$1"' bash *L > OUT)", "", ""},
+      {R"(*C /C f() { printf %s "$1"; }; f *L > OUT)", "", ""},
+      {R"(*C /C printf %s *L 2>&1 > OUT)", "", ""},
+      {R"(*C /C printf %s *L >OUT 2>&1)", "", ""},
+  };
+  struct Refused {
+    const char* command;
+    const char* where;  // the door log's words for where the value stood
+  };
+  const Refused refused[] = {
+      {R"(*C /C (( *L )))", "inside (( ))"},
+      {R"(*C /C for ((i=*L; i<1; i++)); do :; done)", "inside (( ))"},
+      {R"(*C /C echo $(( *L )))", "inside $(...)"},
+      {R"(*C /C echo $[*L])", "inside $[ ]"},
+      {R"(*C /C [[ *L -eq 1 ]])", "inside [[ ]]"},
+      {R"(*C /C [[ 1 -eq 1 && *L == x ]])", "inside [[ ]]"},
+      {R"(*C /C if [[ -v a[*L] ]]; then :; fi)", "inside [[ ]]"},
+      {R"(*C /C let x=*L)", "after let"},
+      {R"(*C /C declare -i z=*L)", "after declare"},
+      {R"(*C /C typeset -i z="*L")", "after typeset"},
+      {R"(*C /C f() { local -i z=*L; }; f)", "after local"},
+      {R"(*C /C read *L < /dev/null)", "after read"},
+      {R"(*C /C read "a[*L]" < /dev/null)", "in an array index [...]"},
+      {R"(*C /C a=(1); unset "a[*L]")", "in an array index [...]"},
+      {R"(*C /C printf -v 'a['*L']' x)", "in an array index [...]"},
+      {R"(*C /C printf -v *L x)", "after printf -v"},
+      {R"(*C /C test -v *L)", "after test -v"},
+      {R"(*C /C [ -v *L ])", "after [ -v"},
+      {R"(*C /C a[*L]=1)", "in an array index [...]"},
+      {R"(*C /C a[1]=*L)", "as the name of a command"},
+      {R"(*C /C a=([*L]=1))", "in an array index [...]"},
+      {R"(*C /C echo "${b[*L]}")", "in an array index [...]"},
+      {R"(*C /C echo ${#b[*L]})", "in an array index [...]"},
+      {R"(*C /C y=abc; echo ${y:*L})", "in the offset or length of ${...:...}"},
+      {R"(*C /C y=abc; echo "${y:"*L"}")", "in the offset or length of ${...:...}"},
+      {R"(*C /C y=abc; echo ${y:1:*L})", "in the offset or length of ${...:...}"},
+      {R"(*C /C sh -c "*L")", "in the script of a nested shell"},
+      {R"(*C /C sh -c 'echo *L')", "in the script of a nested shell"},
+      {R"(*C /C bash -c "[[ *L -eq 1 ]]")", "in the script of a nested shell"},
+      {R"(*C /C /bin/sh -ec "echo *L")", "in the script of a nested shell"},
+      {R"(*C /C env LC_ALL=C sh -c "echo *L")", "in the script of a nested shell"},
+      {R"(*C /C su -c "echo *L" nobody)", "in the script of a nested shell"},
+      {R"(*C /C su nobody --command="echo *L")", "in the script of a nested shell"},
+      {R"(*C /C ssh localhost echo *L)", "in a command that ssh or watch hands to a shell"},
+      {R"(*C /C watch echo *L)", "in a command that ssh or watch hands to a shell"},
+      {R"(*C /C eval printf %s *L)", "after eval"},
+      {R"(*C /C trap "echo *L" EXIT)", "after trap"},
+      {R"(*C /C . *L)", "after ."},
+      {R"(*C /C printf %s $(printf %s *L))", "inside $(...)"},
+      {R"(*C /C printf %s `echo *L`)", "inside backquotes"},
+      {R"(*C /C cat <<END *L)", "in a here-document"},
+      {R"(*C /C echo $'\'' *L)", "after $'...', which bash and sh read differently"},
+      {R"(*C /C su -c"echo *L" nobody)", "in the script of a nested shell"},
+      {R"(*C /C "$SHELL" -c "echo *L")", "after $SHELL"},
+      {R"(*C /C c=eval; $c printf %s *L)", "after $c"},
+      {R"(*C /C printf -v*L x)", "after printf -v"},
+      {R"(*C /C time -p eval printf %s *L)", "after eval"},
+      {R"(*C /C eval printf %s x 2>&1 *L)", "after eval"},
+      {R"(*C /C eval printf %s x >|/dev/null *L)", "after eval"},
+      {"*C /C ev\\\nal printf %s *L", "after eval"},
+      {R"(*C /C mapfile -C *L a < /dev/null)", "after mapfile"},
+      {R"(*C /C compgen -W "*L")", "after compgen"},
+      {R"(*C /C echo x >&*L)", "after >& or <&"},
+      {R"(*C /C echo x >& 2*L)", "after >& or <&"},
+      {R"(*C /C *L)", "as the name of a command"},
+      {R"(*C /C /usr/bin/*L)", "as the name of a command"},
+      {R"(*C /C x=1 *L)", "as the name of a command"},
+      {R"(*C /C true && *L)", "as the name of a command"},
+  };
+  const char* names[] = {"A a[$(touch P)]",   "A 1+a[$(touch P)]", "A x[$(touch P)]-1",
+                         "X $(touch P)",      "X `touch P`",       "X \"; touch P; \"",
+                         "X ' ; touch P ; '", "X \\\"$(touch P)",  "X $HOME *",
+                         "A -c touch P"};
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  for (const char* shell : {"/bin/bash", "/bin/sh"}) {
+    for (const char* name : names) {
+      SCOPED_TRACE(std::string(name) + " with " + shell);
+      SimPlatform sim;
+      const std::string value = std::string(name).substr(2);
+      RunAsCaller(sim, name, shell, [&](Door& door) {
+        for (const PrintingForm& form : allowed) {
+          SCOPED_TRACE(form.command);
+          std::string command = form.command;
+          command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
+          std::filesystem::remove(dir_ + "/out.txt");
+          const auto expanded = door.Commands.ExpandCommand(command);
+          ASSERT_EQ(expanded.refusal, "");
+          ASSERT_EQ(expanded.argv.size(), 3u);
+          EXPECT_EQ(expanded.argv[0], shell);
+          EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
+          EXPECT_EQ(Read(dir_ + "/out.txt"), form.before + value + form.after);
+          EXPECT_FALSE(std::filesystem::exists(dir_ + "/P"));
+        }
+        for (const Refused& form : refused) {
+          SCOPED_TRACE(form.command);
+          EXPECT_EQ(door.Commands.ExpandCommand(form.command).refusal,
+                    std::string("an inserted value ") + form.where);
+          door.Commands.RunCommand(form.command);
+        }
+      });
+      EXPECT_TRUE(sim.os.ProgramRuns().empty()) << "a refused form was run";
+      const std::string log = sim.os.ReadFile("RA/RA.LOG");
+      for (const Refused& form : refused) {
+        EXPECT_NE(log.find(std::string("Command not run: an inserted value ") + form.where + "."),
+                  std::string::npos)
+            << form.command;
+      }
+    }
+  }
+  std::filesystem::current_path(here);
 }
 
 struct ExitCase {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
 #include "harness/test_board.h"
+#include "terminal/output_device.h"
 
 namespace nimb::test {
 namespace {
@@ -96,6 +98,45 @@ TEST_F(HardeningEndToEnd, ANodeMessageThatClearsTheScreenIsShownOnceAndDeleted) 
   EndWithAnEmptyReason(caller, *door);
 }
 
+// Another node's user typed the message, on a board that allows text commands: its codes
+// colour the text and show values, while a code that would run a program, show a file or hang
+// up is shown as it was typed, its control byte in caret notation.
+TEST_F(HardeningEndToEnd, ANodeMessageRunsNothingAndShowsNoFile) {
+  const fs::path secret = site.Board() / "SECRET.TXT";
+  const struct {
+    const char* what;
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"a text command", "hi\x18/usr/bin/touch P6|", "hi^X/usr/bin/touch P6|"},
+      {"a file", "hi\x0B!" + secret.string() + "|", "hi^K!" + secret.string() + "|"},
+      {"a hang-up", "hi\x0Bx bye", "hi^Kx bye"},
+      {"colour and values",
+       "`F14:hi \x06"
+       "A, \x0B"
+       "W!",
+       "hi Jane Caller, 02!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeBoard(Terminal::Ansi, true);
+    ASSERT_EQ(FromBytes<SystemConfig>(site.BoardFile("CONFIG.RA")).TextCommandsAllowed, 1);
+    WriteFile(secret, "TOPSECRET-4711\r\n");
+    WriteFile(site.Board() / "NODE2.RA", c.message + "\r\n");
+    CallerLine caller;
+    auto door = site.StartDoor(caller);
+    ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+    EXPECT_NE(caller.Received().find(c.shown), std::string::npos) << caller.Received();
+    EXPECT_EQ(caller.Received().find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(caller.Received().find('`'), std::string::npos);
+    EXPECT_FALSE(fs::exists(site.Board() / "NODE2.RA"));
+    EndWithAnEmptyReason(caller, *door);
+    EXPECT_FALSE(fs::exists(site.Board() / "P6"));
+    EXPECT_FALSE(fs::exists(site.Door() / "P6"));
+    EXPECT_EQ(site.BoardFile("RA.LOG").find("Carrier lost"), std::string::npos);
+  }
+}
+
 // The main screen shows itself through Ctrl-K !NAME|: the inner showing is refused.
 TEST_F(HardeningEndToEnd, AScreenThatShowsItselfIsShownOnce) {
   MakeBoard(Terminal::Ansi);
@@ -120,6 +161,29 @@ TEST_F(HardeningEndToEnd, ASelfMakingAvatarRepeatEnds) {
   // The field is drawn in AVATAR codes, which the caller's terminal does not know: its fill
   // repeated (^Y) after the main screen shows it is there.
   ASSERT_TRUE(caller.WaitForText(std::string("\x19.\x38", 3))) << "no reason field";
+  EndWithAnEmptyReason(caller, *door);
+}
+
+// A 900-byte run of repeats of repeats, each of which alone makes 65,025 bytes: the main screen's
+// repeats together send the caller at most the bound of one display, and the screen after them
+// is shown.
+TEST_F(HardeningEndToEnd, AScreenOfRepeatsSendsABoundedAmount) {
+  MakeBoard(Terminal::Avatar);
+  const std::string square = std::string("\x16\x19\x05") + "\x16\x19\x01" + "x\xFF" + "\xFF";
+  std::string repeats;
+  for (int i = 0; i < 100; ++i) repeats += square;
+  SetMainScreen(repeats + InstalledFile("ANSIS/ZOMBAIN.ANS"));
+  CallerLine caller;
+  auto door = site.StartDoor(caller);
+  // The field is drawn in AVATAR codes, which the caller's terminal does not know: its fill
+  // repeated (^Y) after the main screen shows it is there.
+  ASSERT_TRUE(caller.WaitForText(std::string("\x19.\x38", 3), Deadline(std::chrono::seconds(60))))
+      << "no reason field";
+  const std::string received = caller.Received();
+  const auto xs = static_cast<std::size_t>(std::count(received.begin(), received.end(), 'x'));
+  EXPECT_LE(xs, kMaxDisplayRepeatOutput);
+  EXPECT_GE(xs, 100u) << "each repeat is written at least once";
+  EXPECT_NE(received.find(kMainScreenText), std::string::npos);
   EndWithAnEmptyReason(caller, *door);
 }
 

@@ -17,6 +17,7 @@
 #include "e2e/main_screen.h"
 #include "harness/caller_line.h"
 #include "harness/ci.h"
+#include "harness/descriptors.h"
 #include "harness/door_site.h"
 #include "harness/page_frames.h"
 #include "harness/test_board.h"
@@ -103,6 +104,19 @@ class PageEndToEnd : public ::testing::Test {
     return FromBytes<ExitInfoRecord>(site.BoardFile("EXITINFO.BBS"));
   }
 
+  // The page hook: hook.sh in the door's directory, the shell script `body`, given as its first
+  // argument the directory "heard" beside it. Answers the door's options that name it.
+  ProcessOptions WithHook(const std::string& body) {
+    fs::create_directory(Heard());
+    WriteFile(Hook(), "#!/bin/sh\n" + body);
+    fs::permissions(Hook(), fs::perms::owner_all);
+    ProcessOptions options;
+    options.env["NIMB_PAGE_HOOK"] = Hook().string() + " " + Heard().string();
+    return options;
+  }
+  fs::path Hook() const { return site.Door() / "hook.sh"; }
+  fs::path Heard() const { return site.Door() / "heard"; }
+
   DoorSite site;
   CallerLine caller;
 };
@@ -142,22 +156,17 @@ TEST_F(PageEndToEnd, AKeyDuringSet5EndsInTheWaveAndTheCredits) {
 TEST_F(PageEndToEnd, ThePageHookHearsTheStartAndTheEndAndIsNotWaitedFor) {
   MakeBoard();
   Configure({.frameDelayMs = 20}, 3);
-  const fs::path heard = site.Door() / "heard";
-  fs::create_directory(heard);
-  const fs::path hook = site.Door() / "hook.sh";
-  WriteFile(hook,
-            "#!/bin/sh\n"
-            "out=\"$1/$NIMB_PAGE_EVENT\"; shift\n"
-            "for arg in \"$@\"; do printf '%s|' \"$arg\"; done > \"$out.args\"\n"
-            "printf '%s|%s|%s' \"$NIMB_PAGE_NAME\" \"$NIMB_PAGE_KIND\" \"$NIMB_PAGE_OUTCOME\" "
-            "> \"$out.env\"\n"
-            "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$out.fds\"\n"
-            "echo $$ > \"$out.pid\"\n"
-            "exec sleep 60\n");
-  fs::permissions(hook, fs::perms::owner_all);
-  ProcessOptions options;
-  options.env["NIMB_PAGE_HOOK"] = hook.string() + " " + heard.string();
-  auto door = site.StartDoor(caller, options);
+  const fs::path heard = Heard();
+  const fs::path hook = Hook();
+  auto door = site.StartDoor(
+      caller,
+      WithHook("out=\"$1/$NIMB_PAGE_EVENT\"; shift\n"
+               "for arg in \"$@\"; do printf '%s|' \"$arg\"; done > \"$out.args\"\n"
+               "printf '%s|%s|%s' \"$NIMB_PAGE_NAME\" \"$NIMB_PAGE_KIND\" \"$NIMB_PAGE_OUTCOME\" "
+               "> \"$out.env\"\n"
+               "for fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$out.fds\"\n"
+               "echo $$ > \"$out.pid\"\n"
+               "exec sleep 60\n"));
   ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
   ASSERT_TRUE(caller.WaitForText("[S9F2]"));
   caller.Type("x");
@@ -193,6 +202,90 @@ TEST_F(PageEndToEnd, ThePageHookHearsTheStartAndTheEndAndIsNotWaitedFor) {
   }
   EXPECT_EQ(site.BoardFile("RA.LOG").find("Page hook"), std::string::npos);
 }
+
+// A hook that writes its process id and fails at once, on a page of two-second frames that
+// would run for minutes: the door reaps the start's hook while the page goes on and the end's
+// while the wave waits, none stays a zombie of the door's, and each failure has its line.
+TEST_F(PageEndToEnd, EachHookIsReapedOnceItEndsWhileTheDoorGoesOn) {
+  MakeBoard();
+  Configure({.frameDelayMs = 2000}, 3);
+  const std::string failed = "Page hook " + Hook().string() + " ended with code 3.\r\n";
+  const auto hookPid = [&](const char* event) {
+    const fs::path file = Heard() / (std::string(event) + ".pid");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(file); })) << event << " hook did not run";
+    return fs::exists(file) ? static_cast<pid_t>(std::stoi(ReadFile(file))) : 0;
+  };
+  auto door =
+      site.StartDoor(caller, WithHook("echo $$ > \"$1/$NIMB_PAGE_EVENT.new\"\n"
+                                      "mv \"$1/$NIMB_PAGE_EVENT.new\" \"$1/$NIMB_PAGE_EVENT.pid\"\n"
+                                      "exit 3\n"));
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+
+  const pid_t start = hookPid("start");
+  ASSERT_GT(start, 0);
+  EXPECT_TRUE(Eventually([&] { return Reaped(start); })) << "the start's hook stays a zombie";
+  EXPECT_TRUE(
+      Eventually([&] { return site.BoardFile("RA.LOG").find(failed) != std::string::npos; }));
+  EXPECT_EQ(caller.Received().find(kWave), std::string::npos) << "the page ended meanwhile";
+
+  caller.Type("x");
+  ASSERT_TRUE(caller.WaitForText(kWave)) << "no wave";
+  const pid_t end = hookPid("end");
+  ASSERT_GT(end, 0);
+  EXPECT_TRUE(Eventually([&] { return Reaped(end); })) << "the end's hook stays a zombie";
+  EXPECT_TRUE(Running(door->Pid())) << "the door did not wait at the wave";
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+  const std::string log = site.BoardFile("RA.LOG");
+  std::size_t lines = 0;
+  for (auto at = log.find(failed); at != std::string::npos; at = log.find(failed, at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << log;
+}
+
+// A hook that is not there, or not executable, cannot start: the page goes on, and the system
+// log has one line for the page, not one for its start and one for its end.
+struct UnstartableHook {
+  const char* name;
+  const char* file;  // in the door's directory
+  bool writtenNotExecutable;
+};
+
+class HookThatCannotStart : public PageEndToEnd,
+                            public ::testing::WithParamInterface<UnstartableHook> {};
+
+TEST_P(HookThatCannotStart, IsOneLineForThePage) {
+  const fs::path hook = site.Door() / GetParam().file;
+  if (GetParam().writtenNotExecutable) {
+    WriteFile(hook, "#!/bin/sh\nexit 0\n");
+    fs::permissions(hook, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  MakeBoard();
+  Configure({.frameDelayMs = 20}, 3);
+  ProcessOptions options;
+  options.env["NIMB_PAGE_HOOK"] = hook.string();
+  auto door = site.StartDoor(caller, options);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(caller.WaitForText("[S5F3]")) << "the page did not run";
+  caller.Type("x");
+  ASSERT_NO_FATAL_FAILURE(AnswerTheWave());
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+  const std::string log = site.BoardFile("RA.LOG");
+  const std::string notStarted = "Page hook " + hook.string() + " not started: ";
+  std::size_t lines = 0;
+  for (auto at = log.find(notStarted); at != std::string::npos; at = log.find(notStarted, at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, HookThatCannotStart,
+                         ::testing::Values(UnstartableHook{"Missing", "no-such-hook", false},
+                                           UnstartableHook{"NotExecutable", "plain.sh", true}),
+                         [](const ::testing::TestParamInfo<UnstartableHook>& hook) {
+                           return std::string(hook.param.name);
+                         });
 
 TEST_F(PageEndToEnd, AnUnansweredPageShowsEveryFrameThenNotHereTheWaveAndTheCredits) {
   MakeBoard();

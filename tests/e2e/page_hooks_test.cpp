@@ -59,6 +59,21 @@ TEST_F(PageHooks, TheNotificationShowsTheCallersTextAsItIs) {
   EXPECT_FALSE(fs::exists(dir.Path() / "pwned"));
 }
 
+// Notification daemons render the body as markup: the caller's "&", "<" and ">" reach it as
+// entities, so a name such as "<b>Eve</b>" shows as typed and cannot restyle or hide the text;
+// every other byte, a trailing line break and the title's own text stay as they are.
+TEST_F(PageHooks, TheNotificationsBodyShowsMarkupCharactersAsTyped) {
+  const ProcessResult result =
+      RunHook("notify-send.sh", {"end", "--", "2", "<b>Eve</b> & \"Co\" $(touch pwned)", "<i>",
+                                 "a<b & c>d &amp;\n", "normal", "refused"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(ReadFile(fs::path(heard().string() + ".args")),
+            "[--app-name=zombrel]\n[--urgency=low]\n[--]\n[Page on node 2 ended: refused]\n"
+            "[&lt;b&gt;Eve&lt;/b&gt; &amp; \"Co\" $(touch pwned) (&lt;i&gt;): a&lt;b &amp; "
+            "c&gt;d &amp;amp;\n]\n");
+  EXPECT_FALSE(fs::exists(dir.Path() / "pwned"));
+}
+
 TEST_F(PageHooks, TheMailHasItsOwnHeadersOnly) {
   const ProcessResult result = RunHook("sendmail.sh", {"sysop@example.org", "end", "--", "2", kName,
                                                        "JC", kReason, "normal", "unanswered"});

@@ -71,6 +71,11 @@ bool Running(pid_t pid) {
   return StateAndParent("/proc/" + std::to_string(pid), state, parent) && state != "Z";
 }
 
+bool Reaped(pid_t pid) {
+  std::error_code error;
+  return !fs::exists("/proc/" + std::to_string(pid), error) && !error;
+}
+
 void WaitUntilAsleep(pid_t pid, const Deadline& deadline) {
   const fs::path process = "/proc/" + std::to_string(pid);
   Eventually(

@@ -23,6 +23,9 @@ std::string TargetOf(int fd);
 pid_t ChildRunning(pid_t parent, const std::string& program, const Deadline& deadline = Deadline());
 // True while the process runs: neither gone nor ended and not yet reaped.
 bool Running(pid_t pid);
+// True once the process is gone from /proc: it ended and its parent reaped it, so it is no
+// zombie.
+bool Reaped(pid_t pid);
 // Waits until the process has settled into a sleep (state S with its wait channel named), so
 // that what the dynamic loader opens for a moment at its start (/etc/ld.so.cache) is closed.
 void WaitUntilAsleep(pid_t pid, const Deadline& deadline = Deadline());

@@ -126,20 +126,22 @@ TEST_F(PageHookTest, AHookThatCannotStartOrFailsIsLoggedAndThePageGoesOn) {
   PageStatus(3);
   EXPECT_EQ(RunPage({kReason, AtFrame(10, 3, Side::Sysop, "x"), kWaveKey}), 0);
   const std::vector<std::string> log = SystemLogAfterBanner();
+  // One line for the page, not one for its start and another for its end.
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        "Page hook /opt/hooks/gone not started: No such file or directory."),
-            2);
+            1);
   EXPECT_EQ(PagerLogAfterHeader().back(), "sYSOP aBORTED pAGE");
 
-  // A hook that started but failed is named once it has been reaped, at the next start.
+  // A hook that started but failed is named once it has been reaped, at the door's next wait:
+  // the start's while the page runs, the end's while the wave waits.
   PageFixture failing;
   failing.sim.os.SetEnv("NIMB_PAGE_HOOK", "/opt/hooks/page");
   failing.sim.os.detachedExitCode = 1;
   failing.PageStatus(3);
   EXPECT_EQ(failing.RunPage({kReason, AtFrame(10, 3, Side::Sysop, "x"), kWaveKey}), 0);
   const std::vector<std::string> failed = failing.SystemLogAfterBanner();
-  EXPECT_NE(std::find(failed.begin(), failed.end(), "Page hook /opt/hooks/page ended with code 1."),
-            failed.end());
+  EXPECT_EQ(
+      std::count(failed.begin(), failed.end(), "Page hook /opt/hooks/page ended with code 1."), 2);
 }
 
 TEST_F(PageHookTest, NothingStartsWithoutTheSetting) {

@@ -358,5 +358,37 @@ TEST(TypingDistance, CountsInsertionsDeletionsReplacementsAndSwaps) {
   }
 }
 
+TEST(VisibleControls, ShowsEveryControlByteInCaretNotationAndLeavesTheRest) {
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"Jane Caller", "Jane Caller"},
+      {"", ""},
+      {"Eve \x1B]0;PWN\x07 \x1B[2J\rFAKE LINE", "Eve ^[]0;PWN^G ^[[2J^MFAKE LINE"},
+      {"one\ntwo\r\n", "one^Jtwo^M^J"},
+      {"a\0b"s, "a^@b"},
+      {"\x1F\x7F", "^_^?"},
+      // CP437 text and a caret of the text itself stay as they are.
+      {"J\x94rg \xB0\xB1\xDB\xFF ^[", "J\x94rg \xB0\xB1\xDB\xFF ^["},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\"");
+    EXPECT_EQ(VisibleControls(c.text), c.expected);
+  }
+  // Every control byte, and nothing else, becomes two printable characters.
+  for (int b = 0; b < 256; ++b) {
+    const std::string shown = VisibleControls(std::string(1, Byte(b)));
+    const bool control = b < 0x20 || b == 0x7F;
+    SCOPED_TRACE(b);
+    ASSERT_EQ(shown.size(), control ? 2u : 1u);
+    if (control) {
+      EXPECT_EQ(shown[0], '^');
+      EXPECT_GE(shown[1], '?');
+      EXPECT_LE(shown[1], '_');
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nimb

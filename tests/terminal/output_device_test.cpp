@@ -2,6 +2,7 @@
 // locally, and lines read from both sides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -182,6 +183,50 @@ TEST_F(OutputDeviceTest, RepeatsInsideRepeatsStopAtTheirLimits) {
     d.Out.Write("|" + twice + "|");
   });
   EXPECT_EQ(sim.line.sent.substr(sim.line.sent.size() - 8), "|yyyyyy|");
+}
+
+// The pattern repeats of one display share a bound: once they have produced what it allows,
+// each further repeat writes its pattern once and the display's text goes on. Outside a display
+// only each code's own bound holds.
+TEST_F(OutputDeviceTest, TheRepeatsOfOneDisplayShareABound) {
+  SetMode(CallerMode::Avatar);
+  // A repeat of a repeat: 9 bytes that make 255 x 255 "x".
+  const std::string square = std::string("\x16\x19\x05") + "\x16\x19\x01" + "x\xFF" + "\xFF";
+  const auto xs = [this] {
+    const std::string& sent = Sent();
+    return static_cast<std::size_t>(std::count(sent.begin(), sent.end(), 'x'));
+  };
+  RunDoor([&](Door& d) {
+    std::size_t first = 0;
+    {
+      const RepeatBound display(d.Device);
+      // A nested display shares the outer one's bound.
+      const RepeatBound nested(d.Device);
+      d.Out.Write(square);
+      first = xs();
+      EXPECT_LE(first, kMaxDisplayRepeatOutput);
+      EXPECT_GT(first, kMaxDisplayRepeatOutput / 2);
+      // Past the bound each repeat, outer and inner, is written once: one "x" per square.
+      for (int i = 0; i < 99; ++i) d.Out.Write(square);
+      EXPECT_EQ(xs(), first + 99);
+      d.Out.Write("|end");
+      EXPECT_TRUE(Sent().ends_with("x|end"));
+    }
+    std::size_t before = xs();
+    {
+      const RepeatBound display(d.Device);
+      d.Out.Write(square);
+    }
+    EXPECT_EQ(xs() - before, first) << "a new display starts with the whole bound";
+    // Outside a display each code has its own bound only: the second square makes as much as
+    // the first.
+    before = xs();
+    d.Out.Write(square);
+    const std::size_t alone = xs() - before;
+    EXPECT_GT(alone, kMaxDisplayRepeatOutput / 2);
+    d.Out.Write(square);
+    EXPECT_EQ(xs() - before, 2 * alone);
+  });
 }
 
 TEST_F(OutputDeviceTest, AnsiSequencesReachTheCallerAndTheLocalScreen) {

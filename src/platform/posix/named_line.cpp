@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "support/text.h"
+
 namespace nimb {
 
 PortLine LineFromOption(std::string_view value) {
@@ -18,7 +20,7 @@ SocketProtocol ReadTelnetSetting(const LineEnvLookup& env,
   if (!value || value->empty() || *value == "1") return SocketProtocol::kTelnet;
   if (*value == "0") return SocketProtocol::kRaw;
   if (note) {
-    note("NIMB_TELNET=" + *value +
+    note("NIMB_TELNET=" + VisibleControls(*value) +
          ": unknown value (known: 0 for a socket without telnet, 1); the door speaks telnet on "
          "the socket DOOR32.SYS names.");
   }

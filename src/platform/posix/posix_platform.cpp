@@ -8,6 +8,7 @@
 #include "platform/posix/tee_screen.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/terminal_presenter.h"
+#include "support/text.h"
 #include "support/video_buffer.h"
 
 namespace nimb {
@@ -79,7 +80,7 @@ CallerCharset PosixPlatform::ReadCharset(const Setup& setup) {
   const auto value = os_.GetEnv("NIMB_CHARSET");
   if (!value || value->empty()) return CallerCharset::kCp437;
   if (const auto charset = ParseCallerCharset(*value)) return *charset;
-  os_.WriteDiagnostic("NIMB_CHARSET=" + *value +
+  os_.WriteDiagnostic("NIMB_CHARSET=" + VisibleControls(*value) +
                       ": unknown value (known: cp437, utf-8); the caller's line carries CP437.");
   return CallerCharset::kCp437;
 }

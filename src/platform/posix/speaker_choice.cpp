@@ -48,7 +48,8 @@ void Say(const SpeakerNote& note, const std::string& line) {
 
 std::unique_ptr<Speaker> SilentBecause(std::string_view setting, const char* reason,
                                        const SpeakerNote& note) {
-  Say(note, "NIMB_SPEAKER=" + std::string(setting) + ": " + reason + "; the speaker is silent.");
+  Say(note,
+      "NIMB_SPEAKER=" + VisibleControls(setting) + ": " + reason + "; the speaker is silent.");
   return std::make_unique<SilentSpeaker>();
 }
 
@@ -84,7 +85,7 @@ std::unique_ptr<Speaker> MakeSpeaker(std::string_view setting, Clock& clock, int
     return bell;
   }
   if (!kind.empty() && kind != "AUTO") {
-    Say(note, "NIMB_SPEAKER=" + std::string(setting) +
+    Say(note, "NIMB_SPEAKER=" + VisibleControls(setting) +
                   ": unknown value (known: alsa, alsa:DEVICE, console, bell, wav:PATH, off, "
                   "auto); the door goes on as with auto (the first that works of alsa, console "
                   "and bell).");

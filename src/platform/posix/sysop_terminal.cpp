@@ -48,7 +48,7 @@ SysopTerminal SysopTerminal::Choose(std::string_view setting, bool callerOnStdio
   if (choice == "NONE") return {};
   if (choice == "TTY") return Controlling(callerOnStdio, note);
   if (!choice.empty() && choice != "AUTO") {
-    Say(note, "NIMB_CONSOLE=" + std::string(setting) +
+    Say(note, "NIMB_CONSOLE=" + VisibleControls(setting) +
                   ": unknown value (known: tty, none, auto); the door goes on as with auto (the "
                   "terminal on standard input and output, unless the caller's line is there).");
   }
