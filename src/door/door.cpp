@@ -40,6 +40,7 @@ Door::Door(Platform& p)
   Notes.AttachLog(Log);
   // A restored whole screen brings its status line back.
   Screen.AttachStatusLine(Status);
+  Screen.AttachLocalAnsi(Device.Ansi());
   // A send to a caller who reads nothing waits like every other wait.
   platform.serial.SetBlockedSendCheck(&Sending);
   ModuleInitialisation();
