@@ -5,6 +5,8 @@
 // terminal has them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,6 +20,8 @@
 namespace nimb::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The rows output uses while the status line is shown (rows 24 and 25 are the sysop's).
 constexpr int kOutputRows = 23;
 
@@ -25,15 +29,19 @@ constexpr int kOutputRows = 23;
 // the caller, whose terminal takes `charset`.
 class Call {
  public:
-  Call(const std::string& mainScreen, const std::string& charset) {
+  // `prepare` changes the installed door's files before the door starts; an empty `mainScreen`
+  // keeps the installed one.
+  Call(const std::string& mainScreen, const std::string& charset,
+       const std::function<void(const fs::path& door)>& prepare = {}) {
     site_.InstallDoor();
+    if (prepare) prepare(site_.Door());
     site_.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
       "exitinfo": {"UserName": "Jane Caller", "BaudRate": 19200, "Attribute1": 8,
                    "StatusLineMode": 1},
       "dorinfo": {"ComPort": 1}
     })");
-    WriteFile(site_.Door() / "ANSIS" / "ZOMBAIN.ANS", mainScreen);
+    if (!mainScreen.empty()) WriteFile(site_.Door() / "ANSIS" / "ZOMBAIN.ANS", mainScreen);
     std::map<std::string, std::string> env{{"NIMB_COM1", caller_.DoorSetting()}};
     if (charset == "UTF-8") {
       caller_.TakeUtf8();
@@ -42,6 +50,7 @@ class Call {
     site_.StartDoorIn(sysop_, env);
   }
 
+  DoorSite& Site() { return site_; }
   CallerLine& Caller() { return caller_; }
   TmuxSession& Sysop() { return sysop_; }
 
@@ -74,25 +83,31 @@ class Call {
            << ", sysop " << sysopCursor.first + 1 << "," << sysopCursor.second + 1 << where;
   }
 
-  // The caller's screen shows the installed reason field ready, and the sysop's is alike.
-  void ExpectTheFieldOnBoth() {
-    ASSERT_TRUE(WaitForReasonField(caller_)) << "no reason field on the caller's screen";
+  // The caller's screen shows the reason field ready, and the sysop's is alike.
+  void ExpectTheFieldOnBoth(const InputField& field = kInstalledReasonField) {
+    ASSERT_TRUE(WaitForField(caller_, field)) << "no reason field on the caller's screen";
     ASSERT_TRUE(SysopSeesWhatTheCallerSees());
   }
 
-  // The caller types a reason; both screens show it in the field, the cursor behind it.
-  void TypeIntoTheField(const std::string& reason) {
-    caller_.Type(reason);
-    const InputField& field = kInstalledReasonField;
+  // The caller types; both screens show `shown` in the field, the cursor behind it.
+  void TypeIntoTheField(const std::string& typed, const std::string& shown,
+                        const InputField& field = kInstalledReasonField) {
+    caller_.Type(typed);
     ASSERT_TRUE(caller_.WaitForScreen([&](const CallerScreen& screen) {
-      return screen.RowText(field.row - 1).find(reason + ".") ==
-             static_cast<std::size_t>(field.column - 1);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int column = field.column - 1 + static_cast<int>(i);
+        if (screen.At(column, field.row - 1).character != static_cast<char32_t>(shown[i])) {
+          return false;
+        }
+      }
+      return screen.CursorColumn() == field.column - 1 + static_cast<int>(shown.size());
     })) << caller_.Rows()[field.row - 1];
     EXPECT_TRUE(SysopSeesWhatTheCallerSees());
     const auto [column, row] = sysop_.Cursor();
-    EXPECT_EQ(column, field.column - 1 + static_cast<int>(reason.size()));
+    EXPECT_EQ(column, field.column - 1 + static_cast<int>(shown.size()));
     EXPECT_EQ(row, field.row - 1);
   }
+  void TypeIntoTheField(const std::string& reason) { TypeIntoTheField(reason, reason); }
 
  private:
   DoorSite site_;
@@ -142,6 +157,41 @@ TEST_F(ScreensAlikeTmux, SequencesTheLocalScreenDoesNotCarryOutShowNothing) {
     EXPECT_EQ(rows.at(0), "ABCDE");
     EXPECT_EQ(rows.at(1), "modes of a terminal and its cursor");
     ASSERT_NO_FATAL_FAILURE(call.TypeIntoTheField("why"));
+  }
+}
+
+// A reason field longer than its row (DIE_ZOMB.CFG: column 20, length 100) is held to the row:
+// 60 dots from column 20 to 79 on both screens, the cursor at its start, typing stops at its
+// end, and the reason logged is the 60 characters the field took.
+TEST_F(ScreensAlikeTmux, AReasonFieldLongerThanItsRowIsHeldToIt) {
+  const InputField field{20, 18, 60, U'.'};
+  std::string typed;
+  for (int i = 0; i < 7; ++i) typed += "abcdefghij";
+  for (const char* charset : kCharsets) {
+    SCOPED_TRACE(std::string("a ") + charset + " caller");
+    Call call("", charset, [](const fs::path& door) {
+      std::string config = ReadFile(door / "DIE_ZOMB.CFG");
+      ASSERT_TRUE(config.starts_with("12 ")) << config;
+      config.replace(0, 2, "20");
+      const std::size_t line8 = config.find("\n56 ");
+      ASSERT_NE(line8, std::string::npos) << config;
+      config.replace(line8 + 1, 3, "100");
+      WriteFile(door / "DIE_ZOMB.CFG", config);
+    });
+    ASSERT_NO_FATAL_FAILURE(call.ExpectTheFieldOnBoth(field));
+    const auto [column, row] = call.Sysop().Cursor();
+    EXPECT_EQ(column, field.column - 1);
+    EXPECT_EQ(row, field.row - 1);
+    ASSERT_NO_FATAL_FAILURE(call.TypeIntoTheField(typed, typed.substr(0, 60), field));
+    EXPECT_EQ(call.Caller().Rows().at(field.row), call.Sysop().Rows().at(field.row))
+        << "the row below the field";
+    call.Caller().Type("\r");
+    EXPECT_TRUE(Eventually([&] {
+      return call.Site()
+                 .DoorFile("ZOMB.LOG")
+                 .find("REASON ENTERED FOR CHAT: " + typed.substr(0, 60) + "\r\n") !=
+             std::string::npos;
+    })) << call.Site().DoorFile("ZOMB.LOG");
   }
 }
 
