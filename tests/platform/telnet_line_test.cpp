@@ -471,6 +471,52 @@ TEST(TelnetLineNegotiation, AnOptionStormFromACallerWhoReadsNothingHoldsNothing)
   }
 }
 
+// A caller who asks again and again for what the door has refused or agreed already: the door
+// refuses once, answers nothing further, and what it sends after is its own output; the data
+// behind the storm arrives.
+TEST(TelnetLineNegotiation, ARequestRefusedOrAgreedOnceIsAnsweredNoMore) {
+  const struct {
+    const char* what;
+    std::string request;
+    std::string answers;
+  } cases[] = {
+      {"WILL ECHO and DO SGA", Bytes({255, 251, 1, 255, 253, 3}), Bytes({255, 254, 1})},
+      {"DO an unknown option", Bytes({255, 253, 200}), Bytes({255, 252, 200})},
+      {"WILL BINARY, which the door asked for", Bytes({255, 251, 0}), ""},
+      // On and off without end: the door follows a few times, then no more.
+      {"WILL and WONT SGA", Bytes({255, 251, 3, 255, 252, 3}),
+       Bytes({255, 253, 3, 255, 254, 3, 255, 253, 3, 255, 254, 3,
+              255, 253, 3, 255, 254, 3, 255, 253, 3, 255, 254, 3})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connection connection;
+    ASSERT_TRUE(connection.Open());
+    ASSERT_EQ(ReadUpTo(connection.peer(), kDoorNegotiation.size()), kDoorNegotiation);
+    std::string storm;
+    for (int i = 0; i < 10000; ++i) storm += c.request;
+    // The caller reads what the door sends meanwhile, up to the door's own output.
+    std::string got;
+    std::thread reader([&] {
+      while (!got.ends_with("after")) {
+        pollfd in{connection.peer(), POLLIN, 0};
+        std::array<char, 4096> chunk{};
+        if (poll(&in, 1, kGenerousMs) <= 0) return;
+        const ssize_t n = read(connection.peer(), chunk.data(), chunk.size());
+        if (n <= 0) return;
+        got.append(chunk.data(), static_cast<std::size_t>(n));
+      }
+    });
+    std::thread caller([&] { WriteString(connection.peer(), storm + "z"); });
+    EXPECT_EQ(ReceiveFromLine(connection.line(), 1), "z");
+    caller.join();
+    TransmitString(connection.line(), "after");
+    connection.line().Flush();
+    reader.join();
+    EXPECT_EQ(got, c.answers + "after") << got.size() << " bytes";
+  }
+}
+
 TEST(TelnetLineOwnership, DeinitLeavesTheSocketOpenToTheBoardAsFound) {
   for (const bool foundNonBlocking : {false, true}) {
     SCOPED_TRACE(foundNonBlocking ? "found non-blocking" : "found blocking");
