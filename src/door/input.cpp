@@ -95,6 +95,7 @@ bool Input::InputPoll() {
   if (!parts_.state.DoorStarted) return parts_.keyboard.KeyWaiting();
   parts_.idle.CheckSignal();
   parts_.time.TimerTick();
+  parts_.status.EndNoticeWhenDue();
   PollKeyboard();
   PollLine();
   const bool waiting = !LocalKeys.empty() || !RemoteKeys.empty();
@@ -368,6 +369,8 @@ std::uint32_t Input::SleepMilliseconds() const {
   if (!port.LocalMode && !port.CarrierPresent()) return 0;
   const std::uint64_t ticks = parts_.time.TicksUntilDue();
   std::uint64_t milliseconds = (ticks * 86400000u + kTicksPerDay - 1) / kTicksPerDay;
+  // A notice of the sysop's goes when its time is up.
+  milliseconds = std::min(milliseconds, parts_.status.MillisecondsUntilNoticeEnds());
   // An unfinished escape sequence of the caller's becomes keys once its patience runs out.
   if (escape_) {
     const std::uint64_t waited = parts_.clock.Milliseconds() - escape_->since;
