@@ -52,6 +52,20 @@ void WriteString(int fd, const std::string& bytes) {
   }
 }
 
+// What arrives on `fd` until it ends with `end` (or nothing more comes).
+std::string ReadUntilItEndsWith(int fd, const std::string& end) {
+  std::string got;
+  while (!got.ends_with(end)) {
+    pollfd in{fd, POLLIN, 0};
+    std::array<char, 4096> chunk{};
+    if (poll(&in, 1, kGenerousMs) <= 0) break;
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n <= 0) break;
+    got.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
 // A socket pair: `board` is the end the board keeps, the line gets its own duplicate of it;
 // `peer` is the caller's end.
 class Connection {
@@ -449,16 +463,7 @@ TEST(TelnetLineNegotiation, AnOptionStormFromACallerWhoReadsNothingHoldsNothing)
 
   TransmitString(connection.line(), "after");
   std::string got;
-  std::thread reader([&] {
-    while (!got.ends_with("after")) {
-      pollfd in{connection.peer(), POLLIN, 0};
-      std::array<char, 4096> chunk{};
-      if (poll(&in, 1, kGenerousMs) <= 0) return;
-      const ssize_t n = read(connection.peer(), chunk.data(), chunk.size());
-      if (n <= 0) return;
-      got.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-  });
+  std::thread reader([&] { got = ReadUntilItEndsWith(connection.peer(), "after"); });
   connection.line().WaitDrained();
   reader.join();
   ASSERT_TRUE(got.starts_with(kDoorNegotiation));
@@ -497,16 +502,7 @@ TEST(TelnetLineNegotiation, ARequestRefusedOrAgreedOnceIsAnsweredNoMore) {
     for (int i = 0; i < 10000; ++i) storm += c.request;
     // The caller reads what the door sends meanwhile, up to the door's own output.
     std::string got;
-    std::thread reader([&] {
-      while (!got.ends_with("after")) {
-        pollfd in{connection.peer(), POLLIN, 0};
-        std::array<char, 4096> chunk{};
-        if (poll(&in, 1, kGenerousMs) <= 0) return;
-        const ssize_t n = read(connection.peer(), chunk.data(), chunk.size());
-        if (n <= 0) return;
-        got.append(chunk.data(), static_cast<std::size_t>(n));
-      }
-    });
+    std::thread reader([&] { got = ReadUntilItEndsWith(connection.peer(), "after"); });
     std::thread caller([&] { WriteString(connection.peer(), storm + "z"); });
     EXPECT_EQ(ReceiveFromLine(connection.line(), 1), "z");
     caller.join();
