@@ -71,7 +71,6 @@ class StatusLine final : public StatusLineControl {
   void EndNoticeWhenDue();
   // Milliseconds until a notice shown goes; kNoNotice when none shows.
   std::uint64_t MillisecondsUntilNoticeEnds() const;
-  static constexpr std::uint32_t kNoticeMs = 2000;
   static constexpr std::uint64_t kNoNotice = ~std::uint64_t{0};
 
  private:

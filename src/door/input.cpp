@@ -363,6 +363,17 @@ void Input::Pause(std::uint16_t milliseconds) {
   }
 }
 
+bool Input::KeyWaitingBy(std::uint64_t deadline) {
+  Clock& clock = parts_.clock;
+  for (;;) {
+    if (InputPoll()) return true;
+    const std::uint64_t now = clock.Milliseconds();
+    if (now >= deadline) return false;
+    parts_.idle.Idle(
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(SleepMilliseconds(), deadline - now)));
+  }
+}
+
 std::uint32_t Input::SleepMilliseconds() const {
   // A line found gone (the sysop's ALT-H lowered DTR) ends the door at the next beat, at once.
   CommPort& port = parts_.port;

@@ -467,8 +467,8 @@ TEST_F(StatusLineTest, ANoticeShowsOnTheStatusRowsAndGoesByItself) {
     // Looked at while the door waits for a key that comes long after.
     std::string shortlyBefore;
     std::string shortlyAfter;
-    sim.clock.At(shownAt + StatusLine::kNoticeMs - 100, [&] { shortlyBefore = Row(24); });
-    sim.clock.At(shownAt + StatusLine::kNoticeMs + 60, [&] { shortlyAfter = Row(24); });
+    sim.clock.At(shownAt + kNoticeMs - 100, [&] { shortlyBefore = Row(24); });
+    sim.clock.At(shownAt + kNoticeMs + 60, [&] { shortlyAfter = Row(24); });
     sim.clock.At(shownAt + 10000, [&] { sim.keyboard.Type("x"); });
     EXPECT_EQ(d.Keys.ReadKey(), 'x');
     EXPECT_EQ(shortlyBefore, Layout({{1, notice}}));
@@ -492,7 +492,7 @@ TEST_F(StatusLineTest, ANoticeOverOutputGivesTheRowsBackAsOutputLeftThem) {
     EXPECT_EQ(Row(24), notice.substr(0, 80));
     EXPECT_EQ(Row(25), Layout({{1, notice.substr(80)}}));
     d.Console.WriteAt(7, 24, "NEW");
-    d.Keys.Pause(StatusLine::kNoticeMs + 100);
+    d.Keys.Pause(kNoticeMs + 100);
     EXPECT_EQ(Row(24), Layout({{1, "output on row 24"}}));
     EXPECT_EQ(Row(25), Layout({{1, "output NEWrow 25"}}));
   });
