@@ -68,8 +68,8 @@ struct ChatRun {
       clock.When([this] { return line.input.empty() && keyboard.keys.empty(); },
                  [this] { keyboard.Type("\x1B"); });
     });
-    SplitScreenChat chat(
-        {door.Keys, door.Out, door.Screen, door.Port, door.SysopKeyTable, door.Caller, door.Bbs});
+    SplitScreenChat chat({door.Keys, door.Out, door.Screen, door.Port, door.SysopKeyTable,
+                          door.Caller, door.Bbs, door.Notices, door.platform.clock});
     chat.Run();
     door.Port.Flush();
     return line.sent.size();

@@ -20,13 +20,24 @@ namespace {
 void FilterAlone(nimb::fuzz::FuzzInput& input) {
   std::bitset<256> enabled;
   for (int k = 0; k < 4; ++k) enabled.set(input.Byte());
-  nimb::SubnegotiationFilter filter([&](std::uint8_t option) { return enabled.test(option); });
+  // The negotiation admitted: of the options the input names, for every verb.
+  std::bitset<256> admitted;
+  for (int k = 0; k < 4; ++k) admitted.set(input.Byte());
+  nimb::SubnegotiationFilter filter(
+      [&](std::uint8_t option) { return enabled.test(option); },
+      [&](std::uint8_t, std::uint8_t option) { return admitted.test(option); });
   std::string out;
   std::size_t fed = 0;
   while (!input.Empty()) {
     const std::string_view piece = input.Piece();
     fed += piece.size();
-    filter.Filter(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), out);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+    for (std::size_t left = piece.size(); left > 0;) {
+      const std::size_t taken = filter.Filter(bytes, left, out);
+      nimb::fuzz::Require(taken > 0 && taken <= left, "the filter took no byte or too many");
+      bytes += taken;
+      left -= taken;
+    }
     nimb::fuzz::Require(out.size() <= fed, "the filter made bytes up");
   }
 }

@@ -11,8 +11,8 @@ Chat::Chat(Door& door)
                 door.Caller}),
       line_(
           {door.Keys, door.Out, door.Console, capture_, door.Caller, door.Options, door.Language}),
-      split_(
-          {door.Keys, door.Out, door.Screen, door.Port, door.SysopKeyTable, door.Caller, door.Bbs}),
+      split_({door.Keys, door.Out, door.Screen, door.Port, door.SysopKeyTable, door.Caller,
+              door.Bbs, door.Notices, door.platform.clock}),
       handshake_({door.Out, door.Port, door.platform.clock, door.Wait}),
       emsi_({handshake_, door.Keys, door.Out, door.Console, door.Screen, door.Port, door.Caller,
              door.Bbs}) {

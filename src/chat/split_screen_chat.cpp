@@ -7,10 +7,13 @@
 #include "board/caller_record.h"
 #include "chat/chat_key.h"
 #include "chat/chat_window.h"
+#include "door/input.h"
+#include "platform/clock.h"
 #include "support/scan_codes.h"
 #include "support/text_output.h"
 #include "terminal/comm_port.h"
 #include "terminal/screen_control.h"
+#include "terminal/terminal_state.h"
 
 namespace nimb {
 
@@ -52,6 +55,20 @@ class LiftedArrowKeys {
   SysopKeyHandler down_;
 };
 
+// The door's notices shown by the chat while it runs, however it ends.
+class HeldNotices {
+ public:
+  HeldNotices(CallerNotices& notices, NoticePlace& place) : notices_(notices) {
+    notices_.PlaceAt(&place);
+  }
+  ~HeldNotices() { notices_.PlaceAt(nullptr); }
+  HeldNotices(const HeldNotices&) = delete;
+  HeldNotices& operator=(const HeldNotices&) = delete;
+
+ private:
+  CallerNotices& notices_;
+};
+
 }  // namespace
 
 ChatScroll ChatScrollFor(bool avatar, int rows) {
@@ -68,12 +85,18 @@ ChatEnd SplitScreenChat::Run() {
   carry_.clear();
   ChatWindow sysop(0, rows_ / 2 - 2);
   ChatWindow caller(rows_ / 2, rows_ - 2);
+  callerWindow_ = &caller;
+  current_ = &sysop;
+  noticeEndsAt_.reset();
+  const HeldNotices held(parts_.notices, *this);
   DrawScreen();
 
   ChatKey key;
   do {
+    AwaitKey();
     key = ReadChatKey(parts_.keys);
     ChatWindow& window = key.local ? sysop : caller;
+    current_ = &window;
     MoveTo(window);
     TakeKey(window, key);
     while (window.PastBottom()) Scroll(window);
@@ -86,16 +109,48 @@ ChatEnd SplitScreenChat::Run() {
 }
 
 void SplitScreenChat::DrawScreen() {
+  parts_.screen.ClearScreen();
+  // The sysop's bar on row 1, where the clear left the cursor; the caller's in the middle.
+  parts_.out.Write("`a112:");
+  parts_.out.Write(parts_.board.Config.ChatTitle.view());
+  parts_.screen.ClearToEol();
+  DrawBar(*callerWindow_, parts_.caller.Record.UserName.view());
+  parts_.out.Write("`a3:" + Goto(1, 2));
+}
+
+void SplitScreenChat::DrawBar(const ChatWindow& window, std::string_view text) {
   TextOutput& out = parts_.out;
-  ScreenControl& screen = parts_.screen;
-  screen.ClearScreen();
-  out.Write("`a112:");
-  out.Write(parts_.board.Config.ChatTitle.view());
-  screen.ClearToEol();
-  out.Write(Goto(1, rows_ / 2 + 1));
-  out.Write(parts_.caller.Record.UserName.view());
-  screen.ClearToEol();
-  out.Write("`a3:" + Goto(1, 2));
+  out.Write(Goto(1, window.Top + 1) + "`a112:");
+  out.Write(text);
+  parts_.screen.ClearToEol();
+  if (window.InsertOn) out.Write(Goto(kMarkerColumn, window.Top + 1) + "I");
+}
+
+void SplitScreenChat::ShowNotice(std::string_view text) {
+  // On the caller's bar, as long as a bar is wide: the window's text stays as it is.
+  DrawBar(*callerWindow_, text.substr(0, std::min<std::size_t>(text.size(), kChatLineWidth)));
+  parts_.out.Write("`a3:");
+  MoveTo(*current_);
+  noticeEndsAt_ = parts_.clock.Milliseconds() + kNoticeMs;
+}
+
+void SplitScreenChat::EndNotice() {
+  noticeEndsAt_.reset();
+  DrawBar(*callerWindow_, parts_.caller.Record.UserName.view());
+  parts_.out.Write("`a3:");
+  MoveTo(*current_);
+}
+
+void SplitScreenChat::AwaitKey() {
+  // The notice may come while waiting (the inactivity warning): its time is looked at again at
+  // least every second.
+  constexpr std::uint64_t kLookAgainMs = 1000;
+  for (;;) {
+    const std::uint64_t now = parts_.clock.Milliseconds();
+    const std::uint64_t until = noticeEndsAt_.value_or(now + kLookAgainMs);
+    if (parts_.keys.KeyWaitingBy(until)) return;
+    if (noticeEndsAt_ && parts_.clock.Milliseconds() >= *noticeEndsAt_) EndNotice();
+  }
 }
 
 void SplitScreenChat::TakeKey(ChatWindow& window, const ChatKey& key) {

@@ -7,25 +7,31 @@
 
 namespace nimb {
 
-void TimeLeftNotice(const NoticeParts& parts, std::uint16_t minutesLeft) {
-  const LanguageTexts& language = parts.language;
-  if (minutesLeft >= 1 && minutesLeft <= 3) {
-    parts.out.WriteLine((language.LanguageText(kTextTimeRemaining) + " " + NumToText(minutesLeft) +
-                         " " + language.LanguageText(kTextMinutes) + "!\a")
-                            .view());
-  } else if (minutesLeft == 0) {
-    parts.out.WriteLine(language.LanguageText(kTextDailyLimitExceeded).view());
-    parts.port.WaitOutputDrained();
+void CallerNotices::Show(std::string_view text) {
+  if (place_ != nullptr) {
+    place_->ShowNotice(text);
+  } else {
+    out_.WriteLine(text);
   }
 }
 
-bool InactivityNotice(const NoticeParts& parts, std::uint16_t idleMinutes) {
-  const LanguageTexts& language = parts.language;
+void CallerNotices::TimeLeft(std::uint16_t minutesLeft) {
+  if (minutesLeft >= 1 && minutesLeft <= 3) {
+    Show((language_.LanguageText(kTextTimeRemaining) + " " + NumToText(minutesLeft) + " " +
+          language_.LanguageText(kTextMinutes) + "!\a")
+             .view());
+  } else if (minutesLeft == 0) {
+    Show(language_.LanguageText(kTextDailyLimitExceeded).view());
+    port_.WaitOutputDrained();
+  }
+}
+
+bool CallerNotices::Inactivity(std::uint16_t idleMinutes) {
   if (idleMinutes == 3) {
-    parts.out.WriteLine((language.LanguageText(kTextInactivityWarning) + "\a").view());
+    Show((language_.LanguageText(kTextInactivityWarning) + "\a").view());
   } else if (idleMinutes == 4) {
-    parts.out.WriteLine((language.LanguageText(kTextInactivityDisconnect) + "\a").view());
-    parts.port.WaitOutputDrained();
+    Show((language_.LanguageText(kTextInactivityDisconnect) + "\a").view());
+    port_.WaitOutputDrained();
     return true;
   }
   return false;

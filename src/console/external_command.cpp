@@ -254,10 +254,11 @@ void ExternalCommands::RunWithTheNode(const ExpandedCommand& expanded) {
 }
 
 // The shell runs at the sysop's terminal; without one (a caller on stdio with nobody at the
-// machine, say) there is nowhere to open it, and the caller is told nothing.
+// machine, say) there is nowhere to open it, and the caller is told nothing. The notice is on
+// the status rows, so that what the caller sees stays the sysop's picture too.
 bool ExternalCommands::RefuseShellWithoutTerminal() {
   if (parts_.os.HasSysopTerminal()) return false;
-  parts_.console.Write("No sysop terminal: the shell is not opened.\r\n");
+  parts_.status.ShowNotice("No sysop terminal: the shell is not opened.");
   return true;
 }
 

@@ -125,13 +125,21 @@ std::uint8_t StatusLine::StatusColour() const {
   return Colour(config.StatusLineForeground, config.StatusLineBackground);
 }
 
-void StatusLine::BeginPrompt() {
+std::array<Cell, 2 * kScreenColumns> StatusLine::StatusRowCells() const {
+  std::array<Cell, 2 * kScreenColumns> cells{};
   const VideoBuffer& video = parts_.console.Video();
   for (int column = 0; column < kScreenColumns; ++column) {
-    rowsBeforePrompt_[static_cast<std::size_t>(column)] = video.At(column, kFirstStatusRow);
-    rowsBeforePrompt_[static_cast<std::size_t>(kScreenColumns + column)] =
+    cells[static_cast<std::size_t>(column)] = video.At(column, kFirstStatusRow);
+    cells[static_cast<std::size_t>(kScreenColumns + column)] =
         video.At(column, kFirstStatusRow + 1);
   }
+  return cells;
+}
+
+void StatusLine::BeginPrompt() {
+  // A prompt keeps the rows as they are without a notice.
+  if (noticeShown_) EndNotice();
+  rowsBeforePrompt_ = StatusRowCells();
 }
 
 void StatusLine::PromptRow(int row, std::string_view text) {
@@ -141,6 +149,50 @@ void StatusLine::PromptRow(int row, std::string_view text) {
   console.WriteAt(0, static_cast<std::uint8_t>(kFirstStatusRow + row),
                   PadRightSpaces(text, kRowWidth).view());
   console.TextAttr = saved;
+}
+
+void StatusLine::ShowNotice(std::string_view text) {
+  if (!noticeShown_) rowsBeforeNotice_ = StatusRowCells();
+  ConsoleEmulator& console = parts_.console;
+  const std::uint8_t saved = console.TextAttr;
+  console.TextAttr = StatusColour();
+  const std::string_view second = text.size() > kRowWidth ? text.substr(kRowWidth) : "";
+  console.WriteAt(0, kFirstStatusRow,
+                  PadRightSpaces(First(text, kRowWidth).view(), kRowWidth).view());
+  console.WriteAt(0, kFirstStatusRow + 1,
+                  PadRightSpaces(First(second, kRowWidth).view(), kRowWidth).view());
+  console.TextAttr = saved;
+  rowsOfNotice_ = StatusRowCells();
+  noticeShown_ = true;
+  noticeEndsAt_ = parts_.clock.Milliseconds() + kNoticeMs;
+}
+
+void StatusLine::EndNoticeWhenDue() {
+  if (noticeShown_ && parts_.clock.Milliseconds() >= noticeEndsAt_) EndNotice();
+}
+
+std::uint64_t StatusLine::MillisecondsUntilNoticeEnds() const {
+  if (!noticeShown_) return kNoNotice;
+  const std::uint64_t now = parts_.clock.Milliseconds();
+  return now >= noticeEndsAt_ ? 0 : noticeEndsAt_ - now;
+}
+
+void StatusLine::EndNotice() {
+  noticeShown_ = false;
+  if (parts_.terminal.StatusLineMode != kNoStatusLine) {
+    Redraw();
+    return;
+  }
+  // The rows are the caller's output: what was drawn there meanwhile stays.
+  VideoBuffer& video = parts_.console.Video();
+  for (int i = 0; i < 2 * kScreenColumns; ++i) {
+    const int column = i % kScreenColumns;
+    const int row = kFirstStatusRow + i / kScreenColumns;
+    if (video.At(column, row) == rowsOfNotice_[static_cast<std::size_t>(i)]) {
+      video.At(column, row) = rowsBeforeNotice_[static_cast<std::size_t>(i)];
+    }
+  }
+  video.Touch();
 }
 
 void StatusLine::EndPrompt() {

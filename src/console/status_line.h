@@ -62,6 +62,17 @@ class StatusLine final : public StatusLineControl {
   void EndPrompt();
   std::uint8_t StatusColour() const;
 
+  // A notice for the sysop alone (a hotkey that cannot act, say), on the two rows rather than
+  // at the cursor, where it would cover what the caller's screen shows: it stays kNoticeMs and
+  // then goes, the rows as they were (the status line drawn again, or with none shown, the
+  // rows given back where the notice still shows). Up to two rows of text.
+  void ShowNotice(std::string_view text);
+  // Takes the notice away once its time is up; the door's beat asks.
+  void EndNoticeWhenDue();
+  // Milliseconds until a notice shown goes; kNoNotice when none shows.
+  std::uint64_t MillisecondsUntilNoticeEnds() const;
+  static constexpr std::uint64_t kNoNotice = ~std::uint64_t{0};
+
  private:
   // The texts of screen rows 24 and 25 for one page, each at most 80 characters.
   struct Rows {
@@ -79,6 +90,9 @@ class StatusLine final : public StatusLineControl {
   Rows EmsiPage();
   // Moves the window between rows 1-23 and 1-25, keeping the cursor off the status rows.
   void FitWindow(StatusPage page);
+  // The two rows' cells now, and back into the buffer.
+  std::array<Cell, 2 * kScreenColumns> StatusRowCells() const;
+  void EndNotice();
 
   Parts parts_;
   // What the time fields show now.
@@ -86,6 +100,11 @@ class StatusLine final : public StatusLineControl {
   bool chatShown_ = false;
   std::uint32_t clockShownAt_ = 0;
   std::array<Cell, 2 * kScreenColumns> rowsBeforePrompt_{};
+  // The notice shown, when it goes (Clock::Milliseconds), the rows before it and with it.
+  bool noticeShown_ = false;
+  std::uint64_t noticeEndsAt_ = 0;
+  std::array<Cell, 2 * kScreenColumns> rowsBeforeNotice_{};
+  std::array<Cell, 2 * kScreenColumns> rowsOfNotice_{};
 };
 
 }  // namespace nimb

@@ -22,6 +22,7 @@ Door::Door(Platform& p)
       Log(p.os, Bbs, Caller, Dates),
       Board(p.os, p.clock, Bbs, Caller),
       Port(p.serial, p.os, Wait),
+      Notices(Out, Language, Port),
       Status({Console, Terminal, Bbs, Caller, Language, Dates, Board, Options, p.clock}),
       Time({p.clock, State, Port, Log, Caller, Status, Signals}),
       Keys({State, Options, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device,
@@ -41,6 +42,7 @@ Door::Door(Platform& p)
   Notes.AttachLog(Log);
   // A restored whole screen brings its status line back.
   Screen.AttachStatusLine(Status);
+  Screen.AttachLocalAnsi(Device.Ansi());
   // A send to a caller who reads nothing waits like every other wait.
   platform.serial.SetBlockedSendCheck(&Sending);
   ModuleInitialisation();
@@ -65,11 +67,8 @@ void Door::DetectMultitasker() {
 }
 
 void Door::InstallNotices() {
-  const NoticeParts notices{Out, Language, Port};
-  Time.MinuteHook = [notices](std::uint16_t minutesLeft) { TimeLeftNotice(notices, minutesLeft); };
-  Keys.InactivityHandler = [notices](std::uint16_t minutes) {
-    return InactivityNotice(notices, minutes);
-  };
+  Time.MinuteHook = [this](std::uint16_t minutesLeft) { Notices.TimeLeft(minutesLeft); };
+  Keys.InactivityHandler = [this](std::uint16_t minutes) { return Notices.Inactivity(minutes); };
 }
 
 int Door::Run(const std::function<void()>& program) {

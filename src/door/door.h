@@ -20,6 +20,7 @@
 #include "board/signal_watch.h"
 #include "board/status_files.h"
 #include "board/sysop_notes.h"
+#include "console/default_notices.h"
 #include "console/external_command.h"
 #include "console/hotkey_table.h"
 #include "console/status_line.h"
@@ -85,6 +86,7 @@ class Door {
   StatusFiles Board;
   TerminalState Terminal;
   CommPort Port;
+  CallerNotices Notices;
   StatusLine Status;
   TimeKeeping Time;
   Input Keys;

@@ -95,6 +95,7 @@ bool Input::InputPoll() {
   if (!parts_.state.DoorStarted) return parts_.keyboard.KeyWaiting();
   parts_.idle.CheckSignal();
   parts_.time.TimerTick();
+  parts_.status.EndNoticeWhenDue();
   PollKeyboard();
   PollLine();
   const bool waiting = !LocalKeys.empty() || !RemoteKeys.empty();
@@ -374,12 +375,25 @@ void Input::Pause(std::uint16_t milliseconds) {
   }
 }
 
+bool Input::KeyWaitingBy(std::uint64_t deadline) {
+  Clock& clock = parts_.clock;
+  for (;;) {
+    if (InputPoll()) return true;
+    const std::uint64_t now = clock.Milliseconds();
+    if (now >= deadline) return false;
+    parts_.idle.Idle(
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(SleepMilliseconds(), deadline - now)));
+  }
+}
+
 std::uint32_t Input::SleepMilliseconds() const {
   // A line found gone (the sysop's ALT-H lowered DTR) ends the door at the next beat, at once.
   CommPort& port = parts_.port;
   if (!port.LocalMode && !port.CarrierPresent()) return 0;
   const std::uint64_t ticks = parts_.time.TicksUntilDue();
   std::uint64_t milliseconds = (ticks * 86400000u + kTicksPerDay - 1) / kTicksPerDay;
+  // A notice of the sysop's goes when its time is up.
+  milliseconds = std::min(milliseconds, parts_.status.MillisecondsUntilNoticeEnds());
   // An unfinished escape sequence of the caller's becomes keys once its patience runs out.
   if (escape_) {
     const std::uint64_t waited = parts_.clock.Milliseconds() - escape_->since;

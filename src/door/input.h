@@ -64,6 +64,9 @@ class Input final : public KeyInput {
   bool StopLookDue() override;
   bool PollAfterOutput(std::size_t bytes) override;
   void Pause(std::uint16_t milliseconds) override;
+  // Beats until a key is waiting (true) or the clock reaches `deadline`
+  // (Clock::Milliseconds; false), sleeping between them as a wait for a key does.
+  bool KeyWaitingBy(std::uint64_t deadline);
   // While a send to the caller is blocked: the sysop's keys are taken from the keyboard and
   // held for the next poll (the type-ahead they go to), and true when the hang-up key is among
   // them.

@@ -11,6 +11,7 @@
 #include "platform/file_problem.h"
 #include "platform/text_reader.h"
 #include "support/text.h"
+#include "support/video_buffer.h"
 
 namespace zombrel {
 
@@ -163,6 +164,15 @@ PagerConfig PagerFiles::ReadPagerConfig() {
   const ShortStr path = ConfigPath();
   auto file = OpenOrFail(door_, path.view(), FileAccess::Read, Disposition::OpenExisting);
   return ReadPagerConfigFrom(*file, door_.platform.os, path.view());
+}
+
+int FieldColumnOf(const PagerConfig& config) {
+  return std::clamp<int>(config.ReasonColumn & 0xFF, 1, nimb::kScreenColumns);
+}
+
+std::uint8_t FieldLengthOf(const PagerConfig& config) {
+  const int fits = std::max(kLastFieldColumn - FieldColumnOf(config) + 1, 1);
+  return static_cast<std::uint8_t>(std::clamp<int>(config.InputLength, 1, std::min(255, fits)));
 }
 
 PagerConfig ReadPagerConfigFrom(File& file, Os& os, std::string_view path, int* firstMissing) {

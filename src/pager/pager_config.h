@@ -52,6 +52,18 @@ struct PagerConfig {
   char PasswordFillChar = 0;
 };
 
+// The last column a field of DIE_ZOMB.CFG may take: the local screen moves its cursor to the
+// next row as soon as column 80 is written, a caller's terminal does not, so a field that
+// reached it would have the two type in different places.
+inline constexpr int kLastFieldColumn = 79;
+
+// The column the reason and password fields start at: line 1, at the screen's edge when it
+// lies beyond it, as every cursor move puts it.
+int FieldColumnOf(const PagerConfig& config);
+// The reason and password fields' length: line 8, held to the field's row (what fits from its
+// column up to kLastFieldColumn), never beyond 255 characters and at least one.
+std::uint8_t FieldLengthOf(const PagerConfig& config);
+
 // Reads DIE_ZOMB.CFG from `file` (`path` names it in messages); a malformed number is a
 // run-time failure. A file that ends early gives 0 for the values it lacks; `firstMissing`, when
 // given, is set to the number of the first value the file did not hold (0: it held them all).

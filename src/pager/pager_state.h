@@ -2,7 +2,6 @@
 // the page paths hand on to each other.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 #include "pager/pager_config.h"
@@ -22,11 +21,8 @@ struct PagerState {
   // The animation ran to its end without a key.
   bool PageUnanswered = false;
 
-  // The reason and password fields' length: never beyond 255 characters, whatever the
-  // configuration says, and at least one.
-  std::uint8_t FieldLength() const {
-    return static_cast<std::uint8_t>(std::clamp<int>(Config.InputLength, 1, 255));
-  }
+  // The reason and password fields' length, held to their row.
+  std::uint8_t FieldLength() const { return FieldLengthOf(Config); }
 };
 
 // Coordinates and colours of DIE_ZOMB.CFG use only their low 8 bits.

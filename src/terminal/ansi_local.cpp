@@ -202,9 +202,10 @@ void AnsiLocal::FeedOne(std::uint8_t byte) {
   }
   if (escape_) {
     // Digits and separators, most of a sequence, without the loop's setup.
+    if (ignoring_ && byte >= 0x20 && byte <= 0x3F) return;
     if (byte >= '0' && byte <= '9') {
       if (!AddDigit(paramIndex_, paramsUsed_, static_cast<std::uint8_t>(byte - '0'))) {
-        escape_ = false;  // overlong: the sequence ends as at an unknown final byte
+        EndSequence();  // overlong: the sequence ends as at an unknown final byte
       }
     } else if (byte == ';') {
       NextParam(paramIndex_);
@@ -241,6 +242,8 @@ void AnsiLocal::FeedRun(std::string_view bytes) {
 void AnsiLocal::StartSequence() {
   // ESC starts afresh, so a command letter without "[" sees no old parameters.
   escape_ = true;
+  csi_ = false;
+  ignoring_ = false;
   ClearParams();
 }
 
@@ -250,10 +253,19 @@ std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
   std::uint8_t used = paramsUsed_;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (ignoring_ && byte != kEscape) {
+      // Parameter and intermediate bytes go on; the final byte, or any byte no sequence holds,
+      // ends it with no action, as a VT ignores a sequence it does not know.
+      if (byte >= 0x20 && byte <= 0x3F) continue;
+      EndSequence();
+      paramIndex_ = index;
+      paramsUsed_ = used;
+      return i + 1;
+    }
     if (byte >= '0' && byte <= '9') {
       if (!AddDigit(index, used, static_cast<std::uint8_t>(byte - '0'))) {
         // An overlong number ends the sequence as an unknown final byte.
-        escape_ = false;
+        EndSequence();
         paramIndex_ = index;
         paramsUsed_ = used;
         return i + 1;
@@ -268,8 +280,12 @@ std::size_t AnsiLocal::SequenceBytes(std::string_view bytes) {
         ClearParams();
       }
       index = used = 0;
+      csi_ = byte == '[';
+      ignoring_ = false;
+    } else if (csi_ && NotCarriedOut(byte)) {
+      ignoring_ = true;
     } else {
-      escape_ = false;
+      EndSequence();
       paramIndex_ = index;
       paramsUsed_ = used;
       if (byte < kFinalBytes.size() && kFinalBytes[byte] != nullptr) {

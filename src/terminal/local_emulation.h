@@ -72,6 +72,14 @@ class AnsiLocal {
   }
 
   bool InEscape() const { return escape_; }
+  // Ends a sequence left unfinished, with no action: the caller's terminal ends it at the ESC of
+  // a code the door sends on its own (a cursor move, a colour, a clear), which the local screen
+  // carries out without this interpreter.
+  void EndSequence() {
+    escape_ = false;
+    csi_ = false;
+    ignoring_ = false;
+  }
 
  private:
   // The bytes that act rather than show: the console's bell, backspace, LF and CR, and ESC.
@@ -79,6 +87,11 @@ class AnsiLocal {
     constexpr std::uint32_t kControls =
         (1u << 0x07) | (1u << 0x08) | (1u << 0x0A) | (1u << 0x0D) | (1u << 0x1B);
     return byte < 32 && ((kControls >> byte) & 1u) != 0;
+  }
+  // After "[": a private marker ("?", ">", "=", "<"), a ":" or an intermediate byte makes a
+  // sequence this interpreter does not carry out; it is read up to its final byte and ignored.
+  static bool NotCarriedOut(std::uint8_t byte) {
+    return (byte >= 0x20 && byte <= 0x2F) || byte == ':' || (byte >= '<' && byte <= '?');
   }
   void FeedOne(std::uint8_t byte);
   void FeedRun(std::string_view bytes);
@@ -109,6 +122,10 @@ class AnsiLocal {
   ConsoleEmulator& console_;
   TerminalState& state_;
   bool escape_ = false;
+  // A "[" came since the ESC.
+  bool csi_ = false;
+  // The sequence is one that is not carried out: its bytes are taken up to its final byte.
+  bool ignoring_ = false;
   std::uint8_t paramIndex_ = 0;
   static constexpr std::uint8_t kLastParam = 99;
   std::uint8_t params_[kLastParam + 1] = {};

@@ -12,6 +12,7 @@
 #include "terminal/comm_port.h"
 #include "terminal/console_emulator.h"
 #include "terminal/key_input.h"
+#include "terminal/local_emulation.h"
 
 namespace nimb {
 
@@ -34,6 +35,10 @@ bool ScreenControl::Ansi() const {
 }
 
 void ScreenControl::Send(std::string_view bytes) {
+  // The caller's terminal ends a sequence the text left open at this code's ESC (an artwork
+  // that stops inside one, say); the local screen carries the code out on its own, so its
+  // interpreter is told, or it would take the next character written for the end of it.
+  if (ansi_ != nullptr && !bytes.empty() && bytes.front() == '\x1B') ansi_->EndSequence();
   parts_.port.SendText(bytes);
 }
 

@@ -13,6 +13,7 @@
 
 namespace nimb {
 
+class AnsiLocal;
 class BoardConfig;
 class CallerRecord;
 class CommPort;
@@ -55,6 +56,9 @@ class ScreenControl {
 
   // The status line a restored full screen redraws, once the console layer has one.
   void AttachStatusLine(StatusLineControl& status) { status_ = &status; }
+  // The local ANSI interpreter of the written text, whose unfinished sequence a code sent here
+  // ends, as it ends on the caller's terminal.
+  void AttachLocalAnsi(AnsiLocal& ansi) { ansi_ = &ansi; }
 
   void SyncColour();
   void SetForeground(std::uint8_t colour);
@@ -89,6 +93,7 @@ class ScreenControl {
 
   Parts parts_;
   StatusLineControl* status_ = nullptr;
+  AnsiLocal* ansi_ = nullptr;
   // Node message files that could not be deleted: shown once, then left alone.
   std::vector<std::string> undeletable_;
   // Node messages are being shown.

@@ -11,6 +11,10 @@ namespace nimb {
 using StatusPage = std::uint8_t;
 inline constexpr StatusPage kNoStatusLine = 10;
 
+// How long a notice shown over what it covers (the status rows, a bar of the split-screen chat)
+// stays before that is drawn again.
+inline constexpr std::uint32_t kNoticeMs = 2000;
+
 // Whether a page that is already shown is drawn again.
 enum class StatusRedraw { IfChanged, Forced };
 

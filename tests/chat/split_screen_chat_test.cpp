@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "chat/chat_test_support.h"
@@ -21,7 +22,8 @@ class SplitScreenTest : public ChatTest {
     if (end) script.Sysop("\x1B");
     ChatEnd result = ChatEnd::CannotStart;
     RunDoor([&](Door& d) {
-      SplitScreenChat split({d.Keys, d.Out, d.Screen, d.Port, d.SysopKeyTable, d.Caller, d.Bbs});
+      SplitScreenChat split({d.Keys, d.Out, d.Screen, d.Port, d.SysopKeyTable, d.Caller, d.Bbs,
+                             d.Notices, d.platform.clock});
       result = split.Run();
       after = {Sent(), d.Video};
     });
@@ -323,7 +325,8 @@ TEST_F(SplitScreenTest, TheArrowsMoveTheCursorAndChangeTheTimeAgainAfterwards) {
   std::uint16_t minutesInChat = 0;
   std::uint16_t minutesAfter = 0;
   RunDoor([&](Door& d) {
-    SplitScreenChat split({d.Keys, d.Out, d.Screen, d.Port, d.SysopKeyTable, d.Caller, d.Bbs});
+    SplitScreenChat split({d.Keys, d.Out, d.Screen, d.Port, d.SysopKeyTable, d.Caller, d.Bbs,
+                           d.Notices, d.platform.clock});
     split.Run();
     minutesInChat = d.Record().TimeLeftMinutes;
     sim.keyboard.Extended(kScanUp);
@@ -344,6 +347,58 @@ TEST_F(SplitScreenTest, TheBellReachesTheCallerOnly) {
   EXPECT_NE(shown.sent.find('\a'), std::string::npos);
   EXPECT_EQ(Row(2), "");
 }
+
+// ---- the door's notices ----
+
+// The inactivity warning in the chat (one opened with ALT-C counts the caller's idle minutes):
+// it shows on the caller's bar on both screens, not inside a window, and 2 seconds later the
+// bar is drawn again; the windows' text and the cursor stay what they were, both screens alike
+// throughout, for an ANSI and an AVATAR caller.
+class SplitNoticeTest : public SplitScreenTest, public ::testing::WithParamInterface<CallerMode> {
+ protected:
+  void SetUp() override { UseMode(GetParam()); }
+};
+
+TEST_P(SplitNoticeTest, TheInactivityWarningShowsOverTheCallersBarAndGoes) {
+  const std::string warning = "You are about to be disconnected for inactivity!";
+  KeyScript keys(sim);
+  keys.Caller("hello").Sysop("hi");
+  Snapshot during;
+  Snapshot later;
+  // Once the warning is out: the screens a second later and once it has gone, then the end.
+  sim.clock.When([&] { return sim.line.sent.find(warning) != std::string::npos; },
+                 [&] {
+                   const std::uint64_t now = sim.clock.ElapsedMilliseconds();
+                   SnapshotAt(now + 1000, during);
+                   SnapshotAt(now + kNoticeMs + 500, later);
+                   sim.clock.At(now + kNoticeMs + 1000, [&] { sim.keyboard.Type("\x1B"); });
+                 });
+  RunSplit(keys, false);
+  ASSERT_FALSE(during.sent.empty()) << "no warning came";
+  for (const auto& [when, snapshot, bar] :
+       {std::tuple{"during the warning", &during, warning},
+        std::tuple{"after it", &later, std::string("Jane Caller")}}) {
+    SCOPED_TRACE(when);
+    const VideoBuffer& video = snapshot->video;
+    EXPECT_EQ(LocalRowText(video, 11), bar);
+    EXPECT_EQ(LocalRowText(video, 12), "hello");
+    EXPECT_EQ(LocalRowText(video, 1), "hi");
+    EXPECT_EQ(LocalRowText(video, 13), "");
+    EXPECT_EQ(video.CursorColumn() + 1, 3);
+    EXPECT_EQ(video.CursorRow() + 1, 2);
+    CallerScreen caller;
+    Show(caller, snapshot->sent);
+    EXPECT_EQ(ScreenMismatch(video, caller, 23), "");
+    EXPECT_EQ(caller.CursorColumn(), video.CursorColumn());
+    EXPECT_EQ(caller.CursorRow(), video.CursorRow());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SplitNoticeTest,
+                         ::testing::Values(CallerMode::Ansi, CallerMode::Avatar),
+                         [](const auto& test) {
+                           return test.param == CallerMode::Ansi ? "Ansi" : "Avatar";
+                         });
 
 // The caller's key is echoed before the door waits again: the echo is on the line at the very
 // next wait, with no time gone by.

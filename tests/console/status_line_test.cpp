@@ -451,6 +451,58 @@ TEST_F(StatusLineTest, PageTenBlanksAndFreesTheRowsOnce) {
   });
 }
 
+// ---- a notice for the sysop ----
+
+// A notice goes on the status rows and off again kNoticeMs later, without a key: the door waiting
+// for one wakes for it. The cursor and what output shows stay as they were.
+TEST_F(StatusLineTest, ANoticeShowsOnTheStatusRowsAndGoesByItself) {
+  const std::string notice = "No sysop terminal: the shell is not opened.";
+  WhileStarted([&](Door& d) {
+    d.Status.SetStatusLine(1);
+    const std::string top = Row(24);
+    const std::string bottom = Row(25);
+    d.Console.GotoXY(12, 18);
+    const std::uint64_t shownAt = sim.clock.Milliseconds();
+    d.Status.ShowNotice(notice);
+    EXPECT_EQ(Row(24), Layout({{1, notice}}));
+    EXPECT_EQ(Row(25), Layout({}));
+    EXPECT_EQ(Colours(24), AllIn(kStatusColour));
+    EXPECT_EQ(d.Video.CursorColumn() + 1, 12);
+    EXPECT_EQ(d.Video.CursorRow() + 1, 18);
+    // Looked at while the door waits for a key that comes long after.
+    std::string shortlyBefore;
+    std::string shortlyAfter;
+    sim.clock.At(shownAt + kNoticeMs - 100, [&] { shortlyBefore = Row(24); });
+    sim.clock.At(shownAt + kNoticeMs + 60, [&] { shortlyAfter = Row(24); });
+    sim.clock.At(shownAt + 10000, [&] { sim.keyboard.Type("x"); });
+    EXPECT_EQ(d.Keys.ReadKey(), 'x');
+    EXPECT_EQ(shortlyBefore, Layout({{1, notice}}));
+    EXPECT_EQ(shortlyAfter, top);
+    EXPECT_EQ(Row(25), bottom);
+    EXPECT_EQ(d.Video.CursorColumn() + 1, 12);
+    EXPECT_EQ(d.Video.CursorRow() + 1, 18);
+  });
+}
+
+// Without a status line the rows are output's: the notice goes over them for a while, and what
+// they showed comes back, except where output wrote meanwhile. A notice longer than a row takes
+// the second.
+TEST_F(StatusLineTest, ANoticeOverOutputGivesTheRowsBackAsOutputLeftThem) {
+  const std::string notice(100, 'n');
+  WhileStarted([&](Door& d) {
+    d.Status.SetStatusLine(10);
+    d.Console.WriteAt(0, 23, "output on row 24");
+    d.Console.WriteAt(0, 24, "output on row 25");
+    d.Status.ShowNotice(notice);
+    EXPECT_EQ(Row(24), notice.substr(0, 80));
+    EXPECT_EQ(Row(25), Layout({{1, notice.substr(80)}}));
+    d.Console.WriteAt(7, 24, "NEW");
+    d.Keys.Pause(kNoticeMs + 100);
+    EXPECT_EQ(Row(24), Layout({{1, "output on row 24"}}));
+    EXPECT_EQ(Row(25), Layout({{1, "output NEWrow 25"}}));
+  });
+}
+
 struct CursorCase {
   const char* name;
   std::uint8_t from;

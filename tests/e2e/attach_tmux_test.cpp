@@ -249,6 +249,38 @@ TEST_F(AttachTmux, TheStatusPagesTheShellRefusalAndTheHangUpWorkFromTheClient) {
   EXPECT_TRUE(Said(sysop, "The door on node 2 has ended."));
 }
 
+// ALT-J refused at the reason prompt: the notice shows on the status rows for a while and goes,
+// and the reason field above stays the caller's all along: its dots, the cursor at its start
+// and the reason typed into it, on the attached screen as on the caller's.
+TEST_F(AttachTmux, ARefusedShellLeavesTheReasonFieldAsTheCallerHasIt) {
+  auto door = StartDoor();
+  Attach(sysop);
+  const ScreenRows mainScreen = SysopPageMainScreen();
+  ASSERT_PRED_FORMAT2(SameRows, mainScreen, sysop.RowsOnceShown(mainScreen));
+  const std::string notice = "No sysop terminal: the shell is not opened.";
+  sysop.Keys({"M-j"});
+  const ScreenRows withNotice = sysop.RowsOnceShown(
+      [&](const ScreenRows& rows) { return rows.size() == 25 && rows[23].find(notice) == 0; });
+  ASSERT_EQ(withNotice.size(), 25u);
+  EXPECT_EQ(withNotice[23].find(notice), 0u) << withNotice[23];
+  ScreenRows above = withNotice;
+  above.resize(23);
+  EXPECT_PRED_FORMAT2(SameRows, Trimmed(caller.Rows(), 23), above);
+  EXPECT_EQ(sysop.Cursor(), std::make_pair(kPageReasonField.column - 1, kPageReasonField.row - 1));
+  // The notice goes by itself; the status line is back.
+  EXPECT_PRED_FORMAT2(SameRows, mainScreen, sysop.RowsOnceShown(mainScreen));
+  caller.Type("help");
+  ScreenRows typed = mainScreen;
+  typed[19] = "         help\u00B7\u00B7\u00B7\u00B7";
+  EXPECT_PRED_FORMAT2(SameRows, typed, sysop.RowsOnceShown(typed));
+  EXPECT_TRUE(Eventually([&] {
+    return sysop.Cursor() ==
+           std::make_pair(kPageReasonField.column - 1 + 4, kPageReasonField.row - 1);
+  }));
+  sysop.Keys({"M-h"});
+  EXPECT_EQ(door->Wait().code, 0);
+}
+
 TEST_F(AttachTmux, AClientThatVanishesMidPageLeavesThePageRunning) {
   Configure(40);
   auto door = StartDoor();

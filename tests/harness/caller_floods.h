@@ -19,8 +19,8 @@ inline std::string EveryByte() {
   return bytes;
 }
 
-// IAC DO, DONT, WILL and WONT for every option in turn: the door answers each, and agrees to
-// none it did not ask for.
+// IAC DO, DONT, WILL and WONT for every option in turn: the door refuses each option it does
+// not take once, and agrees to none it did not ask for.
 inline std::string OptionStorm() {
   std::string storm;
   for (int option = 0; option < 256; ++option) {

@@ -257,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(Pager, PagerConfigEmergencyLines,
                            return std::string("Line11_") + test.param.line11;
                          });
 
+// The reason and password fields keep to their row: what fits from the field's column up to
+// column 79 (the local screen's cursor leaves the row once column 80 is written), never beyond
+// 255 characters and at least one.
+TEST(PagerFieldLength, IsHeldToTheFieldsRow) {
+  const struct {
+    int column;
+    int length;
+    int held;
+  } cases[] = {
+      {12, 56, 56}, {20, 100, 60}, {20, 60, 60}, {20, 61, 60},   {1, 255, 79}, {1, 300, 79},
+      {79, 4, 1},   {80, 4, 1},    {0, 100, 79}, {300, 100, 36}, {20, 0, 1},   {20, -5, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("column " + std::to_string(c.column) + ", length " + std::to_string(c.length));
+    PagerConfig config;
+    config.ReasonColumn = static_cast<std::int16_t>(c.column);
+    config.InputLength = static_cast<std::int16_t>(c.length);
+    EXPECT_EQ(zombrel::FieldLengthOf(config), c.held);
+  }
+}
+
 TEST(PagerConfigEmergencyText, AFullFileLeavesNothingOver) {
   // Texts cut to their capacity do not move the later values: the rest of a long line is
   // skipped, and the two characters come from the last two lines.

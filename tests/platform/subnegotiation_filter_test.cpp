@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimb {
@@ -86,6 +88,48 @@ TEST(SubnegotiationFilter, PassesOrDropsWholeWhereverTheReadsSplitIt) {
       ASSERT_EQ(Filtered({c.in.substr(0, at), c.in.substr(at)}), c.out) << "split at " << at;
     }
   }
+}
+
+// With an admission, a negotiation passes or goes whole wherever the reads split it, and the
+// filter stops behind each one that passes, so that the line can act on it before the next is
+// asked about; without one, it takes all it is given.
+TEST(SubnegotiationFilter, ANegotiationPassesWholeOnlyWhenAdmitted) {
+  constexpr int WONT = 252, DONT = 254;
+  const std::string in =
+      Bytes({'a', IAC, WILL, TTYPE, 'b', IAC, DO, NAWS, IAC, WONT, NAWS, IAC, DONT, TTYPE, 'c'});
+  for (std::size_t at = 0; at <= in.size(); ++at) {
+    SCOPED_TRACE("split at " + std::to_string(at));
+    std::vector<std::pair<int, int>> asked;
+    SubnegotiationFilter filter([](std::uint8_t) { return false; },
+                                [&](std::uint8_t verb, std::uint8_t option) {
+                                  asked.emplace_back(verb, option);
+                                  return option == NAWS;
+                                });
+    std::string out;
+    std::vector<std::size_t> stops;
+    for (const std::string& piece : {in.substr(0, at), in.substr(at)}) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+      for (std::size_t left = piece.size(); left > 0;) {
+        const std::size_t taken = filter.Filter(bytes, left, out);
+        ASSERT_GT(taken, 0u);
+        bytes += taken;
+        left -= taken;
+        stops.push_back(out.size());
+      }
+    }
+    EXPECT_EQ(out, Bytes({'a', 'b', IAC, DO, NAWS, IAC, WONT, NAWS, 'c'}));
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{
+                         {WILL, TTYPE}, {DO, NAWS}, {WONT, NAWS}, {DONT, TTYPE}}));
+    // It stopped right behind each negotiation that passed.
+    EXPECT_NE(std::find(stops.begin(), stops.end(), 5u), stops.end());
+    EXPECT_NE(std::find(stops.begin(), stops.end(), 8u), stops.end());
+  }
+  std::string out;
+  SubnegotiationFilter noAdmission([](std::uint8_t) { return false; });
+  EXPECT_EQ(noAdmission.Filter(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), out),
+            in.size());
+  EXPECT_EQ(out, Bytes({'a', IAC, WILL, TTYPE, 'b', IAC, DO, NAWS, IAC, WONT, NAWS, IAC, DONT,
+                        TTYPE, 'c'}));
 }
 
 TEST(SubnegotiationFilter, AnOptionCountsAsItIsWhenItsSubnegotiationEnds) {

@@ -52,6 +52,20 @@ void WriteString(int fd, const std::string& bytes) {
   }
 }
 
+// What arrives on `fd` until it ends with `end` (or nothing more comes).
+std::string ReadUntilItEndsWith(int fd, const std::string& end) {
+  std::string got;
+  while (!got.ends_with(end)) {
+    pollfd in{fd, POLLIN, 0};
+    std::array<char, 4096> chunk{};
+    if (poll(&in, 1, kGenerousMs) <= 0) break;
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
+    if (n <= 0) break;
+    got.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
 // A socket pair: `board` is the end the board keeps, the line gets its own duplicate of it;
 // `peer` is the caller's end.
 class Connection {
@@ -449,16 +463,7 @@ TEST(TelnetLineNegotiation, AnOptionStormFromACallerWhoReadsNothingHoldsNothing)
 
   TransmitString(connection.line(), "after");
   std::string got;
-  std::thread reader([&] {
-    while (!got.ends_with("after")) {
-      pollfd in{connection.peer(), POLLIN, 0};
-      std::array<char, 4096> chunk{};
-      if (poll(&in, 1, kGenerousMs) <= 0) return;
-      const ssize_t n = read(connection.peer(), chunk.data(), chunk.size());
-      if (n <= 0) return;
-      got.append(chunk.data(), static_cast<std::size_t>(n));
-    }
-  });
+  std::thread reader([&] { got = ReadUntilItEndsWith(connection.peer(), "after"); });
   connection.line().WaitDrained();
   reader.join();
   ASSERT_TRUE(got.starts_with(kDoorNegotiation));
@@ -468,6 +473,43 @@ TEST(TelnetLineNegotiation, AnOptionStormFromACallerWhoReadsNothingHoldsNothing)
   ASSERT_EQ(answers.size() % 3, 0u);
   for (std::size_t at = 0; at < answers.size(); at += 3) {
     EXPECT_EQ(answers.substr(at, 2), Bytes({255, 252})) << "at " << at;  // IAC WONT
+  }
+}
+
+// A caller who asks again and again for what the door has refused or agreed already: the door
+// refuses once, answers nothing further, and what it sends after is its own output; the data
+// behind the storm arrives.
+TEST(TelnetLineNegotiation, ARequestRefusedOrAgreedOnceIsAnsweredNoMore) {
+  const struct {
+    const char* what;
+    std::string request;
+    std::string answers;
+  } cases[] = {
+      {"WILL ECHO and DO SGA", Bytes({255, 251, 1, 255, 253, 3}), Bytes({255, 254, 1})},
+      {"DO an unknown option", Bytes({255, 253, 200}), Bytes({255, 252, 200})},
+      {"WILL BINARY, which the door asked for", Bytes({255, 251, 0}), ""},
+      // On and off without end: the door follows a few times, then no more.
+      {"WILL and WONT SGA", Bytes({255, 251, 3, 255, 252, 3}),
+       Bytes({255, 253, 3, 255, 254, 3, 255, 253, 3, 255, 254, 3,
+              255, 253, 3, 255, 254, 3, 255, 253, 3, 255, 254, 3})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connection connection;
+    ASSERT_TRUE(connection.Open());
+    ASSERT_EQ(ReadUpTo(connection.peer(), kDoorNegotiation.size()), kDoorNegotiation);
+    std::string storm;
+    for (int i = 0; i < 10000; ++i) storm += c.request;
+    // The caller reads what the door sends meanwhile, up to the door's own output.
+    std::string got;
+    std::thread reader([&] { got = ReadUntilItEndsWith(connection.peer(), "after"); });
+    std::thread caller([&] { WriteString(connection.peer(), storm + "z"); });
+    EXPECT_EQ(ReceiveFromLine(connection.line(), 1), "z");
+    caller.join();
+    TransmitString(connection.line(), "after");
+    connection.line().Flush();
+    reader.join();
+    EXPECT_EQ(got, c.answers + "after") << got.size() << " bytes";
   }
 }
 

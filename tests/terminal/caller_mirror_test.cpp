@@ -36,11 +36,10 @@ namespace {
 // - saving and restoring the cursor (ESC[s, ESC[u): libvterm 0.1.4 takes ESC[s as DECSLRM (set
 //   left and right margins), which homes its cursor, and ESC[u then restores a cursor and
 //   colours never saved; ANSI.SYS and BBS terminals save the cursor, as the local side does;
-// - private sequences (ESC[?33h): the local interpreter knows no "?", ends the sequence there and
-//   prints the rest as text; a terminal takes the whole sequence;
 // - sequences the PC console does not know, as ANSI.SYS does not: modes (ESC[4h insert), a
-//   scrolling region (ESC[1;25r), deleting or inserting characters (ESC[P, ESC[@) and the like
-//   end there without an action locally, while a terminal carries them out;
+//   scrolling region (ESC[1;25r), deleting or inserting characters (ESC[P, ESC[@), private
+//   modes (ESC[?7l) and the like end there without an action locally, while a terminal carries
+//   them out;
 // - AVATAR codes (^L, ^Y, ^V) in a screen: the door carries them out locally and sends them on
 //   unchanged, and a caller's ANSI terminal does not know them (it takes ^L as a line feed and
 //   prints the bytes after ^Y or ^V).
@@ -50,16 +49,15 @@ enum class KnownDifference {
   MovePastEdge,
   ClearHomes,
   SaveCursor,
-  PrivateSequence,
   UnknownSequence,
   AvatarCode,
 };
 
 constexpr KnownDifference kKnownDifferences[] = {
-    KnownDifference::WrapAtColumn80,  KnownDifference::ControlGlyph,
-    KnownDifference::MovePastEdge,    KnownDifference::ClearHomes,
-    KnownDifference::SaveCursor,      KnownDifference::PrivateSequence,
-    KnownDifference::UnknownSequence, KnownDifference::AvatarCode,
+    KnownDifference::WrapAtColumn80, KnownDifference::ControlGlyph,
+    KnownDifference::MovePastEdge,   KnownDifference::ClearHomes,
+    KnownDifference::SaveCursor,     KnownDifference::UnknownSequence,
+    KnownDifference::AvatarCode,
 };
 
 const char* Name(KnownDifference d) {
@@ -74,8 +72,6 @@ const char* Name(KnownDifference d) {
       return "clear_screen_homes_the_cursor";
     case KnownDifference::SaveCursor:
       return "save_and_restore_cursor";
-    case KnownDifference::PrivateSequence:
-      return "private_sequence";
     case KnownDifference::UnknownSequence:
       return "sequence_unknown_locally";
     case KnownDifference::AvatarCode:
@@ -114,6 +110,8 @@ class VtSequence {
 
   bool InSequence() const { return state_ != State::Text; }
   bool InCsi() const { return state_ == State::Csi; }
+  // A private marker came in the sequence being read.
+  bool PrivateSoFar() const { return InCsi() && isPrivate_; }
 
   // The finished sequence when `byte` ends one.
   std::optional<Done> Next(unsigned char byte) {
@@ -215,11 +213,10 @@ class MirroredScreen {
     if (Repaints(before, byte)) ExpectSameScreens("before a repaint");
     door_.Out.Write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     FeedCaller();
-    FollowPrivateSequence(before, byte);
     const auto sequence = vt_.Next(byte);
     NoteWhatToBringAlong(before, byte);
     // The caller is brought along only between sequences, never inside one the door sent.
-    if (!vt_.InSequence() && !inPrivateSequence_) BringAlong();
+    if (!vt_.InSequence()) BringAlong();
     if (sequence) {
       Finished(*sequence, before.inEscape);
     } else {
@@ -227,9 +224,8 @@ class MirroredScreen {
     }
   }
 
-  // False while the caller is inside a private sequence the local side has already printed, or
-  // waits for the end of a sequence to be brought along.
-  bool Comparable() const { return !inPrivateSequence_ && !repaintDue_ && !glyphsToDraw_; }
+  // False while the caller waits for the end of a sequence to be brought along.
+  bool Comparable() const { return !repaintDue_ && !glyphsToDraw_; }
   const CallerScreen& Caller() const { return caller_; }
   const std::map<KnownDifference, int>& Differences() const { return met_; }
   // What went wrong beyond the known differences.
@@ -254,18 +250,7 @@ class MirroredScreen {
   // True when the byte may end a code that the caller is repainted after.
   bool Repaints(const Before& before, unsigned char byte) const {
     return (!before.inEscape && (before.collecting || AvatarFilter::Starts(byte))) ||
-           (vt_.InCsi() && FinalByte(byte) && !KnownLocally(byte));
-  }
-
-  void FollowPrivateSequence(const Before& before, unsigned char byte) {
-    if (before.inEscape && byte == '?') {
-      // The local side has ended the sequence here; the caller's goes on to its final byte.
-      inPrivateSequence_ = true;
-      privateStart_ = {before.column, before.row};
-      printedLocally_.clear();
-    } else if (inPrivateSequence_) {
-      printedLocally_ += static_cast<char>(byte);
-    }
+           (vt_.InCsi() && FinalByte(byte) && (!KnownLocally(byte) || vt_.PrivateSoFar()));
   }
 
   void NoteWhatToBringAlong(const Before& before, unsigned char byte) {
@@ -290,7 +275,7 @@ class MirroredScreen {
 
   void WrapAtColumn80(const Before& before, unsigned char byte) {
     const bool printable = byte >= 0x20 && byte != 0x7F;
-    if (before.inEscape || before.collecting || repaintDue_ || inPrivateSequence_ || !printable ||
+    if (before.inEscape || before.collecting || repaintDue_ || !printable ||
         before.column != kScreenColumns - 1) {
       return;
     }
@@ -302,7 +287,7 @@ class MirroredScreen {
   // Before the caller is brought to the local picture, the two must agree: a repaint mends
   // only what the known difference is about to part.
   void ExpectSameScreens(const char* when) {
-    if (!fault_.empty() || inPrivateSequence_) return;
+    if (!fault_.empty()) return;
     const Comparison now = Compare(door_, caller_);
     if (now.cells > 0) fault_ = std::string(when) + ": " + now.first;
   }
@@ -358,22 +343,15 @@ class MirroredScreen {
   }
 
   void Finished(VtSequence::Done sequence, bool localInEscape) {
-    if (sequence.isPrivate) {
-      // The caller gets the text the local side printed, where it printed it.
-      Met(KnownDifference::PrivateSequence);
-      inPrivateSequence_ = false;
-      // A terminal's modes back as the PC console has them: wrapping on, no origin mode.
-      caller_.FeedUtf8("\x1B[?7h\x1B[?6l" + CursorTo(privateStart_[0], privateStart_[1]) +
-                       ColoursOf(door_.Console.TextAttr) + printedLocally_);
-      Realign();
-      return;
-    }
     if (!localInEscape) return;
     const char final = sequence.final;
-    if (!KnownLocally(static_cast<unsigned char>(final))) {
+    // The local side takes a private sequence whole and does nothing (the screens were the
+    // same before its final byte); a terminal may set a mode of its own with it.
+    if (sequence.isPrivate || !KnownLocally(static_cast<unsigned char>(final))) {
       Met(KnownDifference::UnknownSequence);
-      // Modes and a scrolling region back as the PC console has them (none).
-      caller_.FeedUtf8("\x1B[4l\x1B[20l\x1B[r");
+      // Modes and a scrolling region back as the PC console has them (none): wrapping on, no
+      // origin mode, no insertion.
+      caller_.FeedUtf8("\x1B[?7h\x1B[?6l\x1B[4l\x1B[20l\x1B[r");
       Repaint();
       return;
     }
@@ -400,11 +378,8 @@ class MirroredScreen {
   RemoteDoorTest& run_;
   CallerScreen caller_;
   VtSequence vt_;
-  bool inPrivateSequence_ = false;
   bool glyphsToDraw_ = false;
   bool repaintDue_ = false;
-  std::array<int, 2> privateStart_{};
-  std::string printedLocally_;
   std::map<KnownDifference, int> met_;
   std::string fault_;
 };

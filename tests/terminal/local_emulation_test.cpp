@@ -490,8 +490,48 @@ const Script kAnsiScripts[] = {
               "A",
      .rows = {{1, "A"}},
      .cursor = {2, 1}},
-    {.name = "QuestionMarkEndsSequence",
-     .input = "\x1B[?7h",
+    // A sequence the local screen does not carry out is taken whole and ignored, as a VT
+    // ignores it: a private marker, a ":" or an intermediate byte after "[" up to the final byte.
+    {.name = "PrivateSequenceIsTakenWhole",
+     .input = "A\x1B[?33hB\x1B[?25l\x1B[?1049hC",
+     .rows = {{1, "ABC"}},
+     .cursor = {4, 1}},
+    {.name = "OtherPrivateMarkersAreTakenWhole",
+     .input = "A\x1B[>cB\x1B[=5hC\x1B[<1;2MD",
+     .rows = {{1, "ABCD"}},
+     .cursor = {5, 1}},
+    {.name = "PrivateMarkerAfterParametersIsTakenWhole",
+     .input = "A\x1B[1;2?hB",
+     .rows = {{1, "AB"}},
+     .cursor = {3, 1}},
+    {.name = "IntermediateBytesAreTakenWhole",
+     .input = "A\x1B[0 qB\x1B[!pC\x1B[2 ;5\"pD",
+     .rows = {{1, "ABCD"}},
+     .cursor = {5, 1}},
+    {.name = "ColonParametersAreTakenWhole",
+     .textAttr = 0x1E,
+     .sentAttr = 0x1E,
+     .input = "A\x1B[38:5:196mB",
+     .rows = {{1, "AB"}},
+     .cursor = {3, 1},
+     .expectTextAttr = 0x1E,
+     .expectSentAttr = 0x1E},
+    // The parameters a sequence not carried out had gathered do not reach the next one.
+    {.name = "ParametersOfAnIgnoredSequenceAreForgotten",
+     .input = "\x1B[3;7?h\x1B[4H",
+     .cursor = {1, 4}},
+    {.name = "EscapeRestartsAnIgnoredSequence",
+     .input = "\x1B[?12\x1B[3;5HX",
+     .rows = {{3, "    X"}},
+     .cursor = {6, 3}},
+    // A byte no sequence holds ends it, unprinted, as it ends any sequence.
+    {.name = "ControlByteEndsAnIgnoredSequence",
+     .input = "\x1B[?1\rX",
+     .rows = {{1, "X"}},
+     .cursor = {2, 1}},
+    // Without "[" the byte after ESC is the sequence's last: only it goes.
+    {.name = "QuestionMarkWithoutBracketIsSwallowedAlone",
+     .input = "\x1B?7h",
      .rows = {{1, "7h"}},
      .cursor = {3, 1}},
     {.name = "ReportsAndModesDoNothing",
@@ -663,7 +703,8 @@ using AnsiLocalTest = LocalEmulation;
 
 TEST_F(AnsiLocalTest, RunsSplitAnywhereShowTheSameScreen) {
   const std::string_view text =
-      "Hi\x1B[1;33mthere\x1B[5;10Hx\x1B[2Ayz\r\n\x1B[44mline\x1B[Kend\x1B[300Cq";
+      "Hi\x1B[1;33mthere\x1B[5;10Hx\x1B[2Ayz\r\n\x1B[44mline\x1B[Kend\x1B[300Cq\x1B[?2;1049hr"
+      "\x1B[0 qs";
   VideoBuffer referenceVideo;
   ConsoleEmulator reference(referenceVideo, screen_);
   TerminalState referenceState;
@@ -690,6 +731,13 @@ TEST_F(AnsiLocalTest, RunsSplitAnywhereShowTheSameScreen) {
   }
   EXPECT_EQ(reference.TextAttr, 0x1E);
   EXPECT_EQ(referenceVideo.At(9, 4).character, 'x');
+  // The overlong move prints its final byte; the private and the intermediate sequence print
+  // nothing of theirs.
+  std::string row4;
+  for (int column = 0; column < 11; ++column) {
+    row4 += static_cast<char>(referenceVideo.At(column, 3).character);
+  }
+  EXPECT_EQ(row4, "lineendCqrs");
 }
 
 TEST_F(AnsiLocalTest, ParametersPastTheLastSlotStayInBounds) {

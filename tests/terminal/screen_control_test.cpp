@@ -2,6 +2,10 @@
 // byte, clearing, repeats, saved areas and node messages.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "harness/caller_screen.h"
 #include "harness/remote_door.h"
 
 namespace nimb::test {
@@ -184,6 +188,58 @@ TEST_F(ScreenControlTest, ClearToEolPerMode) {
       EXPECT_EQ(d.Video.At(77, 3).character, ' ');
     });
     EXPECT_EQ(t.sim.line.sent, expected);
+  }
+}
+
+// A text that stops inside an escape sequence (an artwork cut before its SAUCE record): the
+// caller's terminal ends that sequence at the ESC of the next code the door sends, and so does
+// the local screen, whatever the code is. The field written after it starts where the code put
+// both cursors, on both screens.
+TEST_F(ScreenControlTest, ACodeOfTheDoorEndsASequenceTheTextLeftOpen) {
+  const struct {
+    const char* code;
+    std::function<void(Door&)> send;
+  } codes[] = {
+      {"a cursor move", [](Door& d) { d.Screen.MoveCursor(12, 18); }},
+      {"a colour",
+       [](Door& d) {
+         d.Screen.SetForeground(14);
+         d.Screen.MoveCursor(12, 18);
+       }},
+      {"a clear to the end of the line",
+       [](Door& d) {
+         d.Screen.ClearToEol();
+         d.Screen.MoveCursor(12, 18);
+       }},
+      {"a clear of the screen",
+       [](Door& d) {
+         d.Screen.ClearScreen();
+         d.Screen.MoveCursor(12, 18);
+       }},
+  };
+  for (const char* ending : {"\x1B", "\x1B[", "\x1B[1;"}) {
+    for (const auto& code : codes) {
+      SCOPED_TRACE(std::string(code.code) + " after " + testing::PrintToString(ending));
+      RemoteDoorTest t(CallerMode::Ansi);
+      std::string localRow;
+      int column = 0;
+      int row = 0;
+      t.RunDoor([&](Door& d) {
+        d.Out.Write(std::string("\x1B[1;37mABC") + ending);
+        code.send(d);
+        d.Out.Write("......");
+        for (int x = 0; x < 20; ++x) localRow += static_cast<char>(d.Video.At(x, 17).character);
+        column = d.Video.CursorColumn();
+        row = d.Video.CursorRow();
+      });
+      CallerScreen caller;
+      caller.Feed(t.Sent());
+      EXPECT_EQ(localRow, "           ......   ");
+      EXPECT_EQ(caller.RowText(17).substr(0, 17), "           ......");
+      EXPECT_EQ(column, 17);
+      EXPECT_EQ(caller.CursorColumn(), column);
+      EXPECT_EQ(caller.CursorRow(), row);
+    }
   }
 }
 

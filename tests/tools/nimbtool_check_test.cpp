@@ -169,6 +169,7 @@ TEST(NimbtoolCheckGood, DescribesAGoodBoard) {
       RunIn(site.Path(), "NIMB_SPEAKER=off NIMB_COM2=/dev/null " + kNimbtool + " check board door");
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(ProblemLines(run.output), "");
+  EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
   const std::string root = fs::canonical(site.Path()).string();
   for (const std::string& fact :
        {std::string("board: RemoteAccess, CONFIG.RA version 2.00"),
@@ -179,6 +180,30 @@ TEST(NimbtoolCheckGood, DescribesAGoodBoard) {
         std::string("no problems found")}) {
     EXPECT_NE(run.output.find(fact), std::string::npos) << fact << "\n" << run.output;
   }
+}
+
+// A reason field that runs past its row is no mistake the door stops at: the check says what the
+// door makes of it, and finds no problem.
+TEST(NimbtoolCheckGood, WarnsOfAReasonFieldLongerThanItsRow) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board").code, 0);
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  const fs::path config = site.Path() / "door/DIE_ZOMB.CFG";
+  std::string text = ReadFile(config);
+  ASSERT_TRUE(text.starts_with("12 ")) << text;
+  text.replace(0, 2, "20");
+  const std::size_t line8 = text.find("\n56 ");
+  ASSERT_NE(line8, std::string::npos) << text;
+  text.replace(line8 + 1, 2, "100");
+  WriteFile(config, text);
+  const ToolRun run = RunIn(site.Path(), "NIMB_SPEAKER=off " + kNimbtool + " check board door");
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(ProblemLines(run.output), "");
+  EXPECT_NE(run.output.find("\nWARNING: DIE_ZOMB.CFG line 8: a field 100 long from column 20 "
+                            "(line 1) runs past its row; the door holds the reason and the "
+                            "password to 60 characters, columns 20 to 79\n"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(NimbtoolCheckGood, DescribesADropFileBoardAndItsLine) {

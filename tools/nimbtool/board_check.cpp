@@ -361,6 +361,16 @@ void CheckPagerConfig(Site& site, CheckReport& report) {
     report.Fact("DIE_ZOMB.CFG: page mode " + std::string(1, config.PageMode) + ", a tone of " +
                 std::to_string(config.ToneHz) + " Hz for " + std::to_string(config.FrameDelayMs) +
                 " ms per frame, the emergency page " + (emergency ? "offered" : "not offered"));
+    const int length = zombrel::FieldLengthOf(config);
+    if (config.InputLength > length) {
+      const int column = zombrel::FieldColumnOf(config);
+      report.Warning("DIE_ZOMB.CFG line 8: a field " + std::to_string(config.InputLength) +
+                     " long from column " + std::to_string(config.ReasonColumn) +
+                     " (line 1) runs past its row; the door holds the reason and the password "
+                     "to " +
+                     std::to_string(length) + " characters, columns " + std::to_string(column) +
+                     " to " + std::to_string(column + length - 1));
+    }
   } catch (const nimb::RuntimeFailure& failure) {
     report.Problem(Site::FailureText(failure));
   }

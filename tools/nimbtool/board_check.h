@@ -9,11 +9,13 @@
 namespace nimbtool {
 
 struct CheckReport {
-  // One line each: a fact the door will find, or a mistake ("PROBLEM: ...").
+  // One line each: a fact the door will find, a setting the door takes otherwise than it says
+  // ("WARNING: ..."), or a mistake ("PROBLEM: ...").
   std::vector<std::string> lines;
   int problems = 0;
 
   void Fact(const std::string& line) { lines.push_back(line); }
+  void Warning(const std::string& line) { lines.push_back("WARNING: " + line); }
   void Problem(const std::string& line) { Problem(std::vector<std::string>{line}); }
   // One mistake the door says in several lines (its message, then the plain line): a PROBLEM
   // line each.

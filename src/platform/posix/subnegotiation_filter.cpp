@@ -17,11 +17,15 @@ void Append(std::string& out, std::uint8_t byte) {
 
 }  // namespace
 
-void SubnegotiationFilter::Filter(const std::uint8_t* bytes, std::size_t n, std::string& out) {
-  for (std::size_t i = 0; i < n; ++i) Take(bytes[i], out);
+std::size_t SubnegotiationFilter::Filter(const std::uint8_t* bytes, std::size_t n,
+                                         std::string& out) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Take(bytes[i], out) && admit_) return i + 1;
+  }
+  return n;
 }
 
-void SubnegotiationFilter::Take(std::uint8_t byte, std::string& out) {
+bool SubnegotiationFilter::Take(std::uint8_t byte, std::string& out) {
   switch (state_) {
     case State::kData:
       // An IAC is held back until the next byte tells whether a subnegotiation begins.
@@ -35,9 +39,12 @@ void SubnegotiationFilter::Take(std::uint8_t byte, std::string& out) {
       Command(byte, out);
       break;
     case State::kOption:
-      Append(out, byte);
       state_ = State::kData;
-      break;
+      if (admit_ && !admit_(verb_, byte)) break;
+      Append(out, kIac);
+      Append(out, verb_);
+      Append(out, byte);
+      return true;
     case State::kSubOption:
       option_ = byte;
       Append(held_, byte);
@@ -73,6 +80,7 @@ void SubnegotiationFilter::Take(std::uint8_t byte, std::string& out) {
       }
       break;
   }
+  return false;
 }
 
 void SubnegotiationFilter::Command(std::uint8_t byte, std::string& out) {
@@ -83,9 +91,15 @@ void SubnegotiationFilter::Command(std::uint8_t byte, std::string& out) {
     state_ = State::kSubOption;
     return;
   }
+  if (byte >= kWill && byte <= kDont) {
+    // Held until its option shows whether it passes.
+    verb_ = byte;
+    state_ = State::kOption;
+    return;
+  }
   Append(out, kIac);
   Append(out, byte);
-  state_ = byte >= kWill && byte <= kDont ? State::kOption : State::kData;
+  state_ = State::kData;
 }
 
 void SubnegotiationFilter::SubData(std::uint8_t byte) {

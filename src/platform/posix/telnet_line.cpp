@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -25,6 +26,17 @@ const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {-1, 0, 0},
 };
+
+// The same for the guard: the options we enable on our side, and those the caller may enable.
+NegotiationGuard GuardOfTheOptions() {
+  std::bitset<256> ours;
+  std::bitset<256> theirs;
+  for (const telnet_telopt_t* option = kTelnetOptions; option->telopt >= 0; ++option) {
+    if (option->us == TELNET_WILL) ours.set(static_cast<std::size_t>(option->telopt));
+    if (option->him == TELNET_DO) theirs.set(static_cast<std::size_t>(option->telopt));
+  }
+  return NegotiationGuard(ours, theirs);
+}
 
 // Why an open descriptor is no connection the door can speak on; empty when it is one: a stream
 // socket that is not listening.
@@ -53,7 +65,11 @@ std::string NotAConnection(int fd) {
 }  // namespace
 
 TelnetLine::TelnetLine(int fd, Protocol protocol, StopCheck stopped, LineOwner owner)
-    : PosixLine(std::move(stopped)), fd_(fd), protocol_(protocol), owner_(owner) {}
+    : PosixLine(std::move(stopped)),
+      fd_(fd),
+      protocol_(protocol),
+      owner_(owner),
+      guard_(GuardOfTheOptions()) {}
 
 TelnetLine::~TelnetLine() {
   if (open_) Deinit();
@@ -137,25 +153,21 @@ void TelnetLine::Negotiated(const telnet_event_t& event) {
   const std::uint8_t option = event.neg.telopt;
   switch (event.type) {
     case TELNET_EV_WILL:
-      theirs_.set(option);
+      guard_.Changed(NegotiationGuard::kWill, option);
       break;
     case TELNET_EV_WONT:
-      theirs_.reset(option);
+      guard_.Changed(NegotiationGuard::kWont, option);
       break;
     case TELNET_EV_DO:
-      ours_.set(option);
+      guard_.Changed(NegotiationGuard::kDo, option);
       break;
     case TELNET_EV_DONT:
-      ours_.reset(option);
+      guard_.Changed(NegotiationGuard::kDont, option);
       break;
     default:
       return;
   }
-  binaryOut_ = ours_.test(TELNET_TELOPT_BINARY);
-}
-
-bool TelnetLine::Enabled(std::uint8_t option) const {
-  return ours_.test(option) || theirs_.test(option);
+  binaryOut_ = guard_.Ours(TELNET_TELOPT_BINARY);
 }
 
 void TelnetLine::Deliver(const char* bytes, std::size_t n) {
@@ -246,14 +258,8 @@ void TelnetLine::FillReceive() {
     const ssize_t n = recv(fd_, chunk.data(), chunk.size(), 0);
     if (n > 0) {
       if (telnet_ != nullptr) {
-        filtered_.clear();
-        filter_.Filter(reinterpret_cast<const std::uint8_t*>(chunk.data()),
-                       static_cast<std::size_t>(n), filtered_);
-        if (!filtered_.empty()) {
-          receiving_ = true;
-          telnet_recv(telnet_, filtered_.data(), filtered_.size());
-          receiving_ = false;
-        }
+        TakeTelnet(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                   static_cast<std::size_t>(n));
       } else {
         received_.Append(reinterpret_cast<const std::uint8_t*>(chunk.data()),
                          static_cast<std::size_t>(n));
@@ -262,6 +268,21 @@ void TelnetLine::FillReceive() {
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
     lost_ = true;  // end of file (the caller closed), ECONNRESET, ...
+  }
+}
+
+void TelnetLine::TakeTelnet(const std::uint8_t* bytes, std::size_t n) {
+  // The library acts on each negotiation that passes before the next is admitted, so that the
+  // guard sees what came of it.
+  while (n > 0) {
+    filtered_.clear();
+    const std::size_t taken = filter_.Filter(bytes, n, filtered_);
+    bytes += taken;
+    n -= taken;
+    if (filtered_.empty()) continue;
+    receiving_ = true;
+    telnet_recv(telnet_, filtered_.data(), filtered_.size());
+    receiving_ = false;
   }
 }
 

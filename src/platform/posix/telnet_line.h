@@ -1,7 +1,8 @@
 // The caller on a connected stream socket that the board hands down as a descriptor: speaking
 // telnet through libtelnet (binary mode asked for both ways, 0xFF doubled on the wire, the
 // caller's commands and negotiation kept out of the data, CR LF and CR NUL taken as CR, the
-// subnegotiations of options not agreed and overlong ones dropped before libtelnet), or
+// subnegotiations of options not agreed and overlong ones dropped before libtelnet, and so is
+// negotiation the door would only answer again: NegotiationGuard), or
 // raw, the bytes as they are. A socket the board hands down stays the board's: the descriptor
 // is never closed; one the door connected itself is closed when the line goes. Deinit releases
 // it (the blocking mode it was found in put back, nothing read from it) and a
@@ -9,11 +10,11 @@
 // for the whole run, so the caller is negotiated with once.
 #pragma once
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/posix/negotiation_guard.h"
 #include "platform/posix/posix_line.h"
 #include "platform/posix/subnegotiation_filter.h"
 
@@ -59,10 +60,11 @@ class TelnetLine final : public PosixLine {
  private:
   static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
   void FillReceive() override;
+  // The caller's telnet bytes through the filter to the library.
+  void TakeTelnet(const std::uint8_t* bytes, std::size_t n);
   void Negotiate();
   void Deliver(const char* bytes, std::size_t n);
   void Negotiated(const telnet_event_t& event);
-  bool Enabled(std::uint8_t option) const;
   void SendToPeer(const char* bytes, std::size_t n);
   void WriteWithPatience(const char* bytes, std::size_t n);
   // Answers to the caller's negotiation, made while its bytes are read, are never waited for:
@@ -88,10 +90,12 @@ class TelnetLine final : public PosixLine {
   bool afterCr_ = false;
   // The caller agreed to take binary from us; until then a lone CR goes out as CR NUL.
   bool binaryOut_ = false;
-  // The options in effect on our side and on the caller's.
-  std::bitset<256> ours_;
-  std::bitset<256> theirs_;
-  SubnegotiationFilter filter_{[this](std::uint8_t option) { return Enabled(option); }};
+  // The options in effect on our side and on the caller's, and which of the caller's
+  // negotiation the library sees.
+  NegotiationGuard guard_;
+  SubnegotiationFilter filter_{
+      [this](std::uint8_t option) { return guard_.Enabled(option); },
+      [this](std::uint8_t verb, std::uint8_t option) { return guard_.Admit(verb, option); }};
   std::string filtered_;
   static constexpr std::size_t kHeldReplyLimit = 1024;
   bool receiving_ = false;  // libtelnet is taking in the caller's bytes
