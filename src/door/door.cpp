@@ -35,8 +35,11 @@ Door::Door(Platform& p)
               Screen, Port, Out, Keys, Display, Commands}),
       Device({Console, Terminal, Port, Markup, Keys, Screen, p.screen}),
       Editor({Out, Screen, Console, Keys, Options}),
-      Hotkeys({SysopKeyTable, p.os, p.keyboard, p.speaker, Wait, Out, Port, Caller, Bbs, Device,
-               Screen, Display, Language, Log, Time, Status, Board, Commands}),
+      LineHotkeys({p.os, Out, Port}),
+      LockOutHotkey({Caller, Time, Port, Device, Out, Screen, Display, Language, Log}),
+      TimeSecurityHotkeys({Caller, Time, Status, Board, p.keyboard, Wait}),
+      PagingHotkeys({p.speaker, Status, p.keyboard, Wait, Board}),
+      MacroHotkeys({Bbs, Commands, Display, Screen, Out, Language}),
       Sending({Signals, Time, Keys, Wait}) {
   // The sysop's notes reach the system log once it is built.
   Notes.AttachLog(Log);
@@ -58,7 +61,15 @@ void Door::ModuleInitialisation() {
   Caller.ComPortNumber = 0;
   Caller.NodeNumber = 1;
   DetectMultitasker();
-  Hotkeys.Bind();
+  BindSysopKeys();
+}
+
+void Door::BindSysopKeys() {
+  LineHotkeys.Bind(SysopKeyTable);
+  LockOutHotkey.Bind(SysopKeyTable);
+  TimeSecurityHotkeys.Bind(SysopKeyTable);
+  PagingHotkeys.Bind(SysopKeyTable);
+  MacroHotkeys.Bind(SysopKeyTable);
 }
 
 void Door::DetectMultitasker() {

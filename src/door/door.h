@@ -23,9 +23,13 @@
 #include "console/default_notices.h"
 #include "console/external_command.h"
 #include "console/hotkey_table.h"
+#include "console/line_keys.h"
+#include "console/lock_out_key.h"
+#include "console/macro_keys.h"
+#include "console/paging_keys.h"
 #include "console/status_line.h"
-#include "console/sysop_keys.h"
 #include "console/time_keeping.h"
+#include "console/time_security_keys.h"
 #include "door/idle_point.h"
 #include "door/input.h"
 #include "door/send_guard.h"
@@ -96,7 +100,12 @@ class Door {
   MarkupFilter Markup;
   OutputDevice Device;
   LineEditor Editor;
-  SysopKeys Hotkeys;
+  // The sysop's hotkeys, each set bound into SysopKeyTable at module initialisation.
+  LineKeys LineHotkeys;
+  LockOutKey LockOutHotkey;
+  TimeSecurityKeys TimeSecurityHotkeys;
+  PagingKeys PagingHotkeys;
+  MacroKeys MacroHotkeys;
   SendGuard Sending;
 
   // The shortcuts door programs use.
@@ -136,6 +145,8 @@ class Door {
 
  private:
   void ModuleInitialisation();
+  // The framework's hotkeys in SysopKeyTable (ALT-C is the chat's).
+  void BindSysopKeys();
   // The caller's record and the language from the drop file and nimb.toml.
   void TakeDropFileBoard();
   // "Command line arguments ignored: ..." once, without the drop file the board came from.

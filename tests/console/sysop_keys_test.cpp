@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/sysop_keys.h"
+#include "console/line_keys.h"
 #include "harness/remote_door.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {
@@ -350,7 +351,7 @@ TEST(SysopKeysNoise, DiscardedCodesAreExactlyTheOutputDevicesOwn) {
   const std::vector<int> discarded = {1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
   for (int value = 0; value < 256; ++value) {
     const bool expected = std::find(discarded.begin(), discarded.end(), value) != discarded.end();
-    EXPECT_EQ(SysopKeys::DiscardedNoise(static_cast<std::uint8_t>(value)), expected) << value;
+    EXPECT_EQ(LineKeys::DiscardedNoise(static_cast<std::uint8_t>(value)), expected) << value;
   }
 }
 

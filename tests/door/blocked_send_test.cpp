@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "harness/remote_door.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/remote_door.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {

@@ -1,0 +1,42 @@
+// The sysop's hotkeys that run things: ALT-J the DOS shell, ALT-F1 to ALT-F10 the board's
+// sysop macros (a screen to show, or a command to run).
+#pragma once
+
+#include "console/hotkey_table.h"
+
+namespace nimb {
+
+class BoardConfig;
+class ExternalCommands;
+class LanguageTexts;
+class ScreenControl;
+class ScreenDisplay;
+class TextOutput;
+
+inline constexpr int kSysopMacroCount = 10;
+
+class MacroKeys {
+ public:
+  // The board's macros, the runner of the shell and the commands, the display of a macro's
+  // screen, and the cleared screen and language text before a command.
+  struct Parts {
+    const BoardConfig& board;
+    ExternalCommands& commands;
+    ScreenDisplay& display;
+    ScreenControl& screen;
+    TextOutput& out;
+    const LanguageTexts& language;
+  };
+  explicit MacroKeys(const Parts& parts) : parts_(parts) {}
+
+  void Bind(HotkeyTable& table);
+
+  void DosShell();
+  // Macro n, 1 to 10.
+  void Macro(int n);
+
+ private:
+  Parts parts_;
+};
+
+}  // namespace nimb
