@@ -33,7 +33,12 @@
 #include "door/idle_point.h"
 #include "door/input.h"
 #include "door/send_guard.h"
+#include "markup/backtick_codes.h"
+#include "markup/control_codes.h"
+#include "markup/data_codes.h"
 #include "markup/filter_char.h"
+#include "markup/markup_commands.h"
+#include "markup/replay_screen.h"
 #include "markup/screen_display.h"
 #include "platform/platform.h"
 #include "support/failures.h"
@@ -97,7 +102,13 @@ class Door {
   ScreenControl Screen;
   ExternalCommands Commands;
   ScreenDisplay Display;
+  // The markup: the code sets, the filter that collects the codes for them, the replay.
+  BacktickCodes Backticks;
+  ControlCodes Controls;
+  DataCodes Data;
+  MarkupCommands CodeCommands;
   MarkupFilter Markup;
+  ScreenReplay Replay;
   OutputDevice Device;
   LineEditor Editor;
   // The sysop's hotkeys, each set bound into SysopKeyTable at module initialisation.

@@ -9,7 +9,7 @@
 #include "harness/caller_screen.h"
 #include "harness/remote_door.h"
 #include "harness/temp_dir.h"
-#include "markup/filter_char.h"
+#include "markup/replay_screen.h"
 #include "support/cp437.h"
 
 namespace nimb::test {
@@ -60,7 +60,7 @@ class ReplayScreenTest : public ::testing::Test, public RemoteDoorTest {
     const std::uint8_t sentAttr = d.Terminal.SentAttr;
     Sent();
     sim.line.sent.clear();
-    d.Markup.ReplayScreen();
+    d.Replay.ReplayScreen();
     CallerScreen caller;
     caller.Feed(Sent());
     EXPECT_EQ(FirstDifference(local, caller), "");
