@@ -5,7 +5,7 @@
 
 #include "board/board_config.h"
 #include "board/language_texts.h"
-#include "console/external_command.h"
+#include "markup/command_runner.h"
 #include "markup/screen_display.h"
 #include "support/scan_codes.h"
 #include "support/text.h"
@@ -22,14 +22,9 @@ constexpr std::uint8_t kPagePausing = 1;
 }  // namespace
 
 void MacroKeys::Bind(HotkeyTable& table) {
-  table[kScanAltJ] = [this] { DosShell(); };
   for (int n = 1; n <= kSysopMacroCount; ++n) {
     table[kScanAltF1 + n - 1] = [this, n] { Macro(n); };
   }
-}
-
-void MacroKeys::DosShell() {
-  parts_.commands.Shell();
 }
 
 void MacroKeys::Macro(int n) {

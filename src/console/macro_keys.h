@@ -1,5 +1,5 @@
-// The sysop's hotkeys that run things: ALT-J the DOS shell, ALT-F1 to ALT-F10 the board's
-// sysop macros (a screen to show, or a command to run).
+// The sysop's macros on ALT-F1 to ALT-F10: the board's sysop macros, each a screen to show or a
+// command to run.
 #pragma once
 
 #include "console/hotkey_table.h"
@@ -7,7 +7,7 @@
 namespace nimb {
 
 class BoardConfig;
-class ExternalCommands;
+class CommandRunner;
 class LanguageTexts;
 class ScreenControl;
 class ScreenDisplay;
@@ -17,11 +17,11 @@ inline constexpr int kSysopMacroCount = 10;
 
 class MacroKeys {
  public:
-  // The board's macros, the runner of the shell and the commands, the display of a macro's
-  // screen, and the cleared screen and language text before a command.
+  // The board's macros, the runner of their commands, the display of a macro's screen, and the
+  // cleared screen and language text before a command.
   struct Parts {
     const BoardConfig& board;
-    ExternalCommands& commands;
+    CommandRunner& commands;
     ScreenDisplay& display;
     ScreenControl& screen;
     TextOutput& out;
@@ -31,7 +31,6 @@ class MacroKeys {
 
   void Bind(HotkeyTable& table);
 
-  void DosShell();
   // Macro n, 1 to 10.
   void Macro(int n);
 

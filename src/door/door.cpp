@@ -28,8 +28,10 @@ Door::Door(Platform& p)
       Keys({State, Options, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device,
             Status, Log, Wait, Board}),
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys}),
-      Commands({p.os, p.screen, p.clock, State, Caller, Bbs, Status, Port, Out, Screen, Console,
-                Time, Language, Log, Node}),
+      Expander({p.os, Caller}),
+      Program({{Port, Caller, Bbs, p.clock, p.os, Out, Log}, p.screen, Video, Node}),
+      Commands({Expander, Program, Caller, Bbs, p.os, State, Time, Status, Log}),
+      DosShell({Commands, p.os, Status, Out, Language, Screen, Console}),
       Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait}),
       Backticks({Caller, Console, Screen}),
       Controls({Keys, Port, Screen, Console}),
@@ -74,6 +76,7 @@ void Door::BindSysopKeys() {
   TimeSecurityHotkeys.Bind(SysopKeyTable);
   PagingHotkeys.Bind(SysopKeyTable);
   MacroHotkeys.Bind(SysopKeyTable);
+  DosShell.Bind(SysopKeyTable);
 }
 
 void Door::DetectMultitasker() {

@@ -20,6 +20,7 @@
 #include "board/signal_watch.h"
 #include "board/status_files.h"
 #include "board/sysop_notes.h"
+#include "console/command_expander.h"
 #include "console/default_notices.h"
 #include "console/external_command.h"
 #include "console/hotkey_table.h"
@@ -27,7 +28,9 @@
 #include "console/lock_out_key.h"
 #include "console/macro_keys.h"
 #include "console/paging_keys.h"
+#include "console/program_handover.h"
 #include "console/status_line.h"
+#include "console/sysop_shell.h"
 #include "console/time_keeping.h"
 #include "console/time_security_keys.h"
 #include "door/idle_point.h"
@@ -100,7 +103,12 @@ class Door {
   TimeKeeping Time;
   Input Keys;
   ScreenControl Screen;
+  // External programs: the command line taken apart, the program run with the line, the sysop's
+  // terminal and the node handed to it, the runner around it, the sysop's shell.
+  CommandExpander Expander;
+  ProgramHandover Program;
   ExternalCommands Commands;
+  SysopShell DosShell;
   ScreenDisplay Display;
   // The markup: the code sets, the filter that collects the codes for them, the replay.
   BacktickCodes Backticks;

@@ -2,7 +2,7 @@
 // value never adds an argument and never meets a shell of its own), the steps around the
 // program (caller record out and back in, the line released and opened again, the directory,
 // the frozen time), the markup's command code and the DOS shell; and the real program runner.
-#include "console/external_command.h"
+#include "console/command_expander.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,20 +70,20 @@ TEST_F(ExternalCommandTest, MetacharactersInsertFactsOfTheCall) {
   };
   RunDoor([&](Door& d) {
     for (const auto& c : cases) {
-      EXPECT_EQ(d.Commands.ExpandCommand(c.command).argv, c.argv) << c.command;
+      EXPECT_EQ(d.Expander.ExpandCommand(c.command).argv, c.argv) << c.command;
     }
   });
 }
 
 TEST_F(ExternalCommandTest, CodesThatSetFlags) {
   RunDoor([&](Door& d) {
-    const auto plain = d.Commands.ExpandCommand("PROG *M");
+    const auto plain = d.Expander.ExpandCommand("PROG *M");
     EXPECT_FALSE(plain.KeepPort);
     EXPECT_TRUE(plain.KeepWantsChat);
     for (const char* command : {"PROG *H", "PROG *h"}) {
-      EXPECT_TRUE(d.Commands.ExpandCommand(command).KeepPort) << command;
+      EXPECT_TRUE(d.Expander.ExpandCommand(command).KeepPort) << command;
     }
-    EXPECT_FALSE(d.Commands.ExpandCommand("PROG *#").KeepWantsChat);
+    EXPECT_FALSE(d.Expander.ExpandCommand("PROG *#").KeepWantsChat);
   });
 }
 
@@ -115,7 +115,7 @@ TEST_F(ExternalCommandTest, ValuesFromTheRecordAtTheirEdges) {
     const ExitInfoRecord original = d.Record();
     for (const auto& c : cases) {
       c.change(d.Record());
-      EXPECT_EQ(d.Commands.ExpandCommand(c.command).argv, c.argv) << c.name;
+      EXPECT_EQ(d.Expander.ExpandCommand(c.command).argv, c.argv) << c.name;
       d.Record() = original;
     }
   });
@@ -174,14 +174,14 @@ TEST_F(ExternalCommandTest, ShellScriptKeepsTheCommandsSyntaxAndQuotesInsertedVa
   board.userOn[1] = TestBoard::UserOnEntry("Bob O'Brien;ls", 3);
   sim.os.UnsetEnv("COMSPEC");
   RunDoor([&](Door& d) {
-    const ExpandedCommand expanded = d.Commands.ExpandCommand("*C /c echo *L>*N.txt; echo ok");
+    const ExpandedCommand expanded = d.Expander.ExpandCommand("*C /c echo *L>*N.txt; echo ok");
     EXPECT_EQ(expanded.argv,
               (Argv{"/bin/sh", "-c", "echo \"${NIMB_ARG1}\">\"${NIMB_ARG2}\".txt; echo ok"}));
     EXPECT_EQ(expanded.environment,
               (ProgramEnvironment{{"NIMB_ARG1", "O'Brien;ls"}, {"NIMB_ARG2", "3"}}));
     // "/C" that an inserted value wrote is no switch.
     d.Record().UserName = "/C rm";
-    EXPECT_EQ(d.Commands.ExpandCommand("*C *F DIR").argv, (Argv{"/bin/sh", "/C", "DIR"}));
+    EXPECT_EQ(d.Expander.ExpandCommand("*C *F DIR").argv, (Argv{"/bin/sh", "/C", "DIR"}));
   });
 }
 
@@ -364,7 +364,7 @@ TEST_F(ExternalCommandTest, ShellRunsTheCommandProcessorBetweenItsTexts) {
     d.Language.ShellLeaveText = "\r\nLEAVING\r\n";
     d.Language.ShellReturnText = "\r\nBACK\r\n";
     sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
-    d.Commands.Shell();
+    d.DosShell.Run();
   });
   ASSERT_EQ(Runs().size(), 1u);
   EXPECT_EQ(Runs()[0].argv, (Argv{"/bin/bash"}));
@@ -441,7 +441,7 @@ TEST_F(RunProgramTest, ShellScriptOfACommandPrintsTheInsertedNameLiterally) {
   SimPlatform sim;
   RunAsCaller(sim, "Ann \"Q\" O'Hara; $(id)", "/bin/sh", [&](Door& door) {
     const auto expanded =
-        door.Commands.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
+        door.Expander.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
     ASSERT_EQ(expanded.argv.size(), 3u);
     EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
   });
@@ -481,7 +481,7 @@ TEST_F(RunProgramTest, InsertedValuesStayLiteralWhateverQuotesSurroundThem) {
       command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
       std::filesystem::remove(dir_ + "/out.txt");
       RunAsCaller(sim, name, "/bin/sh", [&](Door& door) {
-        const auto expanded = door.Commands.ExpandCommand(command);
+        const auto expanded = door.Expander.ExpandCommand(command);
         ASSERT_EQ(expanded.refusal, "");
         ASSERT_EQ(expanded.argv.size(), 3u);
         EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
@@ -508,11 +508,11 @@ TEST_F(ExternalCommandTest, ACommandThatWouldRunAnInsertedValueIsRefused) {
   sim.os.UnsetEnv("COMSPEC");
   RunDoor([&](Door& d) {
     for (const char* command : refused) {
-      EXPECT_NE(d.Commands.ExpandCommand(command).refusal, "") << command;
+      EXPECT_NE(d.Expander.ExpandCommand(command).refusal, "") << command;
       d.Commands.RunCommand(command);
     }
     // A substitution the sysop closed before the value is no danger.
-    EXPECT_EQ(d.Commands.ExpandCommand("*C /C echo $(date) *L").refusal, "");
+    EXPECT_EQ(d.Expander.ExpandCommand("*C /C echo $(date) *L").refusal, "");
   });
   EXPECT_TRUE(Runs().empty());
   const std::string log = sim.os.ReadFile("RA/RA.LOG");
@@ -634,7 +634,7 @@ TEST_F(RunProgramTest, EveryScriptFormRunsTheValueIntactOrIsRefusedUnderBashAndS
           std::string command = form.command;
           command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
           std::filesystem::remove(dir_ + "/out.txt");
-          const auto expanded = door.Commands.ExpandCommand(command);
+          const auto expanded = door.Expander.ExpandCommand(command);
           ASSERT_EQ(expanded.refusal, "");
           ASSERT_EQ(expanded.argv.size(), 3u);
           EXPECT_EQ(expanded.argv[0], shell);
@@ -644,7 +644,7 @@ TEST_F(RunProgramTest, EveryScriptFormRunsTheValueIntactOrIsRefusedUnderBashAndS
         }
         for (const Refused& form : refused) {
           SCOPED_TRACE(form.command);
-          EXPECT_EQ(door.Commands.ExpandCommand(form.command).refusal,
+          EXPECT_EQ(door.Expander.ExpandCommand(form.command).refusal,
                     std::string("an inserted value ") + form.where);
           door.Commands.RunCommand(form.command);
         }

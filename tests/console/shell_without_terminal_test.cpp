@@ -27,7 +27,7 @@ TEST(ShellWithoutTerminal, IsRefusedWithALocalNotice) {
     std::string local;
     t.RunDoor([&](Door& d) {
       d.Language.ShellLeaveText = "\r\nLEAVING\r\n";
-      d.Commands.Shell();
+      d.DosShell.Run();
       local = LocalScreenText(d);
     });
     EXPECT_EQ(t.sim.os.ProgramRuns().size(), terminal ? 1u : 0u);
