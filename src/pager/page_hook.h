@@ -10,7 +10,7 @@
 // leaves one line in the system log and never stops the page. On a board that reads no
 // record back (a drop-file board) the outcome goes to the system log as well. The attached
 // sysop consoles are told the same: "paging (normal)" at the start, "page answered" (the
-// outcome) at the end.
+// outcome) at the end, and the page's kind, start and reason while it runs.
 #pragma once
 
 #include <string>
@@ -45,6 +45,8 @@ class PageHook {
   void Run(std::string_view event, const std::string* outcome);
   // Hooks that ended with a code other than 0 since the last look.
   void NoteFailures();
+  // The attached consoles learn the page's kind, start and reason.
+  void TellConsole(PageKind kind);
 
   nimb::Door& door_;
   bool open_ = false;
