@@ -15,8 +15,10 @@ build_packages=(
   libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libtelnet-dev libvterm-dev libasound2-dev
+  libboost-dev libssl-dev
 )
-test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db)
+test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db
+  chromium chromium-driver python3-selenium)
 
 case ${1:-build} in
   build) packages=("${build_packages[@]}") ;;
