@@ -898,26 +898,6 @@ std::string TokenFileOf(const WebOptions& options) {
 
 int RunWeb(const WebOptions& given, std::ostream& out, std::ostream& log) {
   WebOptions options = given;
-  if (options.socketPattern.empty()) {
-    const char* setting = std::getenv("NIMB_CONSOLE_SOCKET");
-    if (!setting || !*setting) {
-      throw UsageError(
-          "no console socket: give --socket PATTERN or set NIMB_CONSOLE_SOCKET as "
-          "for the doors (*N stands for the node)");
-    }
-    options.socketPattern = setting;
-  }
-  if (!options.socketPattern.starts_with('/')) {
-    throw UsageError("--socket " + options.socketPattern +
-                     ": give the doors' socket as an "
-                     "absolute path");
-  }
-  if (options.nodes < 1 || options.nodes > 999) throw UsageError("--nodes: 1 to 999");
-  if (options.nodes > 1 && options.socketPattern.find(kNodeMark) == std::string::npos) {
-    throw UsageError("--nodes " + std::to_string(options.nodes) +
-                     " needs *N in the socket's "
-                     "path, where each node's number goes");
-  }
   if (options.certificate.empty() != options.key.empty()) {
     throw UsageError("TLS takes both --certificate and --key");
   }
@@ -943,6 +923,26 @@ int RunWeb(const WebOptions& given, std::ostream& out, std::ostream& log) {
     log << "nimbtool web: new tokens in " << tokens.File().string()
         << "; a running nimbtool web detaches the browsers of the old ones" << std::endl;
     return 0;
+  }
+  if (options.socketPattern.empty()) {
+    const char* setting = std::getenv("NIMB_CONSOLE_SOCKET");
+    if (!setting || !*setting) {
+      throw UsageError(
+          "no console socket: give --socket PATTERN or set NIMB_CONSOLE_SOCKET as "
+          "for the doors (*N stands for the node)");
+    }
+    options.socketPattern = setting;
+  }
+  if (!options.socketPattern.starts_with('/')) {
+    throw UsageError("--socket " + options.socketPattern +
+                     ": give the doors' socket as an "
+                     "absolute path");
+  }
+  if (options.nodes < 1 || options.nodes > 999) throw UsageError("--nodes: 1 to 999");
+  if (options.nodes > 1 && options.socketPattern.find(kNodeMark) == std::string::npos) {
+    throw UsageError("--nodes " + std::to_string(options.nodes) +
+                     " needs *N in the socket's "
+                     "path, where each node's number goes");
   }
   const bool made = !std::filesystem::exists(tokens.File());
   tokens.Load();

@@ -162,14 +162,22 @@ function takeNode(node) {
   const before = state.nodes.get(node.node);
   state.nodes.set(node.node, node);
   renderNode(node);
-  if (node.state === "paging" && (!before || before.state !== "paging")) pageStarted(node);
+  if (node.state === "paging" && (!before || before.state !== "paging")) {
+    pageStarted(node);
+  } else if (node.state === "paging" && $("banner").dataset.node === String(node.node)) {
+    $("banner-text").textContent = pageText(node);  // the reason may come after the start
+  }
   if (node.state !== "paging" && before && before.state === "paging") pageOver(node);
   if (node.node === state.viewing) showTitle();
 }
 
-function pageStarted(node) {
-  const text = "Node " + node.node + ": " + (node.name || "a caller") + " pages" +
+function pageText(node) {
+  return "Node " + node.node + ": " + (node.name || "a caller") + " pages" +
     (node.page && node.page.reason ? ": " + node.page.reason : "");
+}
+
+function pageStarted(node) {
+  const text = pageText(node);
   $("banner-text").textContent = text;
   $("banner").dataset.node = String(node.node);
   $("banner").hidden = false;
