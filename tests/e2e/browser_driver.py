@@ -13,6 +13,7 @@
 #   {"cmd": "select", "css": SELECTOR, "value": V}
 #   {"cmd": "phone", "width": W, "height": H}     a phone's viewport (device metrics, touch)
 #   {"cmd": "cookies"}                            the cookies the browser keeps for the page
+#   {"cmd": "screenshot", "path": PNG}            a picture of the window, for a person to look at
 #   {"cmd": "quit"}
 # Usage: browser_driver.py CHROMIUM CHROMEDRIVER
 import json
@@ -81,6 +82,8 @@ def serve(driver):
                     "width": request["width"], "height": request["height"],
                     "deviceScaleFactor": 3, "mobile": True})
                 driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True})
+            elif command == "screenshot":
+                value = driver.save_screenshot(request["path"])
             elif command == "cookies":
                 value = driver.get_cookies()
             elif command == "quit":

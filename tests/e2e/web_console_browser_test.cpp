@@ -330,7 +330,7 @@ class WebConsole : public ::testing::Test {
 // one per stored frame and none in the final set.
 TEST_F(WebConsole, TheBrowserFollowsThePageFrameByFrameAndBeepsWithTheDoor) {
   const std::string why = WhyNoBrowser();
-  NIMB_REQUIRE_OR_SKIP(why.empty(), why);
+  if (!why.empty()) GTEST_SKIP() << why;
   ASSERT_NO_FATAL_FAILURE(StartServer());
   ASSERT_NO_FATAL_FAILURE(StartDoor());
   auto browser = OpenBrowser();
@@ -399,7 +399,7 @@ TEST_F(WebConsole, TheBrowserFollowsThePageFrameByFrameAndBeepsWithTheDoor) {
 // browser opens no shell; Hang up ends the door.
 TEST_F(WebConsole, FromAPhoneTheSysopAnswersChatsAndHangsUp) {
   const std::string why = WhyNoBrowser();
-  NIMB_REQUIRE_OR_SKIP(why.empty(), why);
+  if (!why.empty()) GTEST_SKIP() << why;
   Configure(200);
   ASSERT_NO_FATAL_FAILURE(StartServer());
   ASSERT_NO_FATAL_FAILURE(StartDoor());
@@ -446,6 +446,9 @@ TEST_F(WebConsole, FromAPhoneTheSysopAnswersChatsAndHangsUp) {
       browser->Until("Array.from(document.querySelectorAll('#screen .row')).some((row) => "
                      "row.textContent.startsWith('hi sysop'))"))
       << "the caller's text did not reach the phone";
+  if (const char* look = std::getenv("NIMB_WEB_SCREENSHOT")) {
+    browser->Call({{"cmd", "screenshot"}, {"path", look}});
+  }
 
   // Hang up (ALT-H) ends the chat and the door.
   browser->Click("#bar button[data-send=\"hangup\"]");

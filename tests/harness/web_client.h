@@ -169,14 +169,14 @@ class WebClient {
     return true;
   }
 
-  // Reads what has come, waiting until the deadline; false at the deadline or once closed.
+  // Reads what has come, waiting until the deadline (at a deadline passed, what is there
+  // already); false when nothing came or once closed.
   bool ReadSome(Clock::time_point deadline) {
     if (closed_) return false;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
+    if (poll(&ready, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
     char bytes[65536];
     const ssize_t got = recv(fd_, bytes, sizeof bytes, 0);
     if (got <= 0) {
