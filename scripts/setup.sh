@@ -18,7 +18,7 @@ build_packages=(
   libboost-dev libssl-dev
 )
 test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db
-  chromium chromium-driver python3-selenium)
+  chromium chromium-driver python3-selenium openssl)
 
 case ${1:-build} in
   build) packages=("${build_packages[@]}") ;;

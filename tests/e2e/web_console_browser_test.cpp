@@ -271,17 +271,19 @@ class WebConsole : public ::testing::Test {
   std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
 
   // nimbtool web for the board, once it answers; its links are in the token file.
-  void StartServer() {
+  void StartServer(const std::vector<std::string>& more = {}) {
     const ProcessResult made = RunProcess({NIMBTOOL_BINARY, "web", "--new-token", "--token-file",
                                            TokenFile().string(), "--port", std::to_string(port)});
     ASSERT_EQ(made.code, 0) << made.err;
     std::tie(sysopToken, viewToken) = TokensIn(TokenFile());
     EXPECT_NE(made.out.find(Base() + "/?token=" + sysopToken), std::string::npos) << made.out;
-    server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{NIMBTOOL_BINARY, "web", "--socket", SocketPattern(), "--nodes",
-                                 "3", "--port", std::to_string(port), "--token-file",
-                                 TokenFile().string()},
-        ProcessOptions{});
+    std::vector<std::string> argv{NIMBTOOL_BINARY, "web",
+                                  "--socket",      SocketPattern(),
+                                  "--nodes",       "3",
+                                  "--port",        std::to_string(port),
+                                  "--token-file",  TokenFile().string()};
+    argv.insert(argv.end(), more.begin(), more.end());
+    server = std::make_unique<ChildProcess>(argv, ProcessOptions{});
     ASSERT_TRUE(Eventually([&] {
       WebClient probe(port);
       return probe.Connected();
@@ -581,6 +583,161 @@ TEST_F(WebConsole, RefusedRequestsAndViewOnlyKeysReachNothing) {
   EXPECT_NE(ended.err.find("127.0.0.19: keys of a view-only browser not sent"), std::string::npos)
       << ended.err;
   EXPECT_EQ(ended.err.find(sysopToken), std::string::npos);
+}
+
+// Browsers beyond the cap are refused; one that sends garbage, a message longer than any
+// request or more keys than a sysop types is dropped; one that stops reading is dropped once
+// it falls behind; none of them holds the door or the other browsers.
+TEST_F(WebConsole, BrowsersThatMisbehaveAreDroppedAndTheOthersGoOn) {
+  ASSERT_NO_FATAL_FAILURE(StartServer({"--max-browsers", "3"}));
+  ASSERT_NO_FATAL_FAILURE(StartDoor());
+  const std::string cookie = "nimb_web=" + sysopToken;
+  auto open = [&](const char* from) {
+    auto client = std::make_unique<WebClient>(port, from);
+    EXPECT_EQ(client->Upgrade(Host(), Base(), cookie).status, 101) << from;
+    return client;
+  };
+  auto good = open("127.0.0.31");
+  ASSERT_TRUE(good->SendText(R"({"t":"view","node":2})"));
+  ASSERT_TRUE(NodeShows(*good, "door"));
+  const struct {
+    const char* what;
+    std::string sent;
+  } misdeeds[] = {
+      {"garbage", "GET / HTTP/1.0"},
+      {"a request of no kind", R"({"t":"shell","node":2})"},
+      {"a message longer than any request",
+       R"({"t":"keys","node":2,"keys":[")" + std::string(5000, 'x') + R"("]})"},
+      {"a flood of keys (F2), refused whole",
+       [] {
+         std::string keys = R"({"t":"keys","node":2,"keys":[)";
+         for (int i = 0; i < 1100; ++i) keys += std::string(i ? "," : "") + "60";
+         return keys + "]}";
+       }()},
+  };
+  for (const auto& c : misdeeds) {
+    SCOPED_TRACE(c.what);
+    auto bad = open("127.0.0.32");
+    bad->SendText(R"({"t":"view","node":2})");
+    ASSERT_TRUE(bad->SendText(c.sent));
+    EXPECT_TRUE(bad->ClosedByServer(10s)) << "kept";
+  }
+  // Full: the fourth browser is refused.
+  auto second = open("127.0.0.33");
+  auto third = open("127.0.0.34");
+  WebClient fourth(port, "127.0.0.35");
+  EXPECT_EQ(fourth.Upgrade(Host(), Base(), cookie).status, 503);
+  third.reset();
+
+  // One that asks for the screen again and again and reads nothing falls behind and goes: its
+  // next request meets a closed socket.
+  {
+    WebClient sluggard(port, "127.0.0.36", 4096);
+    ASSERT_EQ(sluggard.Upgrade(Host(), Base(), cookie).status, 101);
+    bool dropped = false;
+    const Deadline deadline;
+    for (int i = 0; !dropped && !deadline.Passed(); ++i) {
+      dropped = !sluggard.SendText(i % 2 ? R"({"t":"view","node":0})" : R"({"t":"view","node":2})");
+    }
+    EXPECT_TRUE(dropped) << "the browser that reads nothing stayed";
+  }
+  // The good one still follows the door: its keys reach the caller.
+  EXPECT_TRUE(good->SendText(R"({"t":"keys","node":2,"keys":["ok"]})"));
+  EXPECT_TRUE(caller.WaitForText("ok")) << "a misbehaving browser held the others";
+  // Not one F2 of the refused flood reached the door: status page 2 never showed.
+  EXPECT_EQ(sysop.Rows().at(23).find("Voice#:"), std::string::npos) << sysop.Rows().at(23);
+  good->SendText(R"({"t":"keys","node":2,"keys":[35]})");
+  EXPECT_EQ(sysop.WaitForExit(), 0);
+}
+
+// With the sysop's certificate the server speaks TLS only: its answers carry HSTS, the cookie
+// is Secure, and the WebSocket opens over TLS; plain HTTP gets nothing.
+TEST_F(WebConsole, WithACertificateItSpeaksTlsWithHstsAndASecureCookie) {
+  const fs::path certificate = site.Door() / "web" / "cert.pem";
+  const fs::path key = site.Door() / "web" / "key.pem";
+  fs::create_directories(certificate.parent_path());
+  const ProcessResult made =
+      RunProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                  key.string(), "-out", certificate.string()});
+  NIMB_REQUIRE_OR_SKIP(made.code == 0, "openssl cannot make a certificate: " + made.err);
+  ASSERT_NO_FATAL_FAILURE(
+      StartServer({"--certificate", certificate.string(), "--key", key.string()}));
+  const std::string client = R"(
+import http.client, socket, ssl, sys
+port, token, cafile = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+context = ssl.create_default_context(cafile=cafile)
+link = http.client.HTTPSConnection("127.0.0.1", port, context=context)
+link.request("GET", "/?token=" + token)
+answer = link.getresponse()
+print("status", answer.status)
+print("hsts", answer.getheader("Strict-Transport-Security"))
+print("cookie", answer.getheader("Set-Cookie"))
+raw = context.wrap_socket(socket.create_connection(("127.0.0.1", port)), server_hostname="127.0.0.1")
+host = "127.0.0.1:%d" % port
+request = ["GET /ws HTTP/1.1", "Host: " + host, "Upgrade: websocket", "Connection: Upgrade",
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==", "Sec-WebSocket-Version: 13",
+           "Origin: https://" + host, "Cookie: nimb_web=" + token, "", ""]
+raw.sendall("\r\n".join(request).encode())
+print("upgrade", raw.recv(12).decode())
+)";
+  const ProcessResult tls =
+      RunProcess({kPython, "-c", client, std::to_string(port), sysopToken, certificate.string()});
+  EXPECT_EQ(tls.code, 0) << tls.err;
+  EXPECT_NE(tls.out.find("status 303"), std::string::npos) << tls.out;
+  EXPECT_NE(tls.out.find("hsts max-age="), std::string::npos) << tls.out;
+  EXPECT_NE(tls.out.find("; Secure"), std::string::npos) << tls.out;
+  EXPECT_NE(tls.out.find("HttpOnly"), std::string::npos) << tls.out;
+  EXPECT_NE(tls.out.find("upgrade HTTP/1.1 101"), std::string::npos) << tls.out;
+  WebClient plain(port);
+  EXPECT_EQ(plain.Request("GET / HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n", 5s).status, 0);
+}
+
+// Behind a reverse proxy: only the public URL's Host and Origin are the site's, the cookie is
+// Secure for an https URL, and the address logged is the one the trusted proxy forwarded.
+TEST_F(WebConsole, BehindAProxyThePublicHostIsTheSiteAndTheForwardedAddressIsLogged) {
+  ASSERT_NO_FATAL_FAILURE(
+      StartServer({"--public-url", "https://board.example.org/", "--trusted-proxy", "127.0.0.1"}));
+  const std::string proxied = "Host: board.example.org\r\nX-Forwarded-For: 198.51.100.7\r\n";
+  WebClient link(port);
+  const HttpAnswer taken =
+      link.Request("GET /?token=" + sysopToken + " HTTP/1.1\r\n" + proxied + "\r\n", 10s);
+  EXPECT_EQ(taken.status, 303);
+  EXPECT_TRUE(taken.Has("; Secure")) << taken.head;
+  WebClient direct(port, "127.0.0.41");
+  EXPECT_EQ(direct.Request("GET / HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n", 10s).status, 421);
+  WebClient socket(port);
+  EXPECT_EQ(
+      socket.Upgrade("board.example.org", "https://board.example.org", "nimb_web=" + sysopToken)
+          .status,
+      101);
+  WebClient wrongOrigin(port, "127.0.0.42");
+  EXPECT_EQ(
+      wrongOrigin.Upgrade("board.example.org", "http://board.example.org", "nimb_web=" + sysopToken)
+          .status,
+      403);
+  // A forwarded address is believed from the trusted proxy only.
+  WebClient other(port, "127.0.0.43");
+  other.Request("GET /?token=" + std::string(64, 'a') +
+                    " HTTP/1.1\r\nHost: board.example.org\r\nX-Forwarded-For: 203.0.113.9\r\n\r\n",
+                10s);
+  server->Signal(SIGTERM);
+  const ProcessResult ended = server->Wait();
+  server.reset();
+  EXPECT_NE(ended.err.find("198.51.100.7: took the sysop's link"), std::string::npos) << ended.err;
+  EXPECT_NE(ended.err.find("127.0.0.43: refused (a wrong token)"), std::string::npos) << ended.err;
+  EXPECT_EQ(ended.err.find("203.0.113.9"), std::string::npos) << ended.err;
+}
+
+// An address other machines reach is refused without TLS, and the reason says what to do.
+TEST_F(WebConsole, AnAddressOthersReachNeedsTls) {
+  const ProcessResult refused =
+      RunProcess({NIMBTOOL_BINARY, "web", "--socket", SocketPattern(), "--listen", "0.0.0.0",
+                  "--token-file", TokenFile().string()});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_NE(refused.err.find("--certificate and --key"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--insecure-http"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(TokenFile())) << "tokens made for a server that never ran";
 }
 
 }  // namespace

@@ -42,8 +42,13 @@ class WebClient {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit WebClient(int port, const std::string& from = "127.0.0.1") {
+  // `receiveBuffer` (bytes), when given, bounds what the kernel takes in for a client that
+  // does not read.
+  explicit WebClient(int port, const std::string& from = "127.0.0.1", int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) {
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     sockaddr_in source{};
     source.sin_family = AF_INET;
     inet_pton(AF_INET, from.c_str(), &source.sin_addr);

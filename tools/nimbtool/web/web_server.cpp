@@ -59,6 +59,9 @@ constexpr std::uint32_t kHeaderLimit = 8192;
 constexpr std::uint64_t kBodyLimit = 1024;
 // What may wait to be written to one door (keys and requests are small).
 constexpr std::size_t kDoorQueueLimit = 64 * 1024;
+// How long a node's screen is still followed once no browser shows it: a browser that comes
+// and goes costs the door no screens.
+constexpr std::chrono::seconds kScreenLinger{5};
 
 std::string SocketPath(std::string pattern, int node) {
   for (std::size_t at = pattern.find(kNodeMark); at != std::string::npos;
@@ -194,6 +197,7 @@ class Server {
   std::vector<NodeState> nodes_;
   std::vector<nimb::VideoBuffer> sent_;  // the screen each node's viewers were sent last
   std::vector<std::shared_ptr<NodeLink>> links_;
+  std::vector<std::unique_ptr<asio::steady_timer>> lingers_;  // per node: the screen's end
   std::vector<std::shared_ptr<Browser>> browsers_;
   std::size_t upgrading_ = 0;
 };
@@ -342,8 +346,7 @@ template <class Stream>
 class BrowserSocket final : public Browser,
                             public std::enable_shared_from_this<BrowserSocket<Stream>> {
  public:
-  BrowserSocket(Server& server, Stream&& stream, Access given, std::string secret,
-                std::string from)
+  BrowserSocket(Server& server, Stream&& stream, Access given, std::string secret, std::string from)
       : Browser(given, std::move(secret), std::move(from)),
         server_(server),
         ws_(std::move(stream)),
@@ -563,6 +566,7 @@ Server::Server(const WebOptions& options, TokenStore& tokens, std::ostream& log)
   for (int node = 1; node <= options.nodes; ++node) {
     nodes_.emplace_back(node);
     sent_.emplace_back();
+    lingers_.push_back(std::make_unique<asio::steady_timer>(io_));
   }
 }
 
@@ -664,8 +668,7 @@ Response Server::Refuse(const Request& request, const std::string& address, http
 
 Decision Server::Decide(const Request& request, const std::string& peer) {
   Decision decision;
-  decision.address =
-      ClientAddress(peer, request["X-Forwarded-For"], options_.trustedProxy);
+  decision.address = ClientAddress(peer, request["X-Forwarded-For"], options_.trustedProxy);
   const std::string& address = decision.address;
   const std::string_view target(request.target().data(), request.target().size());
   const std::string_view path = TargetPath(target);
@@ -812,8 +815,21 @@ void Server::View(Browser& browser, int node) {
 void Server::UpdateViewing(int node) {
   const bool viewed = std::any_of(browsers_.begin(), browsers_.end(),
                                   [node](const auto& browser) { return browser->viewing == node; });
-  if (!viewed) Node(node).ForgetScreen();
-  links_[static_cast<std::size_t>(node - 1)]->SetViewing(viewed);
+  asio::steady_timer& linger = *lingers_[static_cast<std::size_t>(node - 1)];
+  if (viewed) {
+    linger.cancel();
+    links_[static_cast<std::size_t>(node - 1)]->SetViewing(true);
+    return;
+  }
+  linger.expires_after(kScreenLinger);
+  linger.async_wait([this, node](const ErrorCode& error) {
+    if (error) return;
+    const bool stillViewed = std::any_of(browsers_.begin(), browsers_.end(),
+                                         [node](const auto& b) { return b->viewing == node; });
+    if (stillViewed) return;
+    Node(node).ForgetScreen();
+    links_[static_cast<std::size_t>(node - 1)]->SetViewing(false);
+  });
 }
 
 void Server::Broadcast(const std::string& message) {
