@@ -159,6 +159,10 @@ class Server {
   // What browsers do.
   Decision Decide(const Request& request, const std::string& peer);
   void Add(const std::shared_ptr<Browser>& browser);
+  // A WebSocket that was let in has opened or failed: it is no longer under way.
+  void UpgradeSettled() {
+    if (upgrading_ > 0) --upgrading_;
+  }
   void Remove(Browser& browser);
   // False when the message is garbage: the browser goes.
   bool FromBrowser(Browser& browser, std::string_view text);
@@ -399,6 +403,7 @@ class BrowserSocket final : public Browser,
   void OnAccept(const ErrorCode& error) {
     if (error) {
       closed_ = true;
+      server_.UpgradeSettled();
       server_.Log(address + ": refused (the WebSocket did not open: " + error.message() + ")");
       return;
     }
@@ -756,7 +761,7 @@ Decision Server::Decide(const Request& request, const std::string& peer) {
 }
 
 void Server::Add(const std::shared_ptr<Browser>& browser) {
-  if (upgrading_ > 0) --upgrading_;
+  UpgradeSettled();
   browsers_.push_back(browser);
   Log(browser->address + ": attached (" +
       (browser->access == Access::Sysop ? "sysop" : "view only") + ")");
