@@ -408,8 +408,10 @@ class BrowserSocket final : public Browser,
       return;
     }
     accepted_ = true;
+    // What the server sends at once (the hello, the nodes) starts the writing: one write at a
+    // time, always.
     server_.Add(this->shared_from_this());
-    if (!queue_.Empty()) WriteNext();
+    if (!writing_ && !queue_.Empty()) WriteNext();
     Read();
   }
 
