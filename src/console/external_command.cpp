@@ -200,6 +200,7 @@ ExpandedCommand ExternalCommands::ExpandCommand(std::string_view command) const 
 void ExternalCommands::RunCommand(std::string_view command) {
   Os& os = parts_.os;
   CommPort& port = parts_.port;
+  if (RefuseForConsoleKey("Command")) return;
   const ExpandedCommand expanded = ExpandCommand(command);
   if (!expanded.refusal.empty()) {
     parts_.log.WriteDoorLog("Command not run: " + expanded.refusal + ".");
@@ -262,8 +263,16 @@ bool ExternalCommands::RefuseShellWithoutTerminal() {
   return true;
 }
 
+bool ExternalCommands::RefuseForConsoleKey(std::string_view what) {
+  if (!parts_.state.HotkeyFromConsole) return false;
+  if (parts_.os.GetEnv("NIMB_CONSOLE_PROGRAMS").value_or("") == "1") return false;
+  parts_.log.WriteDoorLog(std::string(what) + " not run: the key came from an attached console.");
+  parts_.status.ShowNotice(kConsoleKeyRefusal);
+  return true;
+}
+
 void ExternalCommands::Shell() {
-  if (RefuseShellWithoutTerminal()) return;
+  if (RefuseForConsoleKey("Shell") || RefuseShellWithoutTerminal()) return;
   parts_.out.Write(parts_.language.ShellLeaveText.view());
   auto screen = parts_.screen.SaveScreenArea(1, 1, kScreenColumns, kScreenRows);
   parts_.status.SetStatusLine(kNoStatusLine);

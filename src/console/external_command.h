@@ -73,13 +73,22 @@ class ExternalCommands final : public CommandRunner {
   };
   explicit ExternalCommands(const Parts& parts) : parts_(parts) {}
 
+  // A hotkey from an attached console may not start a program (`what`: "Shell", "Command"):
+  // the notice on the sysop's screen and the log line, and true.
+  bool RefuseForConsoleKey(std::string_view what);
+
+  // The notice on the status rows for a program a console's key may not start.
+  static constexpr std::string_view kConsoleKeyRefusal =
+      "A console's key starts no program: NIMB_CONSOLE_PROGRAMS=1 allows it.";
+
   // Expands the metacharacters and splits the command into the program and its arguments.
   // Only the blanks written in the command separate arguments: a blank, a quote or any shell
   // character inside an inserted value stays inside that argument.
   ExpandedCommand ExpandCommand(std::string_view command) const;
 
   // Runs the command and waits for the program to end; a program that cannot be started is
-  // passed over silently. Its exit code is not reported.
+  // passed over silently. Its exit code is not reported. A hotkey typed at an attached console
+  // starts no program unless NIMB_CONSOLE_PROGRAMS=1: the sysop's screen says so and the log.
   void RunCommand(std::string_view command) override;
 
   // The sysop's DOS shell (the ALT-J hotkey): ShellLeaveText, the command processor run

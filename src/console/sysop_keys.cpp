@@ -197,6 +197,7 @@ void SysopKeys::Macro(int n) {
     parts_.display.DisplayFile(macro.view().substr(1), kMacroStopKeys, kPagePausing);
     return;
   }
+  if (parts_.commands.RefuseForConsoleKey("Command")) return;
   parts_.screen.ClearScreen();
   parts_.out.WriteLine(parts_.language.LanguageText(kTextRunningSysopCommand).view());
   parts_.commands.RunCommand(macro.view());

@@ -1,6 +1,7 @@
 // DoorStart: board detection, the board's configuration, the caller's record and drop files,
 // the language, the caller's line, the status line.
 #include "door/door.h"
+#include "support/cp437.h"
 #include "terminal/caller_line.h"
 
 namespace nimb {
@@ -86,6 +87,11 @@ void Door::OpenAttachableConsole() {
   const std::string problem = platform.console.Open(Caller.NodeNumber);
   if (problem.empty()) {
     platform.console.SetActivity("in the door");
+    platform.console.WatchCaller([this] {
+      const ExitInfoRecord& record = Record();
+      return console_wire::CallerInfo{Cp437ToUtf8(record.UserName.view()),
+                                      static_cast<std::uint16_t>(record.TimeLeftMinutes)};
+    });
     return;
   }
   Out.WriteLine("\xFE Error opening the sysop console!");

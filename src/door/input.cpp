@@ -122,23 +122,29 @@ bool Input::LocalKeyWaiting() {
 }
 
 std::uint8_t Input::NextLocalKey() {
-  if (heldLocal_.empty()) return parts_.keyboard.ReadKey();
-  const std::uint8_t key = heldLocal_.front();
+  if (heldLocal_.empty()) {
+    const std::uint8_t key = parts_.keyboard.ReadKey();
+    localFromConsole_ = parts_.keyboard.LastKeyFromConsole();
+    return key;
+  }
+  const HeldKey key = heldLocal_.front();
   heldLocal_.pop_front();
-  return key;
+  localFromConsole_ = key.fromConsole;
+  return key.byte;
 }
 
 bool Input::HoldKeysDuringSend() {
   Keyboard& keyboard = parts_.keyboard;
   while (heldLocal_.size() + 1 < kTypeAheadLimit && keyboard.KeyWaiting()) {
     const std::uint8_t key = keyboard.ReadKey();
-    heldLocal_.push_back(key);
-    if (key == 0) heldLocal_.push_back(keyboard.ReadKey());
+    heldLocal_.push_back({key, keyboard.LastKeyFromConsole()});
+    if (key == 0) heldLocal_.push_back({keyboard.ReadKey(), keyboard.LastKeyFromConsole()});
   }
   // The hang-up key acts even now: the send is given up, and the key runs at the next poll.
   if (!parts_.state.HotkeysEnabled || !parts_.hotkeys[kScanAltH]) return false;
-  for (std::size_t i = 0; i < heldLocal_.size(); i += heldLocal_[i] == 0 ? 2 : 1) {
-    if (heldLocal_[i] == 0 && i + 1 < heldLocal_.size() && heldLocal_[i + 1] == kScanAltH) {
+  for (std::size_t i = 0; i < heldLocal_.size(); i += heldLocal_[i].byte == 0 ? 2 : 1) {
+    if (heldLocal_[i].byte == 0 && i + 1 < heldLocal_.size() &&
+        heldLocal_[i + 1].byte == kScanAltH) {
       return true;
     }
   }
@@ -153,10 +159,12 @@ void Input::HandleExtendedLocalKey(std::uint8_t scan) {
     DoorState& state = parts_.state;
     if (handler && state.HotkeysEnabled) {
       state.HotkeysEnabled = false;
+      state.HotkeyFromConsole = localFromConsole_;
       const ShortStr savedStopKeys = parts_.device.StopKeys;
       parts_.device.StopKeys.clear();
       (*handler)();
       parts_.device.StopKeys = savedStopKeys;
+      state.HotkeyFromConsole = false;
       state.HotkeysEnabled = true;
     } else if (scan != kScanF8 && scan != kScanF9) {
       AppendPair(LocalKeys, 0, scan);

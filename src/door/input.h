@@ -124,7 +124,14 @@ class Input final : public KeyInput {
 
   Parts parts_;
   LookSchedule looks_;
-  std::deque<std::uint8_t> heldLocal_;
+  // A sysop's key byte, and whether it came from an attached console.
+  struct HeldKey {
+    std::uint8_t byte;
+    bool fromConsole;
+  };
+  std::deque<HeldKey> heldLocal_;
+  // The sysop's key byte taken last came from an attached console.
+  bool localFromConsole_ = false;
   std::optional<PendingEscape> escape_;
 };
 

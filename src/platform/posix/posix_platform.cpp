@@ -6,6 +6,7 @@
 #include "platform/posix/merged_keyboard.h"
 #include "platform/posix/speaker_choice.h"
 #include "platform/posix/tee_screen.h"
+#include "platform/posix/tee_speaker.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/terminal_presenter.h"
 #include "support/text.h"
@@ -28,6 +29,7 @@ PosixPlatform::PosixPlatform(const Setup& setup)
       speaker_(MakeSpeaker(os_.GetEnv("NIMB_SPEAKER").value_or("auto"), clock_,
                            terminal_.Descriptor(), {}, DiagnosticsOf(os_))),
       console_(MakeConsole()),
+      toldSpeaker_(console_ ? std::make_unique<TeeSpeaker>(*speaker_, *console_) : nullptr),
       screen_(MakeScreen()),
       keyboard_(MakeKeyboard()),
       line_([this](std::string_view name) { return os_.GetEnv(name); },
@@ -36,7 +38,7 @@ PosixPlatform::PosixPlatform(const Setup& setup)
                 clock_,
                 *screen_,
                 *keyboard_,
-                *speaker_,
+                toldSpeaker_ ? *toldSpeaker_ : *speaker_,
                 line_,
                 console_ ? static_cast<AttachableConsole&>(*console_) : Platform::NoConsole()} {
   PosixOs::InstallSignalHandlers();

@@ -70,6 +70,8 @@ class PosixPlatform {
   // Before the screen and the keyboard, which show and read through it; null without the
   // setting.
   std::unique_ptr<ConsoleServer> console_;
+  // The speaker the door switches: the one above, and the console's clients told of it.
+  std::unique_ptr<Speaker> toldSpeaker_;
   // Declared before the keyboard, so that it gives the terminal back after the keyboard has:
   // the presenter takes the terminal first and puts back the mode it found.
   std::unique_ptr<LocalScreen> screen_;
