@@ -13,8 +13,7 @@ constexpr std::size_t kLargestStartFile = 256 * 1024;
 
 bool RemoteAccessBoardThere(Os& os) {
   if (os.FileExists("Config.RA")) return true;
-  const ShortStr raDir = WithBackslash(os.GetEnv("RA").value_or(""));
-  return os.FileExists((raDir + "Config.RA").view());
+  return os.FileExists((RaDirectory(os) + "Config.RA").view());
 }
 
 // The drop file the setting names; its kind is in its name, as the boards write it:
@@ -39,6 +38,12 @@ BoardPlace NamedDropFile(Os& os, const std::string& dropFileSetting) {
 }
 
 }  // namespace
+
+ShortStr RaDirectory(Os& os) {
+  const std::string ra = os.GetEnv("RA").value_or("");
+  if (ra.empty()) return {};
+  return WithBackslash(ra.front() == '/' ? os.DosForm(ra) : ra);
+}
 
 BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting) {
   // A drop file named on the command line is the board: CONFIG.RA is not looked for.

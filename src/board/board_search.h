@@ -29,6 +29,11 @@ struct BoardPlace {
   ShortStr path = ShortStr::WithCapacity(255);  // the drop file, DOS form
 };
 
+// The directory the environment variable RA names, with a trailing backslash; empty when RA is
+// not set. A host path in it is taken through its DOS form, whose spelling then stands for it
+// where the door upper-cases a path below it.
+ShortStr RaDirectory(Os& os);
+
 // Where the board is. `startDir` (BoardConfig::StartDir) ends in a backslash; `dropFileSetting`
 // is a host path or empty.
 BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting);
