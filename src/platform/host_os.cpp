@@ -45,7 +45,7 @@ OpenResult HostOs::Open(std::string_view dosPath, FileAccess access, ShareMode s
   const Resolved resolved = Resolve(dosPath);
   if (!resolved.host) return OpenResult{nullptr, kDosPathNotFound};
   if (resolved.clash != kDosOk) return OpenResult{nullptr, resolved.clash};
-  return OpenHostFile(*resolved.host, access, share, disposition);
+  return OpenHostFile(*resolved.host, access, share, disposition, &PendingSignalFlag());
 }
 
 int HostOs::Delete(std::string_view dosPath) {

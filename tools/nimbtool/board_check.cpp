@@ -310,7 +310,7 @@ void CheckSpeaker(Site& site, CheckReport& report) {
 }
 
 void CheckPaging(Site& site, CheckReport& report) {
-  nimb::StatusFiles status(site.os, site.clock, site.board, site.caller);
+  nimb::StatusFiles status(site.os, site.clock, site.board, site.caller, site.notes);
   const std::uint8_t pageStatus = status.PageStatus();
   const char* how = pageStatus == 3   ? "at any hour"
                     : pageStatus == 2 ? "paging is off"
