@@ -28,7 +28,7 @@ Door::Door(Platform& p)
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys, Notes}),
       Commands({p.os, p.screen, p.clock, State, Caller, Bbs, Status, Port, Out, Screen, Console,
                 Time, Language, Log}),
-      Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait}),
+      Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait, Notes}),
       Markup({Options, Caller, Language, Dates, Bbs, p.os, p.clock, Console, Terminal, Screen, Port,
               Out, Keys, Display, Commands}),
       Device({Console, Terminal, Port, Markup, Keys, Screen, p.screen}),
