@@ -1,6 +1,6 @@
 // Every file the door reads, damaged in every way a disk or a careless sysop damages it: empty,
 // cut short at several points, overlong, random bytes, unreadable, a directory, a FIFO or
-// /dev/zero in its place, its bytes followed by zeros to 4 GiB (a sparse giant).
+// /dev/zero in its place, its bytes followed by zeros to a terabyte (a sparse giant).
 // Each row runs the door on the simulated platform through start-up, every data code (which
 // reads the message base, the user base and the group files) and the pager to its end, and
 // checks that the run ends with the outcome the file's rules give: the door goes on (the file
@@ -189,7 +189,7 @@ class DamagedRun {
     } else {
       sim.os.WriteFile(file.hostPath, Damaged(damage, intact, seed));
       if (damage == Damage::SparseGiant) {
-        EXPECT_EQ(truncate(path.c_str(), 4LL << 30), 0);
+        EXPECT_EQ(truncate(path.c_str(), 1LL << 40), 0);
       }
     }
     if (damage == Damage::Unreadable) {

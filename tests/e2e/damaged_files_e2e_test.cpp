@@ -1,7 +1,7 @@
 // The built program with one of the files it opens damaged as a file system damages it: a FIFO
 // with nobody at its other end, /dev/zero through a symbolic link, the file's bytes followed by
-// zeros to 4 GiB (a sparse giant), a directory. The caller is on a pty. Whatever the damage, the
-// door never hangs and never spins: it either ends by itself the way the file's rules say (as
+// zeros to a terabyte (a sparse giant), a directory. The caller is on a pty. Whatever the damage,
+// the door never hangs and never spins: it either ends by itself the way the file's rules say (as
 // with the file missing, or with a run-time failure whose line is in the board's log), or it
 // goes on to where the caller can act, and then SIGTERM ends it at once. The caller's record is
 // written back whenever the door read it, and the damaged file is left as it was.
@@ -61,7 +61,7 @@ struct DamagedFile {
   std::vector<std::string> shownAfterTheReason;
   End refused;  // a FIFO or a directory
   End endless;  // /dev/zero
-  End giant;    // the file's bytes, then zeros to 4 GiB
+  End giant;    // the file's bytes, then zeros to a terabyte
 };
 
 const std::vector<std::string> kPageOrNotNow = {"[S10F1]", "[NOTNOW]"};
@@ -104,7 +104,7 @@ End EndFor(const DamagedFile& file, Damage damage) {
 // Long enough for a door slowed by the sanitizers on a loaded machine, far from a hang; the
 // door's own goal is a tenth of a second.
 constexpr std::chrono::milliseconds kSignalPatience{10000};
-constexpr std::uint64_t kGiant = std::uint64_t{4} << 30;
+constexpr std::uint64_t kGiant = std::uint64_t{1} << 40;
 
 // The first `n` bytes of a file (a giant is never read whole).
 std::string Head(const fs::path& path, std::size_t n) {
