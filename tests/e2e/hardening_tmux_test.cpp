@@ -117,8 +117,8 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileTheCallerReadsNothing) {
 }
 
 // A screen or a frame of a terabyte (its bytes, then zeros: a sparse giant). The sysop presses
-// ALT-H while the main screen is being shown, or as the caller gives the reason, when the page
-// starts by loading its frames. Either way the door hangs up at once.
+// ALT-H while the main screen is being shown, or once the page, which loads the giant with the
+// other frames of its first set, shows its first frame. Either way the door hangs up at once.
 TEST_F(HardeningTmux, AltHEndsTheDoorWhileItShowsOrReadsAGiantFile) {
   const struct {
     const char* what;
@@ -145,9 +145,7 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileItShowsOrReadsAGiantFile) {
     if (c.inThePage) {
       ASSERT_TRUE(WaitForField(caller, kPageReasonField)) << "no reason field";
       caller.Type("help\r");
-      ASSERT_TRUE(Eventually([&] {
-        return here.DoorFile("ZOMB.LOG").find("REASON ENTERED") != std::string::npos;
-      })) << "no reason";
+      ASSERT_TRUE(caller.WaitForText("[S10F1]")) << "the page did not start";
     } else {
       ASSERT_TRUE(Eventually([&] { return caller.Received().size() > (1u << 20); }))
           << "the screen was not sent";
