@@ -117,8 +117,9 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileTheCallerReadsNothing) {
 }
 
 // A screen or a frame of a terabyte (its bytes, then zeros: a sparse giant). The sysop presses
-// ALT-H while the main screen is being shown, or once the page, which loads the giant with the
-// other frames of its first set, shows its first frame. Either way the door hangs up at once.
+// ALT-H while the main screen is being shown, or once the page, which loads the giant (a frame
+// of six lines, the rest zeros) with the other frames of the second set, shows its first frame.
+// Either way the door hangs up at once.
 TEST_F(HardeningTmux, AltHEndsTheDoorWhileItShowsOrReadsAGiantFile) {
   const struct {
     const char* what;
@@ -126,7 +127,7 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileItShowsOrReadsAGiantFile) {
     bool inThePage;
   } cases[] = {
       {"main screen", "ZOMBAIN.ANS", false},
-      {"frame", "10ANIM2.ANS", true},
+      {"frame", "9ANIM1.ANS", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -145,7 +146,7 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileItShowsOrReadsAGiantFile) {
     if (c.inThePage) {
       ASSERT_TRUE(WaitForField(caller, kPageReasonField)) << "no reason field";
       caller.Type("help\r");
-      ASSERT_TRUE(caller.WaitForText("[S10F1]")) << "the page did not start";
+      ASSERT_TRUE(caller.WaitForText("[S9F1]")) << "the page did not go on";
     } else {
       ASSERT_TRUE(Eventually([&] { return caller.Received().size() > (1u << 20); }))
           << "the screen was not sent";
