@@ -194,8 +194,7 @@ bool BoardConfig::ReadImage(std::string_view first, std::string_view second, std
 }
 
 void BoardConfig::LoadConfiguration() {
-  const auto ra = os_.GetEnv("RA").value_or("");
-  SystemDir = ra.empty() ? ShortStr() : WithBackslash(ra);
+  SystemDir = RaDirectory(os_);
   std::string problem;
   if (ReadImage((StartDir + "Config.Ra").view(), (SystemDir + "Config.RA").view(),
                 RecordBytes(Config), sizeof Config, problem)) {

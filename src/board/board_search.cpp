@@ -13,8 +13,7 @@ constexpr std::size_t kLargestStartFile = 256 * 1024;
 
 bool RemoteAccessBoardThere(Os& os) {
   if (os.FileExists("Config.RA")) return true;
-  const ShortStr raDir = WithBackslash(os.GetEnv("RA").value_or(""));
-  return os.FileExists((raDir + "Config.RA").view());
+  return os.FileExists((RaDirectory(os) + "Config.RA").view());
 }
 
 // The drop file the setting names; its kind is in its name, as the boards write it:
@@ -30,6 +29,12 @@ BoardPlace NamedDropFile(Os& os, const std::string& dropFileSetting) {
 }
 
 }  // namespace
+
+ShortStr RaDirectory(Os& os) {
+  const std::string ra = os.GetEnv("RA").value_or("");
+  if (ra.empty()) return {};
+  return WithBackslash(ra.front() == '/' ? os.DosForm(ra) : ra);
+}
 
 std::optional<DropFileKind> DropFileKindNamed(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\:");

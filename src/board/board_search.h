@@ -36,6 +36,10 @@ struct BoardPlace {
 // The drop file a file's name says, letter case ignored: DOOR32.SYS, DOOR.SYS or DORINFOn.DEF
 // (any node n); nullopt for another name. `name` may be a path (its last part counts).
 std::optional<DropFileKind> DropFileKindNamed(std::string_view name);
+// The directory the environment variable RA names, with a trailing backslash; empty when RA is
+// not set. A host path in it is taken through its DOS form, whose spelling then stands for it
+// where the door upper-cases a path below it.
+ShortStr RaDirectory(Os& os);
 
 // Where the board is. `startDir` (BoardConfig::StartDir) ends in a backslash; `dropFileSetting`
 // is a host path or empty; `dropFileArguments` are the command line's arguments that name a drop

@@ -5,6 +5,7 @@
 
 #include "board/board_config.h"
 #include "board/caller_record.h"
+#include "board/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/file_problem.h"
 #include "platform/os.h"
@@ -73,6 +74,7 @@ std::uint8_t StatusFiles::PageStatus() {
   const ShortStr line = reader.ReadLine();
   if (reader.Failed()) FailOnFile(os_, PageStatusPath().view(), kDosReadError);
   opened.file.reset();
+  notes_.ExplainBound(PageStatusPath().view(), reader.Bounded());
   // Taken as a byte, as the board stores it; a line that is no number reads as 0.
   const auto status = static_cast<std::uint8_t>(TextToNum(line.view()));
   if (status == kPageOff || status == kPageAnyHour) return status;
@@ -141,8 +143,14 @@ void StatusFiles::ApplySecurity(std::uint16_t level) {
     // record of security 0 never qualifies, so with none the caller gets the zeros.
     LimitsRecord best{};
     LimitsRecord next{};
+    std::uint64_t read = 0;
     while (ReadLimitsRecord(*opened.file, path.view(), next)) {
       if (next.Security > best.Security && next.Security <= level) best = next;
+      read += sizeof next;
+      if (read >= kTextFileBound) {
+        notes_.ExplainBound(path.view(), ReadBound::kFileSize);
+        break;
+      }
     }
     opened.file.reset();
     const int daily = best.DailyMinutes;

@@ -14,12 +14,14 @@ class CallerRecord;
 class Clock;
 class File;
 class Os;
+class SysopNotes;
 struct LimitsRecord;
 
 class StatusFiles {
  public:
-  StatusFiles(Os& os, Clock& clock, const BoardConfig& board, CallerRecord& caller)
-      : os_(os), clock_(clock), board_(board), caller_(caller) {}
+  StatusFiles(Os& os, Clock& clock, const BoardConfig& board, CallerRecord& caller,
+              SysopNotes& notes)
+      : os_(os), clock_(clock), board_(board), caller_(caller), notes_(notes) {}
 
   void SetUserDoes(std::string_view text);
   void ClearUserDoes();
@@ -44,6 +46,7 @@ class StatusFiles {
   Clock& clock_;
   const BoardConfig& board_;
   CallerRecord& caller_;
+  SysopNotes& notes_;
 };
 
 }  // namespace nimb

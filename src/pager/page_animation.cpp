@@ -49,6 +49,7 @@ void PageAnimation::LoadFrameSet(int set, int count) {
       if (!reader.AtEnd()) line = reader.ReadLine(kFrameLineLength);
     }
     if (reader.Failed()) FailOnFile(door_.platform.os, path.view(), kDosReadError);
+    door_.Notes.ExplainBound(path.view(), reader.Bounded());
   }
 }
 

@@ -93,6 +93,7 @@ class ConfigReader {
 
   // The number of the first value the file ended before; 0 when it held every value read.
   int FirstMissing() const { return firstMissing_; }
+  ReadBound Bounded() const { return reader_.Bounded(); }
 
  private:
   void Missing() {
@@ -163,7 +164,10 @@ ShortStr PagerFiles::PagerLogPath() const {
 PagerConfig PagerFiles::ReadPagerConfig() {
   const ShortStr path = ConfigPath();
   auto file = OpenOrFail(door_, path.view(), FileAccess::Read, Disposition::OpenExisting);
-  return ReadPagerConfigFrom(*file, door_.platform.os, path.view());
+  ReadBound bound = ReadBound::kNone;
+  PagerConfig config = ReadPagerConfigFrom(*file, door_.platform.os, path.view(), nullptr, &bound);
+  door_.Notes.ExplainBound(path.view(), bound);
+  return config;
 }
 
 int FieldColumnOf(const PagerConfig& config) {
@@ -175,10 +179,12 @@ std::uint8_t FieldLengthOf(const PagerConfig& config) {
   return static_cast<std::uint8_t>(std::clamp<int>(config.InputLength, 1, std::min(255, fits)));
 }
 
-PagerConfig ReadPagerConfigFrom(File& file, Os& os, std::string_view path, int* firstMissing) {
+PagerConfig ReadPagerConfigFrom(File& file, Os& os, std::string_view path, int* firstMissing,
+                                ReadBound* bound) {
   ConfigReader in(file, os, path);
   PagerConfig c = ReadValues(in);
   if (firstMissing) *firstMissing = in.FirstMissing();
+  if (bound) *bound = in.Bounded();
   return c;
 }
 
@@ -229,6 +235,7 @@ NoPageList PagerFiles::ReadNoPageList() {
     entry.cut(kNoPageNameLength);
   }
   if (reader.Failed()) FailOnFile(door_.platform.os, NoPagePath().view(), kDosReadError);
+  door_.Notes.ExplainBound(NoPagePath().view(), reader.Bounded());
   return list;
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/text_reader.h"
 #include "support/short_str.h"
 
 namespace nimb {
@@ -66,9 +67,10 @@ std::uint8_t FieldLengthOf(const PagerConfig& config);
 
 // Reads DIE_ZOMB.CFG from `file` (`path` names it in messages); a malformed number is a
 // run-time failure. A file that ends early gives 0 for the values it lacks; `firstMissing`, when
-// given, is set to the number of the first value the file did not hold (0: it held them all).
+// given, is set to the number of the first value the file did not hold (0: it held them all);
+// `bound`, when given, to the bound the reading stopped at (a file that never ends).
 PagerConfig ReadPagerConfigFrom(nimb::File& file, nimb::Os& os, std::string_view path,
-                                int* firstMissing = nullptr);
+                                int* firstMissing = nullptr, nimb::ReadBound* bound = nullptr);
 
 inline constexpr std::size_t kNoPageEntries = 10;
 inline constexpr std::size_t kNoPageNameLength = 35;

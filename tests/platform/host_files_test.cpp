@@ -3,7 +3,9 @@
 #include "platform/host_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -196,6 +198,64 @@ TEST_F(HostFilesTest, FailedOpensGiveDosErrorNumbers) {
     EXPECT_EQ(opened.error, c.error);
   }
   EXPECT_FALSE(os.Exists("NODIR"));
+}
+
+// What is no regular file cannot hold the door nor feed it for ever: a FIFO with nobody at its
+// other end, /dev/zero through a symbolic link, a socket, a directory. Each is refused without
+// a wait, as access denied; a character device opens only to be written (a log on /dev/null).
+// A return of the blocking open would hang here: the alarm ends the test then.
+TEST_F(HostFilesTest, WhatIsNoRegularFileIsRefusedWithoutWaitingButADeviceToWriteTo) {
+  const fs::path dir = fs::path(os.Root()) / "RA";
+  ASSERT_EQ(mkfifo((dir / "FIFO.DAT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "ZERO.DAT");
+  fs::create_symlink("/dev/null", dir / "NULL.DAT");
+  fs::create_directory(dir / "DIR.DAT");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "SOCK.DAT").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    FileAccess access;
+    Disposition disposition;
+  } openings[] = {
+      {FileAccess::Read, Disposition::OpenExisting},
+      {FileAccess::ReadWrite, Disposition::OpenExisting},
+      {FileAccess::Write, Disposition::OpenExisting},
+      {FileAccess::Write, Disposition::CreateOrAppend},
+      {FileAccess::Write, Disposition::CreateTruncate},
+      {FileAccess::ReadWrite, Disposition::CreateTruncate},
+  };
+  const struct {
+    const char* name;
+    bool writable;  // opens for writing only
+  } kinds[] = {
+      {"FIFO.DAT", false}, {"ZERO.DAT", true},  {"NULL.DAT", true},
+      {"DIR.DAT", false},  {"SOCK.DAT", false},
+  };
+  alarm(30);
+  for (const auto& kind : kinds) {
+    for (const auto& opening : openings) {
+      SCOPED_TRACE(std::string(kind.name) + " " + AccessName(opening.access) + " " +
+                   std::to_string(static_cast<int>(opening.disposition)));
+      OpenResult opened = os.Open(std::string("C:\\RA\\") + kind.name, opening.access,
+                                  ShareMode::Compatibility, opening.disposition);
+      const bool opens = kind.writable && opening.access == FileAccess::Write;
+      EXPECT_EQ(static_cast<bool>(opened), opens);
+      if (opened) {
+        EXPECT_TRUE(opened.file->Write("line\r\n", 6));
+      } else {
+        EXPECT_EQ(opened.error, kDosAccessDenied);
+      }
+    }
+  }
+  alarm(0);
+  close(listener);
+  EXPECT_TRUE(fs::is_fifo(dir / "FIFO.DAT"));
+  EXPECT_TRUE(fs::is_symlink(dir / "ZERO.DAT"));
 }
 
 TEST_F(HostFilesTest, FileWithoutPermissionIsAccessDenied) {

@@ -398,7 +398,7 @@ void CheckSpeaker(Site& site, CheckReport& report) {
 }
 
 void CheckPaging(Site& site, CheckReport& report) {
-  nimb::StatusFiles status(site.os, site.clock, site.board, site.caller);
+  nimb::StatusFiles status(site.os, site.clock, site.board, site.caller, site.notes);
   const std::uint8_t pageStatus = status.PageStatus();
   const int weekday = site.clock.Now().weekday;
   const bool allDay = site.board.PagingAllDay[static_cast<std::size_t>(((weekday % 7) + 7) % 7)];
