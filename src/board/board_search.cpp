@@ -67,6 +67,7 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
       os.Open(dosPath, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) {
     file.error = opened.error;
+    file.cause = std::move(opened.cause);
     return file;
   }
   std::string text;
@@ -86,13 +87,17 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
   return file;
 }
 
-std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting) {
+BoardPlace FindBoardFromHere(Os& os, const std::string& dropFileSetting) {
   // The start directory as BoardConfig::FindDirectories makes it.
   ShortStr workDir = ShortStr::WithCapacity(80);
   workDir = os.CurrentDir();
   ShortStr startDir = ShortStr::WithCapacity(80);
   startDir = WithBackslash(workDir.view());
-  const BoardPlace place = FindBoard(os, startDir, dropFileSetting);
+  return FindBoard(os, startDir, dropFileSetting);
+}
+
+std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting) {
+  const BoardPlace place = FindBoardFromHere(os, dropFileSetting);
   if (place.found != BoardPlace::Found::kDropFile || place.kind != DropFileKind::Door32) {
     return std::nullopt;
   }

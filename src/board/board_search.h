@@ -32,6 +32,8 @@ struct BoardPlace {
 // Where the board is. `startDir` (BoardConfig::StartDir) ends in a backslash; `dropFileSetting`
 // is a host path or empty.
 BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting);
+// The same before the door starts, from the current directory as the start directory.
+BoardPlace FindBoardFromHere(Os& os, const std::string& dropFileSetting);
 
 // The whole of a file the door reads at start-up (a drop file, nimb.toml), bounded so that a
 // wrong file cannot fill the memory: the text, or nullopt and the DOS error of the open (or
@@ -39,6 +41,7 @@ BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFi
 struct StartFile {
   std::optional<std::string> text;
   int error = 0;
+  std::string cause;  // the open's cause, where the platform knows it (OpenResult::cause)
   bool readFailed = false;
 };
 StartFile ReadStartFile(Os& os, std::string_view dosPath);

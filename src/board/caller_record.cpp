@@ -29,8 +29,11 @@ void CallerRecord::ReadExitInfo() {
                                Disposition::OpenExisting);
   if (!opened) {
     out_.WriteLine("\xFE Error opening EXITINFO.BBS! (READ)");
-    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
+    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened) +
                    "; the board writes the caller's record there before it starts a door.");
+    // At the start the door has no caller yet; read again after a program, the record the door
+    // holds still goes back.
+    if (!ExitInfoLoaded) FailStart();
     EndDoor(0);
   }
   // A shorter file leaves the bytes behind its end as they were.
@@ -51,7 +54,7 @@ void CallerRecord::WriteExitInfo() {
   if (!opened) {
     // The caller's record is lost for the board: the sysop's log reader hears of it too.
     out_.WriteAlert(("Error while opening: " + board_.ExitInfoPath + " (Write)").view());
-    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
+    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened) +
                    "; the caller's record could not be written back for the board.");
     out_.WriteLine("Please check this out and run again.");
     out_.Write("\a\a\a");

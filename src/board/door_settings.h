@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace nimb {
 
@@ -32,11 +33,16 @@ class DoorSettingsError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "NAME line N: KEY PROBLEM" (without the line when `line` is 0).
+DoorSettingsError SettingProblem(const std::string& name, int line, std::string_view key,
+                                 std::string_view problem);
+
 struct DoorSettings {
   // Sunday first, as the board's configuration keeps them; "HH:MM".
   std::array<std::string, 7> pagingStart;
   std::array<std::string, 7> pagingEnd;
   std::string logPath;  // host path; empty: the door's own NIMB.LOG
+  int logPathLine = 0;  // the line of log.path in the file
   bool shortLogFormat = false;
   int statusForeground = 0;
   int statusBackground = 7;

@@ -75,10 +75,14 @@ int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
         },
         stop);
     RunShutDownStep([&] { Language.CloseLanguage(); }, stop);
-    RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
-    if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
+    // A start that failed took no call: the board's record and files stay as the board left
+    // them, and no call is logged.
+    if (!startFailed_) {
+      RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
+      if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
+    }
     RunShutDownStep([&] { Out.Restore(); }, stop);
-    RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
+    if (!startFailed_) RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }
   RunShutDownStep([&] { platform.speaker.ToneOff(); }, stop);
   RunShutDownStep([&] { platform.os.ChangeDir(Bbs.WorkDir.view()); }, stop);

@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "support/short_str.h"
 
 namespace nimb {
+class BoardConfig;
 class Door;
 class File;
 class Os;
@@ -57,6 +59,10 @@ struct PagerConfig {
 // given, is set to the number of the first value the file did not hold (0: it held them all).
 PagerConfig ReadPagerConfigFrom(nimb::File& file, nimb::Os& os, std::string_view path,
                                 int* firstMissing = nullptr);
+
+// The sysop's line when DIE_ZOMB.CFG is not in the door directory: where the door looked, as the
+// sysop named it (NIMB_DOORDIR) or as the program's own directory, and how to make one.
+std::string MissingConfigAdvice(nimb::Os& os, const nimb::BoardConfig& board);
 
 inline constexpr std::size_t kNoPageEntries = 10;
 inline constexpr std::size_t kNoPageNameLength = 35;

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_refusal.h"
+
 namespace nimb {
 
 namespace {
@@ -126,18 +128,22 @@ OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMod
     fd = open(hostPath.c_str(), OpenFlags(access, disposition), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    result.error = DosErrorFromErrno(errno, hostPath);
+    const int error = errno;
+    result.error = DosErrorFromErrno(error, hostPath);
+    result.cause = OpenRefusal(error, hostPath, access, disposition);
     return result;
   }
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     result.error = kDosAccessDenied;
+    result.cause = kRefusedDirectory;
     return result;
   }
   if (!LockForShareMode(fd, access, share)) {
     close(fd);
     result.error = kDosAccessDenied;
+    result.cause = kRefusedLocked;
     return result;
   }
   if (disposition == Disposition::CreateTruncate && ftruncate(fd, 0) != 0) {

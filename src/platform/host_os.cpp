@@ -23,7 +23,7 @@ bool HostOs::ChangeDir(std::string_view dosPath) {
 OpenResult HostOs::Open(std::string_view dosPath, FileAccess access, ShareMode share,
                         Disposition disposition) {
   auto host = resolver_.ToHost(dosPath, HostCurrentDir());
-  if (!host) return OpenResult{nullptr, kDosPathNotFound};
+  if (!host) return OpenResult{nullptr, kDosPathNotFound, {}};
   return OpenHostFile(*host, access, share, disposition);
 }
 

@@ -228,7 +228,7 @@ TEST(DamagedFileTest, EveryFileInEveryDamageEndsAsItsRulesSay) {
 }
 
 // The rules that name a damage: a DIE_ZOMB.CFG that cannot be opened is a missing one (a
-// start-up failure, exit code 0, before the system log is written); a NOPAGE.DAT that cannot be
+// start-up failure, exit code 1, before the system log is written); a NOPAGE.DAT that cannot be
 // read is an input/output error on the pager's own file, a run-time failure.
 TEST(DamagedFileTest, ThePagersOwnFilesWhenTheyCannotBeOpened) {
   const BoardFile& config = kBoardFiles[8];
@@ -238,7 +238,7 @@ TEST(DamagedFileTest, ThePagersOwnFilesWhenTheyCannotBeOpened) {
   for (const Damage damage : {Damage::Unreadable, Damage::Directory}) {
     SCOPED_TRACE(DamageName(damage));
     DamagedRun missingConfig;
-    EXPECT_EQ(missingConfig.RunWith(config, damage, 1), 0);
+    EXPECT_EQ(missingConfig.RunWith(config, damage, 1), kExitStartFailed);
     EXPECT_EQ(missingConfig.fixture.SystemLog().find("Runtime error"), std::string::npos);
     DamagedRun unreadableList;
     EXPECT_TRUE(IsRuntimeFailure(unreadableList.RunWith(noPage, damage, 1)));

@@ -57,7 +57,7 @@ TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
   board.writeConfig = false;
   board.dorInfo = std::nullopt;
   const auto result = Start();
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, kExitStartFailed);
   EXPECT_FALSE(result.started);
   ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], " \u25A0 No BBS system detected, halting !");
@@ -125,7 +125,7 @@ TEST_F(DoorStartTest, AConsoleThatCannotOpenHaltsTheStart) {
       "run twice? Each node needs a socket of its own (*N).";
   Platform platform{sim.os, sim.clock, sim.screen, sim.keyboard, sim.speaker, sim.line, console};
   const auto result = StartOn(platform);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, kExitStartFailed);
   EXPECT_FALSE(result.started);
   ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening the sysop console!");
@@ -191,7 +191,7 @@ TEST_F(DoorStartTest, UnreadableExitInfoEndsTheDoorWithItsMessage) {
   board.writeExitInfo = false;
   const auto result = Start();
   EXPECT_FALSE(result.started);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, kExitStartFailed);
   ASSERT_FALSE(result.messages.empty());
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening EXITINFO.BBS! (READ)");
   // Nothing was loaded, so nothing is written back.

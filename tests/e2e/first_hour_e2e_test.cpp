@@ -195,7 +195,7 @@ void ReplaceFirstLine(const fs::path& file, const std::string& line) {
 INSTANTIATE_TEST_SUITE_P(
     FirstHour, SetUpMistakeEndToEnd,
     ::testing::Values(
-        SetUpMistake{"NoBoard", nullptr, true, false, 0,
+        SetUpMistake{"NoBoard", nullptr, true, false, 1,
                      "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x "
                      "board, in {board} (the current directory) and in the RA directory (RA is "
                      "not set), then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in {board}, and "

@@ -264,8 +264,7 @@ void CheckPagerConfig(Site& site, CheckReport& report) {
       site.os.Open(path.view(), nimb::FileAccess::Read, nimb::ShareMode::DenyNone,
                    nimb::Disposition::OpenExisting);
   if (!opened) {
-    report.Problem("DIE_ZOMB.CFG is not at " + host + ": make the door directory with nimbtool " +
-                   "newdoor DIR");
+    report.Problem(zombrel::MissingConfigAdvice(site.os, site.board));
     return;
   }
   try {

@@ -40,6 +40,7 @@ PosixPlatform::PosixPlatform(const Setup& setup)
                 console_ ? static_cast<AttachableConsole&>(*console_) : Platform::NoConsole()} {
   PosixOs::InstallSignalHandlers();
   if (callerLine_.named) line_.NameLine(*callerLine_.named);
+  line_.KnowClosedAtStart(callerLine_.place.ClosedDescriptors());
   line_.SetCharset(charset_);
   os_.SetProgramTerminal(terminal_.Descriptor());
   // A program run with the line kept (*H) inherits the caller's socket or device.
@@ -51,6 +52,10 @@ PosixPlatform::PosixPlatform(const Setup& setup)
 }
 
 PosixPlatform::~PosixPlatform() = default;
+
+void PosixPlatform::SayWhenLineDefaults() {
+  line_.SayWhenLineDefaults(DiagnosticsOf(os_));
+}
 
 std::unique_ptr<ConsoleServer> PosixPlatform::MakeConsole() {
   const auto setting = os_.GetEnv("NIMB_CONSOLE_SOCKET");

@@ -1,0 +1,26 @@
+// Why the host refused to open a file, in the sysop's words: of the causes one DOS error number
+// stands for (access denied: a permission, a directory in the file's place, another node's
+// lock), the one that holds, with the directory or file and its permission where one is the
+// cause ("permission denied: user nobody may not create files in /srv/door (mode 0755, owner
+// root)").
+#pragma once
+
+#include <string>
+
+#include "platform/os.h"
+
+namespace nimb {
+
+// The cause of an open of `hostPath` with `access` and `disposition` that failed with `error`
+// (an errno value).
+std::string OpenRefusal(int error, const std::string& hostPath, FileAccess access,
+                        Disposition disposition);
+
+// The causes the open itself finds out after the descriptor was had.
+inline constexpr const char* kRefusedDirectory = "a directory, not a file";
+inline constexpr const char* kRefusedLocked = "locked: another node or program holds it";
+
+// "user nobody" (or "user 1234" without a name): whom the permissions are checked against.
+std::string EffectiveUser();
+
+}  // namespace nimb
