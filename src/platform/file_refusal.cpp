@@ -66,7 +66,8 @@ std::string PermissionRefusal(const std::string& hostPath, FileAccess access,
   }
   if (disposition != Disposition::OpenExisting) {
     const auto slash = hostPath.find_last_of('/');
-    const std::string dir = slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+    const std::string dir =
+        slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
     struct stat dirInfo {};
     if (stat(dir.c_str(), &dirInfo) == 0 && !Allowed(dir, W_OK)) {
       return "permission denied: " + who + " may not create files in " + dir + " " +
@@ -98,7 +99,8 @@ std::string OpenRefusal(int error, const std::string& hostPath, FileAccess acces
       return "the file system is read-only";
     default: {
       std::string text = std::strerror(error);
-      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
+      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] + 32);
       return text;
     }
   }

@@ -93,15 +93,15 @@ TEST_F(DoorStartTest, ConfigFoundButLockedIsReportedThenHalts) {
   };
   const auto result = Start();
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(result.messages.size(), 4u);
+  EXPECT_EQ(result.code, kExitStartFailed);
+  ASSERT_EQ(result.messages.size(), 3u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening CONFIG.RA!");
-  // Both places tried, each with its cause; no board log is known yet.
+  // Both names the door tries are the one file here: its cause is said once (the simulated
+  // refusal knows no more than the DOS error); no board log is known yet.
   EXPECT_EQ(result.messages[1], "CONFIG.RA in " + sim.os.Root() +
                                     "/RA: permission denied, a directory, or locked by another "
-                                    "node [C:\\RA\\Config.Ra]; CONFIG.RA in " +
-                                    sim.os.Root() +
-                                    "/RA: permission denied, a directory, or locked by another "
-                                    "node [C:\\RA\\Config.RA]");
+                                    "node [C:\\RA\\Config.Ra]");
+  // And the halt does not claim that none was found.
   EXPECT_EQ(result.messages[2], " \u25A0 No BBS system detected, halting !");
   EXPECT_FALSE(sim.os.Exists("RA/RA.LOG"));
 }

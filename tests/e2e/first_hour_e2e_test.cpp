@@ -217,10 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         // As root no permission stops a write: a directory in the log's place does.
         SetUpMistake{"DoorLogNotWritable",
                      [](DoorSite& site) { fs::create_directory(site.Door() / "ZOMB.LOG"); }, false,
-                     false, 5,
-                     "ZOMB.LOG in {door}: permission denied, a directory, or locked by another "
-                     "node",
-                     true}),
+                     false, 5, "ZOMB.LOG in {door}: a directory, not a file", true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

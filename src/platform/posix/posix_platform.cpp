@@ -110,11 +110,19 @@ std::unique_ptr<Keyboard> PosixPlatform::MakeKeyboard() {
 }
 
 std::unique_ptr<LocalScreen> PosixPlatform::MakeTerminalScreen() {
-  if (!terminal_.Present()) return std::make_unique<HeadlessScreen>();
+  if (!terminal_.Present()) {
+    os_.CopyDiagnosticsTo(-1);
+    return std::make_unique<HeadlessScreen>();
+  }
   auto presenter = std::make_unique<TerminalPresenter>(terminal_.OpenAnother());
   // Lines for stderr would land in the middle of the picture: they wait for the terminal.
   if (terminal_.Is(STDERR_FILENO)) {
+    os_.CopyDiagnosticsTo(-1);
     presenter->TellWhenDrawing([this](bool drawing) { os_.HoldDiagnostics(drawing); });
+  } else {
+    // Stderr goes elsewhere: the sysop at the terminal reads the same lines there.
+    os_.CopyDiagnosticsTo(terminal_.Descriptor());
+    presenter->TellWhenDrawing([this](bool drawing) { os_.HoldTerminalCopies(drawing); });
   }
   return presenter;
 }
