@@ -48,6 +48,20 @@ std::string DirectoryNotEntered(const std::string& hostPath) {
   return {};
 }
 
+// Why a file that is not there could not be created in its directory; empty when it could.
+std::string CreationRefusal(const std::string& hostPath, const std::string& who) {
+  const auto slash = hostPath.find_last_of('/');
+  const std::string dir =
+      slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+  struct stat dirInfo {};
+  if (stat(dir.c_str(), &dirInfo) != 0) return "its directory " + dir + " does not exist";
+  if (!Allowed(dir, W_OK)) {
+    return "permission denied: " + who + " may not create files in " + dir + " " +
+           ModeAndOwner(dirInfo);
+  }
+  return {};
+}
+
 std::string PermissionRefusal(const std::string& hostPath, FileAccess access,
                               Disposition disposition) {
   const std::string who = EffectiveUser();
@@ -65,19 +79,36 @@ std::string PermissionRefusal(const std::string& hostPath, FileAccess access,
     return "permission denied " + ModeAndOwner(info);
   }
   if (disposition != Disposition::OpenExisting) {
-    const auto slash = hostPath.find_last_of('/');
-    const std::string dir =
-        slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
-    struct stat dirInfo {};
-    if (stat(dir.c_str(), &dirInfo) == 0 && !Allowed(dir, W_OK)) {
-      return "permission denied: " + who + " may not create files in " + dir + " " +
-             ModeAndOwner(dirInfo);
-    }
+    if (std::string refused = CreationRefusal(hostPath, who); !refused.empty()) return refused;
   }
   return "permission denied";
 }
 
+// Why the door's user may not open the file at `hostPath` for `access`, or create it when it is
+// missing; empty when it may.
+std::string LookedAtRefusal(const std::string& hostPath, FileAccess access) {
+  const std::string who = EffectiveUser();
+  if (const std::string dir = DirectoryNotEntered(hostPath); !dir.empty()) {
+    return "permission denied: " + who + " may not enter " + dir;
+  }
+  struct stat info {};
+  if (stat(hostPath.c_str(), &info) != 0) return CreationRefusal(hostPath, who);
+  if (S_ISDIR(info.st_mode)) return kRefusedDirectory;
+  const int wanted = access == FileAccess::Read ? R_OK : W_OK;
+  if (Allowed(hostPath, wanted)) return {};
+  return "permission denied: " + who + " may not " +
+         (access == FileAccess::Read ? "read" : "write") + " it " + ModeAndOwner(info);
+}
+
 }  // namespace
+
+std::string WriteRefusal(const std::string& hostPath) {
+  return LookedAtRefusal(hostPath, FileAccess::Write);
+}
+
+std::string ReadOrCreateRefusal(const std::string& hostPath) {
+  return LookedAtRefusal(hostPath, FileAccess::Read);
+}
 
 std::string EffectiveUser() {
   return "user " + UserName(geteuid());
@@ -99,8 +130,9 @@ std::string OpenRefusal(int error, const std::string& hostPath, FileAccess acces
       return "the file system is read-only";
     default: {
       std::string text = std::strerror(error);
-      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
         text[0] = static_cast<char>(text[0] + 32);
+      }
       return text;
     }
   }

@@ -16,6 +16,13 @@ namespace nimb {
 std::string OpenRefusal(int error, const std::string& hostPath, FileAccess access,
                         Disposition disposition);
 
+// Why the door's user could not append to the file at `hostPath`, or create it there when it is
+// missing, as the door does with its logs and the caller's record; empty when it could. Looks
+// only: nothing is opened or made.
+std::string WriteRefusal(const std::string& hostPath);
+// The same for reading the file, or creating it when missing (NOPAGE.DAT).
+std::string ReadOrCreateRefusal(const std::string& hostPath);
+
 // The causes the open itself finds out after the descriptor was had.
 inline constexpr const char* kRefusedDirectory = "a directory, not a file";
 inline constexpr const char* kRefusedLocked = "locked: another node or program holds it";

@@ -71,7 +71,8 @@ TEST_P(FallbackBoardEndToEnd, NamesTheBoardTakenAndWhy) {
   // A drop-file board's log is the door's own: it names the file taken, then why.
   const std::vector<std::string> log = LogLines(site.DoorFile("NIMB.LOG"));
   ASSERT_GE(log.size(), said.empty() ? 1u : 2u);
-  EXPECT_EQ(log[0], "> DD-Mmm HH:MM:SS RA01 Caller from " + site.Board().string() + "/DORINFO1.DEF");
+  EXPECT_EQ(log[0],
+            "> DD-Mmm HH:MM:SS RA01 Caller from " + site.Board().string() + "/DORINFO1.DEF");
   // A log line holds at most 255 characters of its message.
   if (!said.empty()) {
     EXPECT_EQ(log[1], "> DD-Mmm HH:MM:SS RA01 " + said.substr(0, 255));
@@ -83,7 +84,8 @@ TEST_P(FallbackBoardEndToEnd, NamesTheBoardTakenAndWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Nodes, FallbackBoardEndToEnd,
     ::testing::Values(
-        Fallback{"ConfigRaMissing", [](DoorSite& site) { fs::remove(site.Board() / "CONFIG.RA"); },
+        Fallback{"ConfigRaMissing",
+                 [](DoorSite& site) { fs::remove(site.Board() / "CONFIG.RA"); },
                  {},
                  "The door runs as a drop-file board on {board}/DORINFO1.DEF, writing nothing "
                  "back, though EXITINFO.BBS lies beside it: no CONFIG.RA in {board} (the current "
@@ -134,10 +136,10 @@ TEST(DefaultSerialLineEndToEnd, IsNamedOnStderr) {
   options.directory = site.Board().string();
   options.env = site.DoorEnvironment();
   options.env["NIMB_CONSOLE"] = "none";
-  ChildProcess door({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
-                     "mount --bind \"$0\" /dev/ttyS0 && exec \"$1\"", caller.DoorSetting(),
-                     ZOMBREL_BINARY},
-                    options);
+  ChildProcess door(
+      {"/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount --bind \"$0\" /dev/ttyS0 && exec \"$1\"",
+       caller.DoorSetting(), ZOMBREL_BINARY},
+      options);
   ASSERT_TRUE(WaitForReasonField(caller)) << "the door did not come up on the stand-in";
   caller.Type("\r");
   const ProcessResult result = door.Wait();

@@ -129,7 +129,10 @@ class StartFailureEndToEnd : public ::testing::TestWithParam<StartFailure> {
  protected:
   void SetUp() override {
     const StartFailure& c = GetParam();
-    if (c.unprivileged && RunningAsRoot() && !fs::exists(kSetpriv)) GTEST_SKIP() << "no setpriv";
+    // The cases name the unprivileged user and root as owners: only root can set them up.
+    if (c.unprivileged && (!RunningAsRoot() || !fs::exists(kSetpriv))) {
+      GTEST_SKIP() << "not root, or no setpriv";
+    }
     MakeSite(site_);
   }
 
@@ -160,7 +163,7 @@ class StartFailureEndToEnd : public ::testing::TestWithParam<StartFailure> {
     if (!stderrFile.empty()) script += " 2>'" + stderrFile + "'";
     script += "; exec \"$@\"";
     std::vector<std::string> argv{"/bin/sh", "-c", script, "sh"};
-    if (c.unprivileged && RunningAsRoot()) {
+    if (c.unprivileged) {
       argv.insert(argv.end(), {kSetpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
     argv.push_back(ZOMBREL_BINARY);

@@ -9,7 +9,8 @@
 namespace nimbtool {
 
 struct CheckReport {
-  // One line each: a fact the door will find, or a mistake ("PROBLEM: ...").
+  // One line each: a fact the door will find, a mistake ("PROBLEM: ..."), or what works but
+  // should not stay so ("WARNING: ...").
   std::vector<std::string> lines;
   int problems = 0;
 
@@ -18,6 +19,7 @@ struct CheckReport {
     lines.push_back("PROBLEM: " + line);
     ++problems;
   }
+  void Warning(const std::string& line) { lines.push_back("WARNING: " + line); }
 };
 
 // Looks at the board in `boardDir` (a node's directory, where the board starts the door) and at
