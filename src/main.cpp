@@ -123,7 +123,13 @@ void PrintHelp() {
   std::printf(
       "\nNIMB_CALLER_DEL=backspace takes the caller's DEL (0x7F) as Backspace, as most telnet\n"
       "and SSH clients mean it; the default, delete, keeps it the Delete key.\n"
-      "nimbtool check BOARD-DIR [DOOR-DIR] says what the door will find on a board.\n");
+      "nimbtool check BOARD-DIR [DOOR-DIR] says what the door will find on a board.\n\n"
+      "Exit status: 0 when the door ran its course; 1 when its start failed (no board, a\n"
+      "file or the caller's line it cannot use: the message says which, and nothing is\n"
+      "written back); 2 for a command line it does not take; after a run-time failure its\n"
+      "number (2 file not found, 3 path not found, 5 access denied, 100 read error, 101\n"
+      "write error, 106 a malformed number in DIE_ZOMB.CFG, 203 out of memory, 217 any\n"
+      "other).\n");
 }
 
 // What the command line asks for: an answer of its own, an error, or a run of the door.
