@@ -153,13 +153,14 @@ void BoardConfig::ExplainNoBoard() {
     return;
   }
   const std::string refused = ConfigRaRefusals();
-  notes_.Explain("The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x board, in " +
-                 ConfigRaPlaces("and", false) + ", then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in " +
-                 os_.HostPath(StartDir.view()) +
-                 (refused.empty() ? ", and found none: start it in the node's directory, set RA "
-                                    "to the board's system directory, or name the drop file "
-                                    "with --dropfile."
-                                  : ", and was refused: " + refused + "."));
+  notes_.Explain(
+      "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x board, in " +
+      ConfigRaPlaces("and", false) + ", then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in " +
+      os_.HostPath(StartDir.view()) +
+      (refused.empty() ? ", and found none: start it in the node's directory, set RA "
+                         "to the board's system directory, or name the drop file "
+                         "with --dropfile."
+                       : ", and was refused: " + refused + "."));
 }
 
 void BoardConfig::ExplainDropFileSetting() {
@@ -206,8 +207,8 @@ void BoardConfig::CheckSystemLogPlace(std::uint8_t node, const std::string& sett
   const std::string why =
       opened.error == kDosPathNotFound && slash != std::string::npos
           ? "is in a directory that does not exist: " + host.substr(0, slash ? slash : 1)
-          : "cannot be written: " + (opened.cause.empty() ? DosErrorText(opened.error)
-                                                          : opened.cause);
+          : "cannot be written: " +
+                (opened.cause.empty() ? DosErrorText(opened.error) : opened.cause);
   throw SettingProblem(settingsName, Settings.logPathLine, "log.path",
                        "\"" + Settings.logPath + "\" " + why);
 }

@@ -72,7 +72,8 @@ TEST_F(DoorEndToEnd, MissingDoorConfigTouchesNothing) {
   EXPECT_EQ(result.code, 1);
   std::string dosDoor = site.Door().string();
   for (char& c : dosDoor) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  EXPECT_EQ(result.err, "\nError! " + dosDoor + "\\DIE_ZOMB.CFG not found!..  \nDIE_ZOMB.CFG is not in " +
+  EXPECT_EQ(result.err, "\nError! " + dosDoor +
+                            "\\DIE_ZOMB.CFG not found!..  \nDIE_ZOMB.CFG is not in " +
                             site.Door().string() +
                             ", the door directory NIMB_DOORDIR names: make it with 'nimbtool "
                             "newdoor " +

@@ -181,8 +181,8 @@ std::uint16_t PosixSerialDriver::Init(int port) {
 
 bool PosixSerialDriver::ClosedAtStart(const LineSetting& setting) const {
   const bool inherited = setting.fd >= 0 && !setting.board && setting.path.empty();
-  return inherited &&
-         std::find(closedAtStart_.begin(), closedAtStart_.end(), setting.fd) != closedAtStart_.end();
+  return inherited && std::find(closedAtStart_.begin(), closedAtStart_.end(), setting.fd) !=
+                          closedAtStart_.end();
 }
 
 void PosixSerialDriver::SetBlockedSendCheck(BlockedSendCheck* check) {
