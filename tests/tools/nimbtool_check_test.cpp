@@ -260,6 +260,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "board"}),
     [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
 
+// A RemoteAccess node without its CONFIG.RA still runs, as a drop-file board: the check says so.
+TEST(NimbtoolCheckGood, WarnsOfARemoteAccessNodeTakenAsADropFileBoard) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board").code, 0);
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  fs::remove(site / "board/CONFIG.RA");
+  const ToolRun run = RunIn(site.Path(), "NIMB_SPEAKER=off " + kNimbtool + " check board door");
+  EXPECT_EQ(run.code, 0) << run.output;
+  const std::string board = fs::canonical(site.Path()).string() + "/board";
+  EXPECT_NE(run.output.find("WARNING: The door runs as a drop-file board on " + board +
+                            "/DORINFO1.DEF, writing nothing back, though EXITINFO.BBS lies "
+                            "beside it: no CONFIG.RA in " +
+                            board +
+                            " (the current directory) nor in the RA directory (RA is "
+                            "not set).\n"),
+            std::string::npos)
+      << run.output;
+}
+
 // The sample's emergency password works, so it is no problem; but whoever read the sample may
 // page at any hour.
 TEST(NimbtoolCheckGood, WarnsWhileTheEmergencyPasswordIsTheSamples) {

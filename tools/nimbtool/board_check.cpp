@@ -180,6 +180,7 @@ bool CheckBoardFiles(Site& site, CheckReport& report) {
   } else {
     report.Fact("board: a board of today's kind, drop file " +
                 site.os.HostPath(board.DropFilePath.view()) + ", settings from nimb.toml");
+    if (!board.FallbackNote.empty()) report.Warning(board.FallbackNote);
   }
   const std::string notes = site.Said();
   if (!notes.empty()) report.Fact("the door says: " + notes);
