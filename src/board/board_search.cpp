@@ -83,6 +83,7 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
       os.Open(dosPath, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) {
     file.error = opened.error;
+    file.cause = std::move(opened.cause);
     return file;
   }
   std::string text;
@@ -102,14 +103,19 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
   return file;
 }
 
-std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting,
-                                         const std::vector<std::string>& dropFileArguments) {
+BoardPlace FindBoardFromHere(Os& os, const std::string& dropFileSetting,
+                             const std::vector<std::string>& dropFileArguments) {
   // The start directory as BoardConfig::FindDirectories makes it.
   ShortStr workDir = ShortStr::WithCapacity(80);
   workDir = os.CurrentDir();
   ShortStr startDir = ShortStr::WithCapacity(80);
   startDir = WithBackslash(workDir.view());
-  const BoardPlace place = FindBoard(os, startDir, dropFileSetting, dropFileArguments);
+  return FindBoard(os, startDir, dropFileSetting, dropFileArguments);
+}
+
+std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting,
+                                         const std::vector<std::string>& dropFileArguments) {
+  const BoardPlace place = FindBoardFromHere(os, dropFileSetting, dropFileArguments);
   if (place.found != BoardPlace::Found::kDropFile || place.kind != DropFileKind::Door32) {
     return std::nullopt;
   }

@@ -46,6 +46,9 @@ ShortStr RaDirectory(Os& os);
 // file (host paths), the first of them that is there taken when there is no CONFIG.RA.
 BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting,
                      const std::vector<std::string>& dropFileArguments = {});
+// The same before the door starts, from the current directory as the start directory.
+BoardPlace FindBoardFromHere(Os& os, const std::string& dropFileSetting,
+                             const std::vector<std::string>& dropFileArguments = {});
 
 // The whole of a file the door reads at start-up (a drop file, nimb.toml), bounded so that a
 // wrong file cannot fill the memory: the text, or nullopt and the DOS error of the open (or
@@ -53,6 +56,7 @@ BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFi
 struct StartFile {
   std::optional<std::string> text;
   int error = 0;
+  std::string cause;  // the open's cause, where the platform knows it (OpenResult::cause)
   bool readFailed = false;
 };
 StartFile ReadStartFile(Os& os, std::string_view dosPath);

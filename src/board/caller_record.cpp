@@ -31,8 +31,11 @@ void CallerRecord::ReadExitInfo() {
                                Disposition::OpenExisting);
   if (!opened) {
     out_.WriteLine("\xFE Error opening EXITINFO.BBS! (READ)");
-    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
+    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened) +
                    "; the board writes the caller's record there before it starts a door.");
+    // At the start the door has no caller yet; read again after a program, the record the door
+    // holds still goes back.
+    if (!ExitInfoLoaded) FailStart();
     EndDoor(0);
   }
   // A shorter file leaves the bytes behind its end as they were.

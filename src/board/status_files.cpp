@@ -84,7 +84,7 @@ std::uint8_t StatusFiles::PageStatus() {
 void StatusFiles::WritePageStatus(std::uint8_t status) {
   OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Write, ShareMode::DenyWrite,
                                Disposition::CreateTruncate);
-  if (!opened) FailOnFile(os_, PageStatusPath().view(), opened.error);
+  if (!opened) FailOnFile(os_, PageStatusPath().view(), opened);
   const ShortStr line = NumToText(status) + "\r\n";
   if (!opened.file->Write(line.data(), line.size())) {
     FailOnFile(os_, PageStatusPath().view(), kDosWriteError);

@@ -228,7 +228,8 @@ void ExternalCommands::RunCommand(std::string_view command) {
   parts_.display.Resume();
 
   // The port's start-up again: a line that no longer opens ends the door as at start-up.
-  OpenCallerLine({port, parts_.caller, parts_.board, parts_.clock, os, parts_.out, parts_.log});
+  OpenCallerLine({port, parts_.caller, parts_.board, parts_.clock, os, parts_.out, parts_.log},
+                 LineOpening::kAfterProgram);
   parts_.time.ResetIdle();
   if (!os.ChangeDir(returnDir)) {
     throw RuntimeFailure(kDosPathNotFound, "The directory " + SysopPath(os, returnDir) +

@@ -80,6 +80,7 @@ int Door::Run(const std::function<void()>& program) {
     program();
   } catch (const DoorExit& end) {
     code = end.code;
+    startFailed_ = end.startFailed;
   } catch (const RuntimeFailure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {

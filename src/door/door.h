@@ -114,11 +114,13 @@ class Door {
   }
 
   // Starts the framework: board detection, caller record, drop files. Returns at once when
-  // called a second time; ends the door when no usable board is found.
+  // called a second time; a start that cannot go on (no usable board, the caller's record or
+  // line not to be had) ends the door with its message and kExitStartFailed.
   void DoorStart();
 
   // Runs a door program and then the shut-down, exactly once, whatever ended it. Returns the
-  // exit code: 0, or the number of a run-time failure.
+  // exit code: 0, kExitStartFailed for a start that failed, or the number of a run-time
+  // failure.
   int Run(const std::function<void()>& program);
 
   [[noreturn]] void Exit(int code) { EndDoor(code); }
@@ -157,6 +159,8 @@ class Door {
 
   bool shutDownRan_ = false;
   int shutDownFailure_ = 0;
+  // The program ended in a start failure (FailStart).
+  bool startFailed_ = false;
 };
 
 }  // namespace nimb

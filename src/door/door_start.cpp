@@ -33,7 +33,7 @@ void Door::DoorStart() {
   Language.TakeStartTexts();
   Port.LocalMode = Caller.LocalCaller();
   Port.SendBreak = Bbs.Modem.BreakOnPurge != 0;
-  OpenCallerLine({Port, Caller, Bbs, platform.clock, platform.os, Out, Log});
+  OpenCallerLine({Port, Caller, Bbs, platform.clock, platform.os, Out, Log}, LineOpening::kAtStart);
   Out.Install(Device);
   Time.TimerTick();
   Status.SetStatusLine(Record().StatusLineMode, StatusRedraw::Forced);
@@ -63,6 +63,7 @@ void Door::TakeDropFileBoard() {
   Options.ShowLanguageWarnings = !language.empty();
   if (!language.empty()) Options.DefaultLanguageFile = platform.os.DosForm(language);
   WriteDoorLog("Caller from " + platform.os.HostPath(Bbs.DropFilePath.view()));
+  if (!Bbs.FallbackNote.empty()) Notes.Explain(Bbs.FallbackNote);
 }
 
 void Door::LockNode() {
@@ -96,7 +97,7 @@ void Door::OpenAttachableConsole() {
   }
   Out.WriteLine("\xFE Error opening the sysop console!");
   Notes.Explain(problem);
-  EndDoor(0);
+  FailStart();
 }
 
 }  // namespace nimb

@@ -40,7 +40,7 @@ void PageAnimation::LoadFrameSet(int set, int count) {
     const ShortStr path = FramePath(door_.Bbs.DoorDir, set, frame);
     OpenResult opened = door_.platform.os.Open(path.view(), FileAccess::Read,
                                                ShareMode::Compatibility, Disposition::OpenExisting);
-    if (!opened) FailOnFile(door_.platform.os, path.view(), opened.error);
+    if (!opened) FailOnFile(door_.platform.os, path.view(), opened);
     TextReader reader(*opened.file);
     StoredFrame& slot = store_[static_cast<std::size_t>(frame - 1)];
     // A shorter frame leaves its slot's other lines empty, never showing an earlier set's.

@@ -145,7 +145,7 @@ char Upper(char c) {
 std::unique_ptr<File> OpenOrFail(Door& door, std::string_view path, FileAccess access,
                                  Disposition disposition) {
   OpenResult opened = door.platform.os.Open(path, access, ShareMode::Compatibility, disposition);
-  if (!opened) FailOnFile(door.platform.os, path, opened.error);
+  if (!opened) FailOnFile(door.platform.os, path, opened);
   return std::move(opened.file);
 }
 
@@ -159,6 +159,18 @@ ShortStr PagerFiles::NoPagePath() const {
 }
 ShortStr PagerFiles::PagerLogPath() const {
   return door_.Bbs.DoorDir + "ZOMB.LOG";
+}
+
+std::string MissingConfigAdvice(Os& os, const BoardConfig& board) {
+  if (board.DoorDirFromSetting) {
+    const std::string named = os.GetEnv("NIMB_DOORDIR").value_or("");
+    return "DIE_ZOMB.CFG is not in " + named +
+           ", the door directory NIMB_DOORDIR names: make it with 'nimbtool newdoor " + named +
+           "'.";
+  }
+  return "DIE_ZOMB.CFG is not in " + os.HostPath(board.DoorDir.view()) +
+         ", the program's own directory (NIMB_DOORDIR is not set): make a door directory with "
+         "'nimbtool newdoor DIR' and set NIMB_DOORDIR=DIR.";
 }
 
 PagerConfig PagerFiles::ReadPagerConfig() {

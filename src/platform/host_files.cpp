@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/file_refusal.h"
+
 namespace nimb {
 
 namespace {
@@ -190,13 +192,16 @@ OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMod
     fd = open(hostPath.c_str(), OpenFlags(access, disposition), 0666);
   } while (fd < 0 && Retry(errno, signalled));
   if (fd < 0) {
-    result.error = DosErrorFromErrno(errno, hostPath);
+    const int error = errno;
+    result.error = DosErrorFromErrno(error, hostPath);
+    result.cause = OpenRefusal(error, hostPath, access, disposition);
     return result;
   }
   struct stat info {};
   if (fstat(fd, &info) != 0 || !Usable(info, access)) {
     close(fd);
     result.error = kDosAccessDenied;
+    result.cause = NotARegularFile(info.st_mode);
     return result;
   }
   // A regular file is read and written as usual; a device stays without blocking.
@@ -204,6 +209,7 @@ OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMod
   if (!LockForShareMode(fd, access, share)) {
     close(fd);
     result.error = kDosAccessDenied;
+    result.cause = kRefusedLocked;
     return result;
   }
   if (disposition == Disposition::CreateTruncate && S_ISREG(info.st_mode) &&

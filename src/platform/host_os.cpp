@@ -43,8 +43,8 @@ bool HostOs::ChangeDir(std::string_view dosPath) {
 OpenResult HostOs::Open(std::string_view dosPath, FileAccess access, ShareMode share,
                         Disposition disposition) {
   const Resolved resolved = Resolve(dosPath);
-  if (!resolved.host) return OpenResult{nullptr, kDosPathNotFound};
-  if (resolved.clash != kDosOk) return OpenResult{nullptr, resolved.clash};
+  if (!resolved.host) return OpenResult{nullptr, kDosPathNotFound, {}};
+  if (resolved.clash != kDosOk) return OpenResult{nullptr, resolved.clash, {}};
   return OpenHostFile(*resolved.host, access, share, disposition, &PendingSignalFlag());
 }
 

@@ -55,6 +55,9 @@ class File {
 struct OpenResult {
   std::unique_ptr<File> file;
   int error = kDosOk;  // a DosError when file is null
+  // When file is null and the platform knows it: which of the causes `error` stands for holds,
+  // in the sysop's words ("a directory, not a file"); empty when the number says all.
+  std::string cause;
   explicit operator bool() const { return file != nullptr; }
 };
 

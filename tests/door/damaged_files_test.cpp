@@ -264,7 +264,7 @@ TEST(DamagedFileTest, EveryFileInEveryDamageEndsAsItsRulesSay) {
 }
 
 // The rules that name a damage: a DIE_ZOMB.CFG that cannot be opened (a FIFO and /dev/zero
-// included) is a missing one (a start-up failure, exit code 0, before the system log is
+// included) is a missing one (a start-up failure, exit code 1, before the system log is
 // written); a NOPAGE.DAT that cannot be read is an input/output error on the pager's own file, a
 // run-time failure.
 TEST(DamagedFileTest, ThePagersOwnFilesWhenTheyCannotBeOpened) {
@@ -276,7 +276,7 @@ TEST(DamagedFileTest, ThePagersOwnFilesWhenTheyCannotBeOpened) {
        {Damage::Unreadable, Damage::Directory, Damage::Fifo, Damage::EndlessDevice}) {
     SCOPED_TRACE(DamageName(damage));
     DamagedRun missingConfig;
-    EXPECT_EQ(missingConfig.RunWith(config, damage, 1), 0);
+    EXPECT_EQ(missingConfig.RunWith(config, damage, 1), kExitStartFailed);
     EXPECT_EQ(missingConfig.fixture.SystemLog().find("Runtime error"), std::string::npos);
     DamagedRun unreadableList;
     EXPECT_TRUE(IsRuntimeFailure(unreadableList.RunWith(noPage, damage, 1)));

@@ -535,7 +535,7 @@ TEST_F(AttachTmux, AConsoleThatIsNotSafeOrTakenStopsTheStart) {
     ProcessOptions options;
     options.env["NIMB_CONSOLE_SOCKET"] = c.setting;
     const ProcessResult result = site.StartDoor(line, options)->Wait();
-    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("\u25A0 Error opening the sysop console!\n"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find(c.because), std::string::npos) << result.err;

@@ -305,9 +305,10 @@ INSTANTIATE_TEST_SUITE_P(EveryFile, DamagedFileEndToEnd, ::testing::ValuesIn(kFi
                          });
 
 // A board of today's kind (DOOR.SYS alone) whose nimb.toml names the system log and the
-// language file: either damaged, the door goes on (a log that cannot be written loses its lines,
-// a language that cannot be read leaves the built-in texts) and SIGTERM ends it at once. Such a
-// board gets no record back.
+// language file. A log that cannot take a line (a FIFO, a directory) fails the start, naming
+// log.path and what the file is; a log it can append to (a device, a giant file) and a damaged
+// language (the built-in texts stand in) let the door go on, and SIGTERM ends it at once. Such
+// a board gets no record back.
 TEST(DamagedSettingsFileEndToEnd, TheLogAndTheLanguageNimbTomlNamesNeverHoldTheDoor) {
   for (const char* named : {"node.log", "LANG.RAL"}) {
     for (const Damage damage :
@@ -330,6 +331,20 @@ TEST(DamagedSettingsFileEndToEnd, TheLogAndTheLanguageNimbTomlNamesNeverHoldTheD
       auto door = site.StartDoor(caller);
       ASSERT_TRUE(Eventually([&] { return door->Ended() || ReasonFieldShown(caller); }))
           << "the door neither ended nor came to rest";
+      const bool logRefused = std::string(named) == "node.log" &&
+                              (damage == Damage::kFifo || damage == Damage::kDirectory);
+      if (logRefused) {
+        const ProcessResult result = door->Wait(Deadline(kSignalPatience));
+        EXPECT_EQ(result.code, 1) << result.err;
+        EXPECT_NE(result.err.find("log.path \"" + (site.Door() / "node.log").string() +
+                                  "\" cannot be written: " +
+                                  (damage == Damage::kFifo ? "a FIFO" : "a directory") +
+                                  ", not a file"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(site.Board() / "EXITINFO.BBS"));
+        continue;
+      }
       ASSERT_FALSE(door->Ended()) << door->Wait().err;
       door->Signal(SIGTERM);
       const ProcessResult result = door->Wait(Deadline(kSignalPatience));

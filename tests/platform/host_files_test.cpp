@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "harness/temp_dir.h"
+#include "harness/unprivileged.h"
 #include "platform/sim/sim_os.h"
 
 namespace nimb {
@@ -266,6 +267,76 @@ TEST_F(HostFilesTest, FileWithoutPermissionIsAccessDenied) {
   ASSERT_EQ(chmod((os.Root() + "/RA").c_str(), 0500), 0);
   EXPECT_EQ(os.Delete("C:\\RA\\PAGESTAT.RA"), kDosAccessDenied);
   chmod((os.Root() + "/RA").c_str(), 0700);
+}
+
+// Of the causes access denied stands for, a refused open names the one that holds.
+TEST_F(HostFilesTest, RefusedOpensNameTheirCause) {
+  OpenResult holder = OpenExisting({FileAccess::ReadWrite, ShareMode::DenyAll});
+  ASSERT_TRUE(holder);
+  const struct {
+    const char* what;
+    const char* path;
+    FileAccess access;
+    Disposition disposition;
+    const char* cause;
+  } cases[] = {
+      {"a directory in the file's place", "C:\\DOOR", FileAccess::Write,
+       Disposition::CreateOrAppend, "a directory, not a file"},
+      {"another node's lock", "C:\\RA\\PAGESTAT.RA", FileAccess::Read, Disposition::OpenExisting,
+       "locked: another node or program holds it"},
+      // The DOS error says it all.
+      {"no such file", "C:\\RA\\MISSING.DAT", FileAccess::Read, Disposition::OpenExisting, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OpenResult opened = os.Open(c.path, c.access, ShareMode::DenyWrite, c.disposition);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.cause, c.cause);
+  }
+}
+
+// A permission names whom it stops and the file or directory with its mode and owner. Root
+// passes every permission: the opens run as the unprivileged user, on root's files.
+TEST(HostFilesPermission, RefusedOpensNameTheUserAndThePermission) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "only root can hand the files to another owner";
+  test::TempDir dir("zombrel-refusal");
+  const fs::path root = dir.Path();
+  test::WriteFile(root / "secret.dat", "x");
+  fs::create_directory(root / "shut");
+  test::WriteFile(root / "shut/inside.dat", "x");
+  chmod(root.c_str(), 0755);
+  chmod((root / "secret.dat").c_str(), 0600);
+  chmod((root / "shut").c_str(), 0700);
+  const std::string r = root.string();
+  const struct {
+    std::string path;
+    FileAccess access;
+    Disposition disposition;
+    std::string cause;
+  } cases[] = {
+      {r + "/secret.dat", FileAccess::Read, Disposition::OpenExisting,
+       "permission denied: user nobody may not read it (mode 0600, owner root)"},
+      {r + "/secret.dat", FileAccess::ReadWrite, Disposition::OpenExisting,
+       "permission denied: user nobody may not read or write it (mode 0600, owner root)"},
+      {r + "/new.log", FileAccess::Write, Disposition::CreateOrAppend,
+       "permission denied: user nobody may not create files in " + r + " (mode 0755, owner root)"},
+      {r + "/shut/inside.dat", FileAccess::Read, Disposition::OpenExisting,
+       "permission denied: user nobody may not enter " + r + "/shut (mode 0700, owner root)"},
+  };
+  const std::string verdict = test::CheckUnprivileged([&] {
+    std::string wrong;
+    for (const auto& c : cases) {
+      const OpenResult opened = OpenHostFile(c.path, c.access, ShareMode::DenyNone, c.disposition);
+      if (opened) {
+        wrong += c.path + " opened; ";
+      } else if (opened.error != kDosAccessDenied || opened.cause != c.cause) {
+        wrong +=
+            c.path + ": error " + std::to_string(opened.error) + ", \"" + opened.cause + "\"; ";
+      }
+    }
+    return wrong;
+  });
+  EXPECT_EQ(verdict, "");
 }
 
 TEST_F(HostFilesTest, DeleteGivesDosErrorNumbers) {

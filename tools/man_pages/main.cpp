@@ -4,7 +4,8 @@
 //
 //   man_pages TEMPLATE_DIR OUT_DIR
 //
-// TEMPLATE_DIR holds zombrel.1.in, nimbtool.1.in and nimbtool-web.1.in; their lines @NAME@ are filled in.
+// TEMPLATE_DIR holds zombrel.1.in, nimbtool.1.in and nimbtool-web.1.in; their lines @NAME@ are
+// filled in.
 #include <fstream>
 #include <iostream>
 #include <sstream>

@@ -43,6 +43,7 @@ PosixPlatform::PosixPlatform(const Setup& setup)
                 console_ ? static_cast<AttachableConsole&>(*console_) : Platform::NoConsole()} {
   PosixOs::InstallSignalHandlers();
   if (callerLine_.named) line_.NameLine(*callerLine_.named);
+  line_.KnowClosedAtStart(callerLine_.place.ClosedDescriptors());
   line_.SetCharset(charset_);
   os_.SetProgramTerminal(terminal_.Descriptor());
   // A program run with the line kept (*H) inherits the caller's socket or device.
@@ -54,6 +55,10 @@ PosixPlatform::PosixPlatform(const Setup& setup)
 }
 
 PosixPlatform::~PosixPlatform() = default;
+
+void PosixPlatform::SayWhenLineDefaults() {
+  line_.SayWhenLineDefaults(DiagnosticsOf(os_));
+}
 
 std::unique_ptr<ConsoleServer> PosixPlatform::MakeConsole() {
   const auto setting = os_.GetEnv("NIMB_CONSOLE_SOCKET");
@@ -108,11 +113,19 @@ std::unique_ptr<Keyboard> PosixPlatform::MakeKeyboard() {
 }
 
 std::unique_ptr<LocalScreen> PosixPlatform::MakeTerminalScreen() {
-  if (!terminal_.Present()) return std::make_unique<HeadlessScreen>();
+  if (!terminal_.Present()) {
+    os_.CopyDiagnosticsTo(-1);
+    return std::make_unique<HeadlessScreen>();
+  }
   auto presenter = std::make_unique<TerminalPresenter>(terminal_.OpenAnother());
   // Lines for stderr would land in the middle of the picture: they wait for the terminal.
   if (terminal_.Is(STDERR_FILENO)) {
+    os_.CopyDiagnosticsTo(-1);
     presenter->TellWhenDrawing([this](bool drawing) { os_.HoldDiagnostics(drawing); });
+  } else {
+    // Stderr goes elsewhere: the sysop at the terminal reads the same lines there.
+    os_.CopyDiagnosticsTo(terminal_.Descriptor());
+    presenter->TellWhenDrawing([this](bool drawing) { os_.HoldTerminalCopies(drawing); });
   }
   return presenter;
 }

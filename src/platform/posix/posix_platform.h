@@ -43,6 +43,9 @@ class PosixPlatform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   Platform& platform() { return platform_; }
+  // The caller's line, when it is the default serial port of an unset NIMB_COM<n>, is named on
+  // stderr as it opens (a board that gives only a drop file).
+  void SayWhenLineDefaults();
   // The caller's character set, as the command line or NIMB_CHARSET gave it.
   CallerCharset Charset() const { return charset_; }
 
