@@ -46,9 +46,8 @@ class ChatTmux : public ::testing::Test {
     site.InstallDoor();
   }
 
-  // Makes the board for a caller with these ExitInfo attributes and starts the door at the tmux
-  // pane, the caller on a pty; returns once both see the reason field.
-  void Start(int attribute1, const std::string& externalChat = "") {
+  // The board for a caller with these ExitInfo attributes.
+  void MakeBoard(int attribute1, const std::string& externalChat = "") {
     site.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat",
                  "ExternalChatCommand": ")" +
@@ -57,6 +56,12 @@ class ChatTmux : public ::testing::Test {
                    std::to_string(attribute1) + R"(},
       "dorinfo": {"ComPort": 1}
     })");
+  }
+
+  // Makes the board and starts the door at the tmux pane, the caller on a pty; returns once
+  // both see the reason field.
+  void Start(int attribute1, const std::string& externalChat = "") {
+    MakeBoard(attribute1, externalChat);
     site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
     // A plain terminal cannot move up: for a plain caller the field follows the screen, on
     // row 23, on both screens.
@@ -203,6 +208,70 @@ TEST_F(ChatTmux, AnExternalChatProgramRunsUnlessShiftIsHeld) {
   ExpectBothAsBefore();
   EndDoor();
   EXPECT_EQ(ReadFile(marker), "node 1\n");
+}
+
+// What a plain caller's terminal got of the sysop's typing in the line chat: the bytes after
+// the chat's first text, without the line ends of its wrapped lines.
+std::string TypedInTheLineChat(const std::string& received) {
+  const std::string start = "Sysop breaking in for a chat:\r\n";
+  const std::size_t at = received.find(start);
+  if (at == std::string::npos) return {};
+  std::string typed;
+  for (const char c : received.substr(at + start.size())) {
+    if (c != '\r' && c != '\n') typed += c;
+  }
+  return typed;
+}
+
+// A paste far longer than the sysop's keyboard holds keys: letters and digits without a blank,
+// so the line chat breaks its lines where they stand.
+std::string LongPaste() {
+  const std::string_view characters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string paste;
+  for (std::size_t i = 0; i < 1000; ++i) paste += characters[i % characters.size()];
+  return paste;
+}
+
+// Every key of a paste into the sysop's terminal reaches the caller, in order, however far the
+// paste runs ahead of the door.
+TEST_F(ChatTmux, APasteIntoTheSysopsTerminalReachesTheCallerWhole) {
+  ASSERT_NO_FATAL_FAILURE(Start(0));
+  sysop.Keys({"M-c"});
+  ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
+  const std::string paste = LongPaste();
+  sysop.Type(paste);
+  EXPECT_TRUE(caller.WaitForText(paste.substr(paste.size() - 20)));
+  EXPECT_EQ(TypedInTheLineChat(caller.Received()), paste);
+  sysop.Keys({"Escape"});
+  ASSERT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+  EndDoor();
+}
+
+// The same from a console attached to a door without a terminal of its own.
+TEST_F(ChatTmux, APasteIntoAnAttachedConsoleReachesTheCallerWhole) {
+  MakeBoard(0);
+  const std::string socket = (site.Door() / "console" / "node1.sock").string();
+  ProcessOptions options;
+  options.env["NIMB_CONSOLE_SOCKET"] = socket;
+  auto door = site.StartDoor(caller, options);
+  const InputField field{kInstalledReasonField.column, 23, kInstalledReasonField.length,
+                         kInstalledReasonField.fill};
+  ASSERT_TRUE(WaitForField(caller, field)) << "no reason field";
+  sysop.Start({NIMBTOOL_BINARY, "attach", socket});
+  ASSERT_TRUE(WaitForField(sysop, field)) << "no reason field on the attached console";
+  sysop.Keys({"M-c"});
+  ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
+  const std::string paste = LongPaste();
+  sysop.Type(paste);
+  EXPECT_TRUE(caller.WaitForText(paste.substr(paste.size() - 20)));
+  EXPECT_EQ(TypedInTheLineChat(caller.Received()), paste);
+  sysop.Keys({"Escape"});
+  ASSERT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
 }
 
 }  // namespace

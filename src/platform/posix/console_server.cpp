@@ -69,6 +69,7 @@ void ConsoleServer::SetActivity(std::string_view activity) {
 
 void ConsoleServer::Pump() {
   if (!socket_) return;
+  ReleaseHeldClients();
   epoll_event events[kMaxClients + 1];
   const int ready = epoll_wait(wait_, events, static_cast<int>(std::size(events)), 0);
   for (int i = 0; i < ready; ++i) {
@@ -77,7 +78,7 @@ void ConsoleServer::Pump() {
       AcceptClients();
     } else if (Client* client = Find(fd)) {
       ConsoleConnection& connection = *client->connection;
-      if ((events[i].events & ~static_cast<std::uint32_t>(EPOLLOUT)) != 0 && !Serve(connection)) {
+      if ((events[i].events & ~static_cast<std::uint32_t>(EPOLLOUT)) != 0 && !Serve(*client)) {
         connection.Dismiss();
       }
       if ((events[i].events & EPOLLOUT) != 0) connection.Flush();
@@ -138,10 +139,20 @@ void ConsoleServer::DropSilentClients() {
   Tidy();
 }
 
-bool ConsoleServer::Serve(ConsoleConnection& client) {
-  const bool open = client.Receive();
-  // What came before a hang-up still counts: the keys of a client that typed and detached.
-  while (auto message = client.NextMessage()) {
+bool ConsoleServer::Serve(Client& client) {
+  ConsoleConnection& connection = *client.connection;
+  const bool open = connection.Receive();
+  // What came before a hang-up still counts, all of it: the keys of a client that typed and
+  // detached.
+  if (!TakeMessages(connection, !open) || !open) return false;
+  HoldWhileFull(client);
+  return true;
+}
+
+bool ConsoleServer::TakeMessages(ConsoleConnection& client, bool all) {
+  while (all || !client.Attached() || keys_.size() < kMaxKeys) {
+    const auto message = client.NextMessage();
+    if (!message) break;
     if (!client.Attached()) {
       if (!Greet(client, *message)) return false;
     } else if (!TakeKeys(*message)) {
@@ -150,8 +161,31 @@ bool ConsoleServer::Serve(ConsoleConnection& client) {
   }
   // Garbage shows in the first byte of a message: it is not waited out to its end.
   const auto coming = client.MessageComing();
-  if (client.Attached() && coming && *coming != Type::Keys) return false;
-  return open;
+  return !(client.Attached() && coming && *coming != Type::Keys);
+}
+
+void ConsoleServer::HoldWhileFull(Client& client) {
+  if (client.held || keys_.size() < kMaxKeys) return;
+  // Out of the wait set: a socket with bytes that are not read would wake every wait.
+  epoll_ctl(wait_, EPOLL_CTL_DEL, client.connection->Descriptor(), nullptr);
+  client.held = true;
+}
+
+void ConsoleServer::ReleaseHeldClients() {
+  bool dismissed = false;
+  for (Client& client : clients_) {
+    if (!client.held || keys_.size() >= kMaxKeys) continue;
+    // What it sent before it was held comes first.
+    if (!TakeMessages(*client.connection, false)) {
+      client.connection->Dismiss();
+      dismissed = true;
+      continue;
+    }
+    if (keys_.size() >= kMaxKeys) continue;
+    client.held = false;
+    WatchClient(client, EPOLL_CTL_ADD);
+  }
+  if (dismissed) Tidy();
 }
 
 bool ConsoleServer::Greet(ConsoleConnection& client, const console_wire::Message& hello) {
@@ -180,9 +214,7 @@ bool ConsoleServer::TakeKeys(const console_wire::Message& message) {
   const auto keys =
       message.type == Type::Keys ? console_wire::ReadKeys(message.payload) : std::nullopt;
   if (!keys) return false;
-  for (const console_wire::Key& key : *keys) {
-    if (keys_.size() < kMaxKeys) keys_.push_back(key);
-  }
+  keys_.insert(keys_.end(), keys->begin(), keys->end());
   return true;
 }
 
@@ -203,12 +235,16 @@ void ConsoleServer::Tidy() {
     return true;
   });
   for (Client& client : clients_) {
-    const bool waiting = client.connection->Waiting();
-    if (waiting == client.wakesForOutput) continue;
-    Watch(wait_, client.connection->Descriptor(), kClientEvents | (waiting ? EPOLLOUT : 0u),
-          EPOLL_CTL_MOD);
-    client.wakesForOutput = waiting;
+    if (client.held || client.connection->Waiting() == client.wakesForOutput) continue;
+    WatchClient(client, EPOLL_CTL_MOD);
   }
+}
+
+void ConsoleServer::WatchClient(Client& client, int operation) {
+  const bool waiting = client.connection->Waiting();
+  Watch(wait_, client.connection->Descriptor(), kClientEvents | (waiting ? EPOLLOUT : 0u),
+        operation);
+  client.wakesForOutput = waiting;
 }
 
 ConsoleServer::Client* ConsoleServer::Find(int fd) {
