@@ -1,9 +1,10 @@
 // A whole page on the real clock: the built zombrel on a board made by nimbtool, the caller on a
-// pty reading everything the door sends. For each frame delay it prints the animation's length
-// (first stored frame to NOTHERE) against frames x FrameDelayMs, the CPU the door used meanwhile
-// as a share of one core, and the bytes the caller received per frame.
+// pty reading everything the door sends, without and with a pty for the sysop's terminal (read
+// as fast). For each frame delay it prints the animation's length (first stored frame to
+// NOTHERE) against frames x FrameDelayMs, the CPU the door used meanwhile as a share of one
+// core, and the bytes the caller received per frame. The goal: within 1 % of frames x delay.
 //
-//   page_bench [delay-ms ...]      (default: 10 50)
+//   page_bench [delay-ms ...]      (default: 10 50 90)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +31,7 @@ namespace {
 
 using nimb::bench::CpuSeconds;
 using nimb::bench::MakeBenchSite;
+using nimb::bench::Pty;
 using nimb::bench::Spawn;
 using nimb::bench::Spit;
 
@@ -49,7 +53,7 @@ struct Measurement {
   double finalBytesPerFrame = 0;
 };
 
-std::optional<Measurement> MeasurePage(int delay) {
+std::optional<Measurement> MeasurePage(int delay, bool sysopTerminal) {
   const auto site = MakeBenchSite(NIMBTOOL_BINARY, "page",
                                   R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
     "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8},
@@ -65,16 +69,17 @@ std::optional<Measurement> MeasurePage(int delay) {
     Spit(door / "ANSIS" / name, bytes);
   });
 
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  grantpt(master);
-  unlockpt(master);
+  Pty caller;
+  std::optional<Pty> sysop;
+  if (sysopTerminal) sysop.emplace();
+  const int master = caller.master;
   const pid_t pid = Spawn(
       {ZOMBREL_BINARY},
-      {"PATH=/usr/bin:/bin", "NIMB_DRIVE_C=" + board.string(), "NIMB_DOORDIR=" + door.string(),
-       "NIMB_CONSOLE=none", "NIMB_SPEAKER=off", std::string("NIMB_COM1=") + ptsname(master)},
-      board.string());
+      {"PATH=/usr/bin:/bin", "TERM=xterm", "NIMB_DRIVE_C=" + board.string(),
+       "NIMB_DOORDIR=" + door.string(), std::string("NIMB_CONSOLE=") + (sysop ? "auto" : "none"),
+       "NIMB_SPEAKER=off", "NIMB_COM1=" + caller.slave},
+      board.string(), -1, sysop ? sysop->slaveFd : -1);
   if (pid < 0) {
-    close(master);
     fs::remove_all(root);
     return std::nullopt;
   }
@@ -91,13 +96,18 @@ std::optional<Measurement> MeasurePage(int delay) {
   const auto deadline = Clock::now() + std::chrono::minutes(2);
   char buffer[8192];
   while (Clock::now() < deadline && !waveAnswered) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 5) > 0) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n > 0) {
-        received.append(buffer, static_cast<std::size_t>(n));
-        lastByte = Clock::now();
+    pollfd p[] = {{master, POLLIN, 0}, {sysop ? sysop->master : -1, POLLIN, 0}};
+    if (poll(p, 2, 5) > 0) {
+      if ((p[0].revents & POLLIN) != 0) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) {
+          received.append(buffer, static_cast<std::size_t>(n));
+          lastByte = Clock::now();
+        }
       }
+      // The sysop's terminal is read as fast and thrown away.
+      if ((p[1].revents & POLLIN) != 0)
+        static_cast<void>(read(sysop->master, buffer, sizeof buffer));
     }
     if (!firstFrame && received.find("[S10F1]") != std::string::npos) {
       firstFrame = lastByte;
@@ -123,7 +133,6 @@ std::optional<Measurement> MeasurePage(int delay) {
   int status = 0;
   if (!waveAnswered) kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
-  close(master);
   fs::remove_all(root);
   if (!firstFrame || !notHere || !cpuAtFirst || !cpuAtEnd) return std::nullopt;
 
@@ -152,24 +161,32 @@ std::optional<Measurement> MeasurePage(int delay) {
 int main(int argc, char** argv) {
   std::vector<int> delays;
   for (int i = 1; i < argc; ++i) delays.push_back(std::atoi(argv[i]));
-  if (delays.empty()) delays = {10, 50};
+  if (delays.empty()) delays = {10, 50, 90};
   std::printf("whole page on the real clock (caller on a pty, our generated frames):\n");
+  double worst = 0;
   for (int delay : delays) {
-    const auto m = MeasurePage(delay);
-    if (!m) {
-      std::printf("  FrameDelayMs %3d: the page did not run to its end\n", delay);
-      return 1;
+    for (const bool sysopTerminal : {false, true}) {
+      const char* sysop = sysopTerminal ? "sysop's terminal a pty" : "no sysop's terminal";
+      const auto m = MeasurePage(delay, sysopTerminal);
+      if (!m) {
+        std::printf("  FrameDelayMs %3d, %s: the page did not run to its end\n", delay, sysop);
+        return 1;
+      }
+      const double expected = m->frames * delay / 1000.0;
+      const double off = 100.0 * (m->seconds - expected) / expected;
+      worst = std::max(worst, std::abs(off));
+      std::printf(
+          "  FrameDelayMs %3d, %s: final set %d, %d frames: %.3f s against %.3f s (%+.2f %%); "
+          "CPU %.2f %% of one core; %.0f bytes per stored frame, %.0f per final frame\n"
+          "                    stored sets %.3f s against %.3f s, final set %.3f s against %.3f "
+          "s\n",
+          delay, sysop, m->finalSet, m->frames, m->seconds, expected, off, 100.0 * m->cpuShare,
+          m->storedBytesPerFrame, m->finalBytesPerFrame, m->storedSeconds,
+          nimb::test::kPageStoredFrames * delay / 1000.0, m->seconds - m->storedSeconds,
+          (m->frames - nimb::test::kPageStoredFrames) * delay / 1000.0);
     }
-    const double expected = m->frames * delay / 1000.0;
-    std::printf(
-        "  FrameDelayMs %3d: final set %d, %d frames: %.3f s against %.3f s (%+.2f %%); "
-        "CPU %.2f %% of one core; %.0f bytes per stored frame, %.0f per final frame\n"
-        "                    stored sets %.3f s against %.3f s, final set %.3f s against %.3f s\n",
-        delay, m->finalSet, m->frames, m->seconds, expected,
-        100.0 * (m->seconds - expected) / expected, 100.0 * m->cpuShare, m->storedBytesPerFrame,
-        m->finalBytesPerFrame, m->storedSeconds, nimb::test::kPageStoredFrames * delay / 1000.0,
-        m->seconds - m->storedSeconds,
-        (m->frames - nimb::test::kPageStoredFrames) * delay / 1000.0);
   }
+  std::printf("  goal: every page within 1 %% of frames x delay; the furthest off %.2f %% (%s)\n",
+              worst, worst <= 1.0 ? "met" : "NOT met");
   return 0;
 }

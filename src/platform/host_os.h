@@ -3,6 +3,8 @@
 // current directory and the program's path come from.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/dos_path_resolver.h"
@@ -21,6 +23,9 @@ class HostOs : public Os {
   int Delete(std::string_view dosPath) override;
   std::string HostPath(std::string_view dosPath) override;
   bool FileExists(std::string_view dosPath) override;
+  // The host path found for an absolute DOS path is looked at first the next time: while the
+  // file is there, a stamp costs one system call.
+  std::optional<FileStamp> StampOf(std::string_view dosPath) override;
   std::string DosForm(std::string_view hostPath) override { return resolver_.ToDos(hostPath); }
 
  protected:
@@ -30,6 +35,7 @@ class HostOs : public Os {
 
  private:
   DosPathResolver resolver_;
+  std::map<std::string, std::string, std::less<>> stampedPaths_;
 };
 
 }  // namespace nimb

@@ -320,6 +320,22 @@ TEST_F(PageTmux, TheSysopSeesTheBarOnRowOneAndTheCallersFrames) {
   EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
 }
 
+// ALT-H during a frame's wait hangs up at once: with frames of 30 seconds the door ends while the
+// first frame still shows, the caller's record written back.
+TEST_F(PageTmux, AltHDuringAFramesWaitEndsTheDoorAtOnce) {
+  MakeBoard();
+  Configure({.emergency = 'N', .frameDelayMs = 30000}, 3);
+  site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(sysop.WaitForText(FrameMarker(10, 1), 1));
+  sysop.Keys({"M-h"});
+  EXPECT_EQ(sysop.WaitForExit(), 0) << "the door waited for the frame";
+  caller.ReadToTheEnd();
+  EXPECT_EQ(caller.Received().find(FrameMarker(10, 2)), std::string::npos);
+  EXPECT_EQ(Record().PageReason.view(), "help me");
+  EXPECT_NE(site.BoardFile("RA.LOG").find("Carrier lost."), std::string::npos);
+}
+
 // The pager's banner on status page 9 when the record holds page 9 already, as after every
 // earlier run on the node.
 TEST_F(PageTmux, TheBannerShowsWhenTheRecordHoldsPage9) {

@@ -42,6 +42,8 @@ class SimLine final : public SerialDriver {
   // The caller reads nothing: a send blocks, in steps of half a second of virtual time, until
   // the caller reads again (the test clears this) or the door's blocked-send check gives up.
   bool readerStopped = false;
+  // The line's speed, with a clock: sending a byte takes this long of virtual time (0: none).
+  std::uint32_t microsecondsPerByte = 0;
   // What Init answers, and what InitFailure says after it answered otherwise.
   std::uint16_t initAnswer = kFossilSignature;
   std::string initFailure;
@@ -71,6 +73,7 @@ class SimLine final : public SerialDriver {
   SimClock* clock_;
   std::deque<std::uint8_t> takenIn_;
   std::uint16_t seen_ = 0;
+  std::uint64_t sendingMicroseconds_ = 0;  // of bytes sent, not yet a whole millisecond
 };
 
 }  // namespace nimb
