@@ -136,6 +136,32 @@ TEST_F(PageEndToEnd, AKeyDuringSet5EndsInTheWaveAndTheCredits) {
   EXPECT_EQ(Record().PageReason.view(), "help me");
 }
 
+// The caller's cursor key gives the page up, and nothing of it ends the wave: the wave runs on
+// until the caller presses a key of its own.
+TEST_F(PageEndToEnd, ACursorKeyEndsThePageButNotTheWave) {
+  MakeBoard();
+  Configure({.frameDelayMs = 20}, 3);
+  auto door = site.StartDoor(caller);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(caller.WaitForText("[S9F2]"));
+  caller.Type("\x1B[A");
+  ASSERT_TRUE(caller.WaitForText(kWave)) << "no wave";
+  // Its twelve frames, and the first again.
+  ASSERT_TRUE(Eventually([&] {
+    const std::string received = caller.Received();
+    const std::size_t first = received.find(kWave);
+    return first != std::string::npos && received.find(kWave, first + 1) != std::string::npos;
+  })) << "the wave ended without a key";
+  EXPECT_EQ(caller.Received().find("vORNAX"), std::string::npos);
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+  caller.ReadToTheEnd();
+  EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
+  EXPECT_TRUE(site.DoorFile("ZOMB.LOG").ends_with("uSER aBORTED pAGE\r\n"))
+      << site.DoorFile("ZOMB.LOG");
+}
+
 // The notification of a sysop elsewhere: a hook that writes what it got and then sleeps for a
 // minute. The page runs on and the door ends while both hooks still sleep, so nothing waited
 // for them; each saw its arguments, its environment and nothing of the door's but /dev/null.
