@@ -187,6 +187,65 @@ TEST_F(ChatTmux, LineChatWithAPlainCallerAndACaptureFile) {
       << log;
 }
 
+// The line chat of a plain caller with the capture file's name asked for, and the call ended
+// by the caller's hang-up (true) or by the sysop's ALT-H.
+class CaptureTmux : public ChatTmux, public ::testing::WithParamInterface<bool> {
+ protected:
+  void AskForTheName() {
+    ASSERT_NO_FATAL_FAILURE(Start(0));
+    sysop.Keys({"M-c"});
+    ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
+    sysop.Keys({"C-a"});
+    ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfilename:"));
+  }
+
+  void EndTheCall() {
+    if (GetParam()) {
+      caller.HangUp();
+    } else {
+      sysop.Keys({"M-h"});
+    }
+  }
+
+  // The door ended on its own as after a lost carrier.
+  void ExpectTheDoorEnded() {
+    EXPECT_EQ(sysop.WaitForExit(), 0) << "the door did not notice";
+    EXPECT_TRUE(site.BoardFile("RA.LOG").ends_with(" Carrier lost.\r\n"))
+        << site.BoardFile("RA.LOG");
+  }
+};
+
+// The file name's prompt is a wait like every other: the door ends while it is open, and no
+// file is made.
+TEST_P(CaptureTmux, TheFileNamePromptEndsTheDoor) {
+  ASSERT_NO_FATAL_FAILURE(AskForTheName());
+  sysop.Type("cha");
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfilename: cha"));
+  EndTheCall();
+  ExpectTheDoorEnded();
+  EXPECT_FALSE(fs::exists(site.Board() / "cha"));
+}
+
+// The line being typed when the call ends is the capture file's last line.
+TEST_P(CaptureTmux, TheUnfinishedLineIsTheFilesLast) {
+  ASSERT_NO_FATAL_FAILURE(AskForTheName());
+  sysop.Type("chat.log");
+  sysop.Keys({"Enter"});
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfile created."));
+  sysop.Type("done");
+  sysop.Keys({"Enter"});
+  caller.Type("half a li");
+  ASSERT_TRUE(sysop.WaitForText("half a li"));
+  EndTheCall();
+  ExpectTheDoorEnded();
+  const std::string log = site.BoardFile("chat.log");
+  EXPECT_TRUE(log.ends_with("\r\ndone\r\nhalf a li\r\n")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, CaptureTmux, ::testing::Bool(), [](const auto& test) {
+  return std::string(test.param ? "CallerHangsUp" : "SysopsAltH");
+});
+
 TEST_F(ChatTmux, AnExternalChatProgramRunsUnlessShiftIsHeld) {
   // The board's chat program: a script that notes its node number and ends.
   const fs::path marker = site.Door() / "chat-program-ran";
