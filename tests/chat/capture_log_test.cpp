@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "chat/capture_log.h"
 #include "chat/chat_test_support.h"
@@ -174,6 +175,15 @@ void PrintTo(const EndingCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The ends of the door itself, each with what it writes to the system log.
+std::vector<EndingCase> DoorEnds() {
+  return {{"HangUp", ChatEnding::HangUp, "Carrier lost."},
+          {"InactivityTimeout", ChatEnding::InactivityTimeout,
+           "Keyboard inactivity timeout. User disconnected."},
+          {"Signal", ChatEnding::Signal, ""},
+          {"SysopsHangUp", ChatEnding::SysopsHangUp, "Carrier lost."}};
+}
+
 // Schedules the end after the keys of `script`.
 void EndTheChat(SimPlatform& sim, KeyScript& script, ChatEnding ending) {
   switch (ending) {
@@ -229,16 +239,13 @@ TEST_P(CaptureAtTheChatsEnd, WritesTheUnfinishedLine) {
   EXPECT_TRUE(LogEndsWith(sim.os.ReadFile("RA/RA.LOG"), c.logged));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chat, CaptureAtTheChatsEnd,
-    ::testing::Values(EndingCase{"HangUp", ChatEnding::HangUp, "Carrier lost."},
-                      EndingCase{"InactivityTimeout", ChatEnding::InactivityTimeout,
-                                 "Keyboard inactivity timeout. User disconnected."},
-                      EndingCase{"Signal", ChatEnding::Signal, ""},
-                      EndingCase{"SysopsHangUp", ChatEnding::SysopsHangUp, "Carrier lost."},
-                      EndingCase{"Escape", ChatEnding::Escape, ""},
-                      EndingCase{"CtrlS", ChatEnding::CtrlS, ""}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chat, CaptureAtTheChatsEnd, ::testing::ValuesIn([] {
+                           std::vector<EndingCase> ends = DoorEnds();
+                           ends.push_back({"Escape", ChatEnding::Escape, ""});
+                           ends.push_back({"CtrlS", ChatEnding::CtrlS, ""});
+                           return ends;
+                         }()),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class CapturePromptEnding : public CaptureLogTest,
                             public ::testing::WithParamInterface<EndingCase> {};
@@ -265,14 +272,8 @@ TEST_P(CapturePromptEnding, EndsTheDoor) {
   EXPECT_TRUE(LogEndsWith(sim.os.ReadFile("RA/RA.LOG"), c.logged));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chat, CapturePromptEnding,
-    ::testing::Values(EndingCase{"HangUp", ChatEnding::HangUp, "Carrier lost."},
-                      EndingCase{"InactivityTimeout", ChatEnding::InactivityTimeout,
-                                 "Keyboard inactivity timeout. User disconnected."},
-                      EndingCase{"Signal", ChatEnding::Signal, ""},
-                      EndingCase{"SysopsHangUp", ChatEnding::SysopsHangUp, "Carrier lost."}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chat, CapturePromptEnding, ::testing::ValuesIn(DoorEnds()),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace nimb::test

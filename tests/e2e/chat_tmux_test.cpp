@@ -291,10 +291,9 @@ std::string LongPaste() {
   return paste;
 }
 
-// Every key of a paste into the sysop's terminal reaches the caller, in order, however far the
-// paste runs ahead of the door.
-TEST_F(ChatTmux, APasteIntoTheSysopsTerminalReachesTheCallerWhole) {
-  ASSERT_NO_FATAL_FAILURE(Start(0));
+// The sysop opens the line chat, pastes LongPaste(), which the caller receives whole and in
+// order, and ends the chat.
+void PasteInTheLineChat(TmuxSession& sysop, CallerLine& caller) {
   sysop.Keys({"M-c"});
   ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
   ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
@@ -304,6 +303,13 @@ TEST_F(ChatTmux, APasteIntoTheSysopsTerminalReachesTheCallerWhole) {
   EXPECT_EQ(TypedInTheLineChat(caller.Received()), paste);
   sysop.Keys({"Escape"});
   ASSERT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+}
+
+// Every key of a paste into the sysop's terminal reaches the caller, in order, however far the
+// paste runs ahead of the door.
+TEST_F(ChatTmux, APasteIntoTheSysopsTerminalReachesTheCallerWhole) {
+  ASSERT_NO_FATAL_FAILURE(Start(0));
+  ASSERT_NO_FATAL_FAILURE(PasteInTheLineChat(sysop, caller));
   EndDoor();
 }
 
@@ -319,15 +325,7 @@ TEST_F(ChatTmux, APasteIntoAnAttachedConsoleReachesTheCallerWhole) {
   ASSERT_TRUE(WaitForField(caller, field)) << "no reason field";
   sysop.Start({NIMBTOOL_BINARY, "attach", socket});
   ASSERT_TRUE(WaitForField(sysop, field)) << "no reason field on the attached console";
-  sysop.Keys({"M-c"});
-  ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
-  ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
-  const std::string paste = LongPaste();
-  sysop.Type(paste);
-  EXPECT_TRUE(caller.WaitForText(paste.substr(paste.size() - 20)));
-  EXPECT_EQ(TypedInTheLineChat(caller.Received()), paste);
-  sysop.Keys({"Escape"});
-  ASSERT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+  ASSERT_NO_FATAL_FAILURE(PasteInTheLineChat(sysop, caller));
   caller.Type("\r");
   const ProcessResult result = door->Wait();
   EXPECT_EQ(result.code, 0) << result.err;
