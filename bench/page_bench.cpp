@@ -3,6 +3,8 @@
 // as fast). For each frame delay it prints the animation's length (first stored frame to
 // NOTHERE) against frames x FrameDelayMs, the CPU the door used meanwhile as a share of one
 // core, and the bytes the caller received per frame. The goal: within 1 % of frames x delay.
+// Then, for each delay, ALT-H typed on the sysop's terminal halfway through a frame's wait: the
+// time from the key to the door's end (goal: 10 ms).
 //
 //   page_bench [delay-ms ...]      (default: 10 50 90)
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -53,36 +56,115 @@ struct Measurement {
   double finalBytesPerFrame = 0;
 };
 
-std::optional<Measurement> MeasurePage(int delay, bool sysopTerminal) {
-  const auto site = MakeBenchSite(NIMBTOOL_BINARY, "page",
-                                  R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+// The built door paging on a bench board with frames of `delay` ms: the caller on a pty, and a
+// pty for the sysop's terminal when asked for. Whatever is left of it goes with the object.
+struct PageDoor {
+  std::optional<nimb::bench::BenchSite> site;
+  Pty caller;
+  std::optional<Pty> sysop;
+  pid_t pid = -1;
+
+  PageDoor() = default;
+  PageDoor(const PageDoor&) = delete;
+  PageDoor& operator=(const PageDoor&) = delete;
+  ~PageDoor() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (site) fs::remove_all(site->root);
+  }
+  // The door's end, once it has ended.
+  void Ended() { pid = -1; }
+};
+
+std::unique_ptr<PageDoor> StartPage(int delay, bool sysopTerminal) {
+  auto page = std::make_unique<PageDoor>();
+  page->site = MakeBenchSite(NIMBTOOL_BINARY, "page",
+                             R"({"config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
     "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8},
     "dorinfo": {"ComPort": 1}})");
-  if (!site) return std::nullopt;
-  const fs::path& root = site->root;
-  const fs::path& board = site->board;
-  const fs::path& door = site->door;
+  if (!page->site) return nullptr;
+  const fs::path& board = page->site->board;
+  const fs::path& door = page->site->door;
   fs::create_directories(door / "ANSIS");
   Spit(board / "PAGESTAT.RA", "3\r\n");
   Spit(door / "DIE_ZOMB.CFG", Config(delay));
   nimb::test::WritePageScreens([&](const std::string& name, const std::string& bytes) {
     Spit(door / "ANSIS" / name, bytes);
   });
+  if (sysopTerminal) page->sysop.emplace();
+  page->pid = Spawn({ZOMBREL_BINARY},
+                    {"PATH=/usr/bin:/bin", "TERM=xterm", "NIMB_DRIVE_C=" + board.string(),
+                     "NIMB_DOORDIR=" + door.string(),
+                     std::string("NIMB_CONSOLE=") + (sysopTerminal ? "auto" : "none"),
+                     "NIMB_SPEAKER=off", "NIMB_COM1=" + page->caller.slave},
+                    board.string(), -1, sysopTerminal ? page->sysop->slaveFd : -1);
+  if (page->pid < 0) return nullptr;
+  return page;
+}
 
-  Pty caller;
-  std::optional<Pty> sysop;
-  if (sysopTerminal) sysop.emplace();
-  const int master = caller.master;
-  const pid_t pid = Spawn(
-      {ZOMBREL_BINARY},
-      {"PATH=/usr/bin:/bin", "TERM=xterm", "NIMB_DRIVE_C=" + board.string(),
-       "NIMB_DOORDIR=" + door.string(), std::string("NIMB_CONSOLE=") + (sysop ? "auto" : "none"),
-       "NIMB_SPEAKER=off", "NIMB_COM1=" + caller.slave},
-      board.string(), -1, sysop ? sysop->slaveFd : -1);
-  if (pid < 0) {
-    fs::remove_all(root);
-    return std::nullopt;
+// Reads what the door sent for up to 5 ms: the caller's bytes are kept, the sysop's terminal is
+// read as fast and thrown away. True when bytes came for the caller.
+bool ReadSome(PageDoor& page, std::string& received) {
+  char buffer[8192];
+  pollfd p[] = {{page.caller.master, POLLIN, 0}, {page.sysop ? page.sysop->master : -1, POLLIN, 0}};
+  if (poll(p, 2, 5) <= 0) return false;
+  bool came = false;
+  if ((p[0].revents & POLLIN) != 0) {
+    const ssize_t n = read(page.caller.master, buffer, sizeof buffer);
+    if (n > 0) {
+      received.append(buffer, static_cast<std::size_t>(n));
+      came = true;
+    }
   }
+  if ((p[1].revents & POLLIN) != 0)
+    static_cast<void>(read(page.sysop->master, buffer, sizeof buffer));
+  return came;
+}
+
+// The caller gives the reason once the main screen has settled.
+void GiveTheReason(PageDoor& page, const std::string& received, Clock::time_point lastByte,
+                   bool& typed) {
+  if (!typed && received.find("[ZOMBAIN]") != std::string::npos &&
+      Clock::now() - lastByte > std::chrono::milliseconds(300)) {
+    typed = write(page.caller.master, "bench\r", 6) == 6;
+  }
+}
+
+// ALT-H from the sysop's terminal halfway through the third frame's wait: the milliseconds from
+// the key to the door's end.
+std::optional<double> MeasureHangUp(int delay) {
+  const auto page = StartPage(delay, true);
+  if (!page) return std::nullopt;
+  std::string received;
+  bool reasonTyped = false;
+  auto lastByte = Clock::now();
+  std::optional<Clock::time_point> thirdFrame;
+  std::optional<Clock::time_point> pressed;
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (Clock::now() < deadline) {
+    if (ReadSome(*page, received)) lastByte = Clock::now();
+    GiveTheReason(*page, received, lastByte, reasonTyped);
+    if (!thirdFrame && received.find("[S10F3]") != std::string::npos) thirdFrame = lastByte;
+    if (thirdFrame && !pressed &&
+        Clock::now() - *thirdFrame >= std::chrono::milliseconds(delay / 2)) {
+      if (write(page->sysop->master, "\x1Bh", 2) != 2) return std::nullopt;
+      pressed = Clock::now();
+    }
+    if (pressed && waitpid(page->pid, nullptr, WNOHANG) == page->pid) {
+      page->Ended();
+      return std::chrono::duration<double, std::milli>(Clock::now() - *pressed).count();
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Measurement> MeasurePage(int delay, bool sysopTerminal) {
+  const auto page = StartPage(delay, sysopTerminal);
+  if (!page) return std::nullopt;
+  const pid_t pid = page->pid;
+  const int master = page->caller.master;
 
   std::string received;
   std::optional<Clock::time_point> firstFrame;
@@ -94,21 +176,8 @@ std::optional<Measurement> MeasurePage(int delay, bool sysopTerminal) {
   bool waveAnswered = false;
   auto lastByte = Clock::now();
   const auto deadline = Clock::now() + std::chrono::minutes(2);
-  char buffer[8192];
   while (Clock::now() < deadline && !waveAnswered) {
-    pollfd p[] = {{master, POLLIN, 0}, {sysop ? sysop->master : -1, POLLIN, 0}};
-    if (poll(p, 2, 5) > 0) {
-      if ((p[0].revents & POLLIN) != 0) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0) {
-          received.append(buffer, static_cast<std::size_t>(n));
-          lastByte = Clock::now();
-        }
-      }
-      // The sysop's terminal is read as fast and thrown away.
-      if ((p[1].revents & POLLIN) != 0)
-        static_cast<void>(read(sysop->master, buffer, sizeof buffer));
-    }
+    if (ReadSome(*page, received)) lastByte = Clock::now();
     if (!firstFrame && received.find("[S10F1]") != std::string::npos) {
       firstFrame = lastByte;
       cpuAtFirst = CpuSeconds(pid);
@@ -122,18 +191,15 @@ std::optional<Measurement> MeasurePage(int delay, bool sysopTerminal) {
       notHere = lastByte;
       cpuAtEnd = CpuSeconds(pid);
     }
-    if (!reasonTyped && received.find("[ZOMBAIN]") != std::string::npos &&
-        Clock::now() - lastByte > std::chrono::milliseconds(300)) {
-      reasonTyped = write(master, "bench\r", 6) == 6;
-    }
+    GiveTheReason(*page, received, lastByte, reasonTyped);
     if (notHere && received.find("PReSS eNTeR") != std::string::npos) {
       waveAnswered = write(master, "\r", 1) == 1;
     }
   }
-  int status = 0;
-  if (!waveAnswered) kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  fs::remove_all(root);
+  if (waveAnswered) {
+    waitpid(pid, nullptr, 0);
+    page->Ended();
+  }
   if (!firstFrame || !notHere || !cpuAtFirst || !cpuAtEnd) return std::nullopt;
 
   Measurement m;
@@ -188,5 +254,21 @@ int main(int argc, char** argv) {
   }
   std::printf("  goal: every page within 1 %% of frames x delay; the furthest off %.2f %% (%s)\n",
               worst, worst <= 1.0 ? "met" : "NOT met");
+  // ALT-H halfway through a frame's wait, five times per delay.
+  for (int delay : delays) {
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+      if (const auto ms = MeasureHangUp(delay)) times.push_back(*ms);
+    }
+    if (times.empty()) {
+      std::printf("  ALT-H during a frame's wait, FrameDelayMs %3d: the door did not end\n", delay);
+      return 1;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf(
+        "  ALT-H during a frame's wait, FrameDelayMs %3d: the door ended %.1f ms after the "
+        "key (median of %zu, slowest %.1f ms; goal 10 ms)\n",
+        delay, times[times.size() / 2], times.size(), times.back());
+  }
   return 0;
 }

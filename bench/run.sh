@@ -8,8 +8,9 @@
 #     the sysop's terminal: system calls (strace), CPU against cat on a pty, the first screen of
 #     an installed door, peak RSS, and the door idle at its reason prompt.
 # Then the chat's bytes per key, a whole page on the real clock (its length against frames x
-# FrameDelayMs, with and without the sysop's terminal), the attachable console during a page
-# with 0, 1 and 3 clients, and a hostile caller flooding the reason prompt.
+# FrameDelayMs, with and without the sysop's terminal, and ALT-H during a frame's wait), the
+# attachable console during a page with 0, 1 and 3 clients, and a hostile caller flooding the
+# reason prompt.
 #
 #   bench/run.sh                 SCREEN_MB=20 RUNS=5 by default
 set -euo pipefail
