@@ -67,21 +67,30 @@ void StatusFiles::ClearUserDoes() {
 }
 
 std::uint8_t StatusFiles::PageStatus() {
-  OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Read, ShareMode::DenyWrite,
-                               Disposition::OpenExisting);
+  const ShortStr path = PageStatusPath();
+  // Taken before the file is read: a change made meanwhile shows at the next look.
+  const std::optional<FileStamp> stamp = os_.StampOf(path.view());
+  if (stamp && stamp->settled && pageStatusStamp_ && stamp->SameState(*pageStatusStamp_)) {
+    return pageStatus_;
+  }
+  pageStatusStamp_.reset();
+  OpenResult opened =
+      os_.Open(path.view(), FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) return kPageWithinHours;
   TextReader reader(*opened.file);
   const ShortStr line = reader.ReadLine();
-  if (reader.Failed()) FailOnFile(os_, PageStatusPath().view(), kDosReadError);
+  if (reader.Failed()) FailOnFile(os_, path.view(), kDosReadError);
   opened.file.reset();
   notes_.ExplainBound(PageStatusPath().view(), reader.Bounded());
   // Taken as a byte, as the board stores it; a line that is no number reads as 0.
   const auto status = static_cast<std::uint8_t>(TextToNum(line.view()));
-  if (status == kPageOff || status == kPageAnyHour) return status;
-  return kPageWithinHours;
+  pageStatus_ = status == kPageOff || status == kPageAnyHour ? status : kPageWithinHours;
+  pageStatusStamp_ = stamp;
+  return pageStatus_;
 }
 
 void StatusFiles::WritePageStatus(std::uint8_t status) {
+  pageStatusStamp_.reset();
   OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Write, ShareMode::DenyWrite,
                                Disposition::CreateTruncate);
   if (!opened) FailOnFile(os_, PageStatusPath().view(), opened);

@@ -3,6 +3,8 @@
 // current directory and the program's path come from.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +28,9 @@ class HostOs : public Os {
   // A relative host path's spelling is remembered as the path it names from the current
   // directory.
   std::string DosForm(std::string_view hostPath) override;
+  // The host path found for an absolute DOS path is looked at first the next time: while the
+  // file is there, a stamp costs one system call.
+  std::optional<FileStamp> StampOf(std::string_view dosPath) override;
 
  protected:
   // The host current directory, absolute.
@@ -44,6 +49,7 @@ class HostOs : public Os {
 
   DosPathResolver resolver_;
   std::set<std::string> toldClashes_;
+  std::map<std::string, std::string, std::less<>> stampedPaths_;
 };
 
 }  // namespace nimb

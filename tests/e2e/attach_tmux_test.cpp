@@ -394,6 +394,23 @@ TEST_F(AttachTmux, AConsoleIsToldTheCallerThePageAndEveryTone) {
   }
 }
 
+// ALT-H from the attached console during a frame's wait hangs up at once: with frames of 30
+// seconds the door ends while the first frame still shows.
+TEST_F(AttachTmux, AltHDuringAFramesWaitEndsTheDoorAtOnce) {
+  Configure(30000);
+  auto door = StartDoor();
+  Attach(sysop);
+  ASSERT_TRUE(sysop.WaitForText("[ZOMBAIN]", 1));
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason());
+  ASSERT_TRUE(sysop.WaitForText(FrameMarker(10, 1), 1));
+  sysop.Keys({"M-h"});
+  const ProcessResult result = door->Wait();
+  EXPECT_FALSE(result.timedOut) << "the door waited for the frame";
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_TRUE(Said(sysop, "The door on node 2 has ended."));
+  EXPECT_EQ(caller.Received().find(FrameMarker(10, 2)), std::string::npos);
+}
+
 TEST_F(AttachTmux, AClientThatVanishesMidPageLeavesThePageRunning) {
   Configure(40);
   auto door = StartDoor();

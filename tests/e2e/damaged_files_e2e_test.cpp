@@ -336,11 +336,11 @@ TEST(DamagedSettingsFileEndToEnd, TheLogAndTheLanguageNimbTomlNamesNeverHoldTheD
       if (logRefused) {
         const ProcessResult result = door->Wait(Deadline(kSignalPatience));
         EXPECT_EQ(result.code, 1) << result.err;
-        EXPECT_NE(result.err.find("log.path \"" + (site.Door() / "node.log").string() +
-                                  "\" cannot be written: " +
-                                  (damage == Damage::kFifo ? "a FIFO" : "a directory") +
-                                  ", not a file"),
-                  std::string::npos)
+        EXPECT_NE(
+            result.err.find("log.path \"" + (site.Door() / "node.log").string() +
+                            "\" cannot be written: " +
+                            (damage == Damage::kFifo ? "a FIFO" : "a directory") + ", not a file"),
+            std::string::npos)
             << result.err;
         EXPECT_FALSE(fs::exists(site.Board() / "EXITINFO.BBS"));
         continue;

@@ -335,19 +335,53 @@ TEST_F(ConsoleServerTest, KeysOfClientsAndOfTheLocalKeyboardAreOneStream) {
   EXPECT_EQ(read(), "0:35 y ");
 }
 
-TEST_F(ConsoleServerTest, KeysBeyondAFullBufferAreDropped) {
-  auto client = Attach();
-  std::vector<wire::Key> keys(ConsoleServer::kMaxKeys + 10, wire::Key{'k'});
-  keys.back().code = 'z';
-  client->Send(wire::EncodeKeys(keys));
-  test::Deadline deadline;
-  while (!server.KeyWaiting() && !deadline.Passed()) {
-    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
-    server.Pump();
+// A burst beyond the queue of keys: the message that fills it is taken whole, what follows
+// waits unread (the client does not wake the door meanwhile) and comes once the door has taken
+// keys, also from a client that hung up in between. No key is lost.
+TEST_F(ConsoleServerTest, AFullQueueOfKeysLeavesTheClientsKeysWaitingAndLosesNone) {
+  for (const bool hangsUp : {false, true}) {
+    SCOPED_TRACE(hangsUp ? "the client hangs up" : "the client stays");
+    auto client = Attach();
+    std::string sent;
+    std::vector<wire::Key> burst;
+    for (std::size_t i = 0; i < ConsoleServer::kMaxKeys + 10; ++i) {
+      burst.push_back({static_cast<std::uint8_t>('a' + i % 26)});
+      sent += static_cast<char>(burst.back().code);
+    }
+    client->Send(wire::EncodeKeys(burst));
+    for (int i = 0; i < 100; ++i) {
+      const auto key = static_cast<std::uint8_t>('0' + i % 10);
+      client->Send(wire::EncodeKeys({{key}}));
+      sent += static_cast<char>(key);
+    }
+    if (hangsUp) client->Close();
+    test::Deadline deadline;
+    while (!server.KeyWaiting() && !deadline.Passed()) {
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+    }
+    ASSERT_TRUE(server.KeyWaiting());
+    EXPECT_FALSE(Readable(server.WaitDescriptor())) << "a held client wakes the door";
+    // The door takes a key at a time and looks again, as the keyboard does.
+    std::string read;
+    while (read.size() < sent.size() && !deadline.Passed()) {
+      if (server.KeyWaiting()) {
+        read += static_cast<char>(server.TakeKey().code);
+        server.Pump();
+        continue;
+      }
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+    }
+    EXPECT_EQ(read, sent);
+    EXPECT_FALSE(server.KeyWaiting());
+    if (hangsUp) {
+      EXPECT_TRUE(test::Eventually([&] {
+        server.Pump();
+        return server.Clients() == 0;
+      }));
+    }
   }
-  std::string read;
-  while (server.KeyWaiting()) read += static_cast<char>(server.TakeKey().code);
-  EXPECT_EQ(read, std::string(ConsoleServer::kMaxKeys, 'k'));
 }
 
 TEST_F(ConsoleServerTest, TheNinthClientIsToldWhyAndLaterOnesGetIn) {

@@ -50,6 +50,9 @@ class CheckOs final : public nimb::Os {
   }
   int Delete(std::string_view dosPath) override { return os_.Delete(dosPath); }
   bool FileExists(std::string_view dosPath) override { return os_.FileExists(dosPath); }
+  std::optional<nimb::FileStamp> StampOf(std::string_view dosPath) override {
+    return os_.StampOf(dosPath);
+  }
   std::string DosForm(std::string_view hostPath) override { return os_.DosForm(hostPath); }
   std::string HostPath(std::string_view dosPath) override { return os_.HostPath(dosPath); }
   std::uint32_t Random(std::uint32_t range) override { return os_.Random(range); }

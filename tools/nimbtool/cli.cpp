@@ -373,8 +373,7 @@ CommandLine::CommandLine(const std::string& templateDir) {
   attachCommand->add_option("PATH", attachPath, "the door's console socket, or their directory")
       ->required();
 
-  webCommand =
-      app.add_subcommand("web", "serve the sysop's console of every node to a browser");
+  webCommand = app.add_subcommand("web", "serve the sysop's console of every node to a browser");
   webCommand->footer(kWebHelp);
   webCommand->add_option("--socket", webOptions.socketPattern,
                          "the doors' NIMB_CONSOLE_SOCKET, *N for the node (default: as set)");

@@ -114,6 +114,7 @@ std::string ConsoleServer::State() const {
 
 void ConsoleServer::Pump() {
   if (!socket_) return;
+  ReleaseHeldClients();
   epoll_event events[kMaxClients + 1];
   const int ready = epoll_wait(wait_, events, static_cast<int>(std::size(events)), 0);
   for (int i = 0; i < ready; ++i) {
@@ -190,8 +191,18 @@ void ConsoleServer::DropSilentClients() {
 bool ConsoleServer::Serve(Client& client) {
   ConsoleConnection& connection = *client.connection;
   const bool open = connection.Receive();
-  // What came before a hang-up still counts: the keys of a client that typed and detached.
-  while (auto message = connection.NextMessage()) {
+  // What came before a hang-up still counts, all of it: the keys of a client that typed and
+  // detached.
+  if (!TakeMessages(client, !open) || !open) return false;
+  HoldWhileFull(client);
+  return true;
+}
+
+bool ConsoleServer::TakeMessages(Client& client, bool all) {
+  ConsoleConnection& connection = *client.connection;
+  while (all || !connection.Attached() || keys_.size() < kMaxKeys) {
+    const auto message = connection.NextMessage();
+    if (!message) break;
     if (message->payload.size() > console_wire::kMaxClientPayload) return false;
     if (!connection.Attached()) {
       if (!Greet(client, *message)) return false;
@@ -201,8 +212,31 @@ bool ConsoleServer::Serve(Client& client) {
   }
   // A garbling client shows in the length of what it says it sends: it is not waited out.
   const auto coming = connection.MessageLength();
-  if (coming && *coming > console_wire::kMaxClientPayload) return false;
-  return open;
+  return !(coming && *coming > console_wire::kMaxClientPayload);
+}
+
+void ConsoleServer::HoldWhileFull(Client& client) {
+  if (client.held || keys_.size() < kMaxKeys) return;
+  // Out of the wait set: a socket with bytes that are not read would wake every wait.
+  epoll_ctl(wait_, EPOLL_CTL_DEL, client.connection->Descriptor(), nullptr);
+  client.held = true;
+}
+
+void ConsoleServer::ReleaseHeldClients() {
+  bool dismissed = false;
+  for (Client& client : clients_) {
+    if (!client.held || keys_.size() >= kMaxKeys) continue;
+    // What it sent before it was held comes first.
+    if (!TakeMessages(client, false)) {
+      client.connection->Dismiss();
+      dismissed = true;
+      continue;
+    }
+    if (keys_.size() >= kMaxKeys) continue;
+    client.held = false;
+    WatchClient(client, EPOLL_CTL_ADD);
+  }
+  if (dismissed) Tidy();
 }
 
 bool ConsoleServer::Greet(Client& client, const console_wire::Message& hello) {
@@ -256,9 +290,7 @@ bool ConsoleServer::TakeMessage(Client& client, const console_wire::Message& mes
 bool ConsoleServer::TakeKeys(const Client& client, const console_wire::Message& message) {
   const auto keys = console_wire::ReadKeys(message.payload);
   if (!keys) return false;
-  for (const console_wire::Key& key : *keys) {
-    if (keys_.size() < kMaxKeys) keys_.push_back({key, client.number});
-  }
+  for (const console_wire::Key& key : *keys) keys_.push_back({key, client.number});
   return true;
 }
 
@@ -288,12 +320,16 @@ void ConsoleServer::Tidy() {
     return true;
   });
   for (Client& client : clients_) {
-    const bool waiting = client.connection->Waiting();
-    if (waiting == client.wakesForOutput) continue;
-    Watch(wait_, client.connection->Descriptor(), kClientEvents | (waiting ? EPOLLOUT : 0u),
-          EPOLL_CTL_MOD);
-    client.wakesForOutput = waiting;
+    if (client.held || client.connection->Waiting() == client.wakesForOutput) continue;
+    WatchClient(client, EPOLL_CTL_MOD);
   }
+}
+
+void ConsoleServer::WatchClient(Client& client, int operation) {
+  const bool waiting = client.connection->Waiting();
+  Watch(wait_, client.connection->Descriptor(), kClientEvents | (waiting ? EPOLLOUT : 0u),
+        operation);
+  client.wakesForOutput = waiting;
 }
 
 ConsoleServer::Client* ConsoleServer::Find(int fd) {

@@ -3,7 +3,8 @@
 // sends the sysop's keys, which the door takes as keys of the local keyboard. The screen and
 // the keyboard seams reach it through TeeScreen and MergedKeyboard; the wire format is
 // console_wire.h. Nothing here blocks the door: a client that falls behind or sends what is not
-// a key is dropped, one that goes away is forgotten.
+// a key is dropped, one that goes away is forgotten, and while the door has not taken the keys
+// that came the clients are not read, so that their keys wait and none is lost.
 //
 // Everything is done at the door's own looks: Pump at every look at the keyboard and before
 // every wait; between them the wait descriptor wakes an idle door for a client that connects,
@@ -36,8 +37,9 @@ class ConsoleServer final : public AttachableConsole {
   // How long a client may take to say hello: a full console drops those that did not, so
   // connections that say nothing cannot keep the sysop out.
   static constexpr std::chrono::seconds kHelloPatience{5};
-  // Keys from clients that the door has not read yet; those typed beyond are dropped, as by a
-  // full PC keyboard buffer.
+  // Keys from clients that the door has not read yet, before the clients are no longer read:
+  // the keys they send meanwhile wait in their sockets until the door has taken some, so none
+  // is lost. A message of keys is taken whole, and so are those of a client that hung up.
   static constexpr std::size_t kMaxKeys = 64;
 
   using Now = std::function<FramePacer::TimePoint()>;
@@ -90,6 +92,8 @@ class ConsoleServer final : public AttachableConsole {
     std::uint16_t number = 0;
     // The client is sent the screen; one that asked for none gets the rest.
     bool screens = true;
+    // Not read, and out of the wait set, while the door's queue of keys is full.
+    bool held = false;
   };
   struct ClientKey {
     console_wire::Key key;
@@ -101,6 +105,13 @@ class ConsoleServer final : public AttachableConsole {
   void DropSilentClients();
   // The client's messages: its hello, then its keys and requests. False when it is to go.
   bool Serve(Client& client);
+  // The messages the client has sent that are read, while the queue of keys has room (all of
+  // them with `all`). False when one of them makes the client go.
+  bool TakeMessages(Client& client, bool all);
+  // Holds the client while the queue is full.
+  void HoldWhileFull(Client& client);
+  // The held clients' keys once the door has taken some, and their sockets read again.
+  void ReleaseHeldClients();
   bool Greet(Client& client, const console_wire::Message& hello);
   // An attached client's message: keys and requests are taken, a type the door does not know
   // is skipped; the door's own messages, a second hello or a message that does not read are a
@@ -108,6 +119,8 @@ class ConsoleServer final : public AttachableConsole {
   bool TakeMessage(Client& client, const console_wire::Message& message);
   bool TakeKeys(const Client& client, const console_wire::Message& message);
   bool TakeView(Client& client, const console_wire::Message& message);
+  // The events a client is waited on for: its messages, and its output while some waits.
+  void WatchClient(Client& client, int operation);
   // What an attached client is told of the caller and the page, at its welcome and as it
   // changes.
   std::string State() const;
