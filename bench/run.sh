@@ -7,8 +7,10 @@
 #   - the real program showing a large screen to a caller on a pty, with and without a pty for
 #     the sysop's terminal: system calls (strace), CPU against cat on a pty, the first screen of
 #     an installed door, peak RSS, and the door idle at its reason prompt.
-# Then the chat's bytes per key, a whole page on the real clock, the attachable console
-# during a page with 0, 1 and 3 clients, and a hostile caller flooding the reason prompt.
+# Then the chat's bytes per key, a whole page on the real clock (its length against frames x
+# FrameDelayMs, with and without the sysop's terminal, and ALT-H during a frame's wait), the
+# attachable console during a page with 0, 1 and 3 clients, a hostile caller flooding the reason
+# prompt, and the web console with three browsers and a key from one to the caller.
 #
 #   bench/run.sh                 SCREEN_MB=20 RUNS=5 by default
 set -euo pipefail
@@ -18,7 +20,7 @@ runs=${RUNS:-5}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "${JOBS:-6}" \
   --target output_chain_bench screen_to_caller chat_typing page_bench console_bench \
-  hostile_caller >/dev/null
+  hostile_caller web_console_bench >/dev/null
 program() { if [ -x "build/bench/$1" ]; then echo "build/bench/$1"; else echo "build/$1"; fi; }
 chain=$(program output_chain_bench)
 screen=$(program screen_to_caller)
@@ -96,9 +98,10 @@ echo "| peak RSS (installed screen / ${screen_mb} MB screen) | $(peak "$first") 
 echo
 typing=$(program chat_typing)
 "$typing"
-# A whole page of the built program on the real clock, FrameDelayMs 10 and 50.
+# A whole page of the built program on the real clock, FrameDelayMs 10, 50 and 90, without and
+# with the sysop's terminal.
 echo
-"$(program page_bench)" 10 50
+"$(program page_bench)" 10 50 90
 
 # The attachable console during a page with the door's own frames: 0, 1 and 3 clients.
 echo
@@ -107,3 +110,8 @@ echo
 # A hostile caller at the reason prompt: peak RSS, the sysop's key latency and ALT-H.
 echo
 "$(program hostile_caller)" 2
+
+# The web console during a page: CPU and bytes per frame to three browsers, and a key's way
+# from a browser to the caller at a prompt and in the chat.
+echo
+"$(program web_console_bench)" 90 2>/dev/null

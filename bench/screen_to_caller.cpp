@@ -48,6 +48,7 @@ namespace {
 
 using nimb::bench::CpuSeconds;
 using nimb::bench::PeakMegabytes;
+using nimb::bench::Pty;
 using nimb::bench::Spit;
 
 namespace fs = std::filesystem;
@@ -112,41 +113,6 @@ CpuTime Reap(pid_t pid) {
   };
   return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
-
-// A pty in raw mode, 80 x 25: the master for us, the slave's name for the other side. We hold
-// the slave open too, so the master reads no hang-up before the other side has opened it.
-struct Pty {
-  int master = -1;
-  int slaveFd = -1;
-  std::string slave;
-
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = ptsname(master);
-    slaveFd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios mode{};
-    if (slaveFd >= 0 && tcgetattr(slaveFd, &mode) == 0) {
-      cfmakeraw(&mode);
-      tcsetattr(slaveFd, TCSANOW, &mode);
-      winsize size{};
-      size.ws_col = 80;
-      size.ws_row = 25;
-      ioctl(slaveFd, TIOCSWINSZ, &size);
-    }
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slaveFd >= 0) close(slaveFd);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  // Our side hangs up: the other side sees its line gone.
-  void HangUp() {
-    if (master >= 0) close(master);
-    master = -1;
-  }
-};
 
 // Reads a stream as it comes, keeping only its count and its last bytes.
 class StreamTail {

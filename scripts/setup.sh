@@ -17,9 +17,11 @@ build_packages=(
   libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
   libtelnet-dev libvterm-dev libasound2-dev
+  libboost-dev libssl-dev
 )
 package_packages=(dpkg-dev)
-test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db lintian fakeroot)
+test_packages=(clang clang-format libbenchmark-dev tmux sox dpkg-dev man-db lintian fakeroot
+  chromium chromium-driver python3-selenium openssl)
 
 case ${1:-build} in
   build) packages=("${build_packages[@]}") ;;

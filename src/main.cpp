@@ -267,6 +267,12 @@ std::optional<nimb::PortLine> NameCallerLine(nimb::Os& os, const CommandLine& li
   return nimb::LineForHandle(door32->handle, nimb::ReadTelnetSetting(env, note));
 }
 
+// Whether the door will find a board that gives only a drop file, as its start will look.
+bool OnDropFileBoard(nimb::Os& os, const CommandLine& line, const std::string& dropFile) {
+  return nimb::FindBoardFromHere(os, dropFile, line.dropFileArguments).found ==
+         nimb::BoardPlace::Found::kDropFile;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,13 +293,16 @@ int main(int argc, char** argv) {
       break;
   }
   std::string dropFile = line.dropFile;
+  bool dropFileBoard = false;
   nimb::PosixPlatform::Setup setup;
   setup.charset = line.charset;
   setup.nameLine = [&](nimb::Os& os) {
     if (dropFile.empty()) dropFile = os.GetEnv("NIMB_DROPFILE").value_or("");
+    dropFileBoard = OnDropFileBoard(os, line, dropFile);
     return NameCallerLine(os, line, dropFile);
   };
   nimb::PosixPlatform machine(setup);
+  if (dropFileBoard) machine.SayWhenLineDefaults();
   nimb::Door door(machine.platform());
   door.Options.IgnoredArguments = line.ignored;
   door.Options.Charset = machine.Charset();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/board_search.h"
 #include "board/door_settings.h"
 #include "board/drop_files.h"
 #include "board/records.h"
@@ -19,6 +20,7 @@
 namespace nimb {
 
 class Os;
+struct OpenResult;
 class SysopNotes;
 class TextOutput;
 
@@ -61,6 +63,9 @@ class BoardConfig {
   DoorSettings Settings;
   // The system log's path when nimb.toml names one (DOS form, longer than the record allows).
   ShortStr SystemLogPath = ShortStr::WithCapacity(255);
+  // Why a drop file found in the start directory was taken where there are signs of a
+  // RemoteAccess node (an EXITINFO.BBS beside it, RA set), for the sysop; empty otherwise.
+  std::string FallbackNote;
 
   // DoorDir (NIMB_DOORDIR, else the program's directory), WorkDir and StartDir (the current
   // directory, without and with a trailing backslash).
@@ -85,16 +90,35 @@ class BoardConfig {
                  std::size_t size, std::string& problem);
   // The sysop's line for a board that was not found or cannot be used.
   void ExplainNoBoard();
+  // The same for a drop file named by the setting that is not there or cannot be read.
+  void ExplainDropFileSetting();
+  // CONFIG.RA in a directory, opened as a look whether it can be had there.
+  OpenResult LookForConfigRa(std::string_view dosDir);
+  // Where the door looks for CONFIG.RA: "A (the current directory) and in B (the RA
+  // directory)", with `conjunction` between the two; `withCauses` adds to a place why CONFIG.RA
+  // could not be had there when it is not simply absent ("the RA directory: no such
+  // directory").
+  std::string ConfigRaPlaces(std::string_view conjunction, bool withCauses);
+  // The places CONFIG.RA could not be looked for in and why ("CONFIG.RA in /srv/ra: permission
+  // denied: ..."), joined; empty when each was looked in and holds none.
+  std::string ConfigRaRefusals();
+  // FallbackNote for a drop file found by the search.
+  std::string WhyDropFileTaken(const BoardPlace& place);
   // Reads the drop file and nimb.toml and makes the board's configuration from them; a file
   // that cannot be used ends the door with exit code 1 and its message.
   void LoadDropFileBoard(DropFileKind kind, const ShortStr& path);
-  // The whole of a file the door reads at start-up; nullopt when it does not open.
-  std::optional<std::string> ReadWhole(std::string_view dosPath, int& error);
+  // The whole of a file the door reads at start-up, or why it did not open.
+  StartFile ReadWhole(std::string_view dosPath);
+  // nimb.toml's log.path can be written; a DoorSettingsError that names the key, the path and
+  // why when not.
+  void CheckSystemLogPlace(std::uint8_t node, const std::string& settingsName);
   void SynthesizeConfig();
 
   Os& os_;
   TextOutput& out_;
   SysopNotes& notes_;
+  // CONFIG.RA was found but would not open: its message has said why.
+  bool configUnreadable_ = false;
 };
 
 }  // namespace nimb

@@ -13,8 +13,7 @@ constexpr std::size_t kLargestStartFile = 256 * 1024;
 
 bool RemoteAccessBoardThere(Os& os) {
   if (os.FileExists("Config.RA")) return true;
-  const ShortStr raDir = WithBackslash(os.GetEnv("RA").value_or(""));
-  return os.FileExists((raDir + "Config.RA").view());
+  return os.FileExists((RaDirectory(os) + "Config.RA").view());
 }
 
 // The drop file the setting names; its kind is in its name, as the boards write it:
@@ -30,6 +29,12 @@ BoardPlace NamedDropFile(Os& os, const std::string& dropFileSetting) {
 }
 
 }  // namespace
+
+ShortStr RaDirectory(Os& os) {
+  const std::string ra = os.GetEnv("RA").value_or("");
+  if (ra.empty()) return {};
+  return WithBackslash(ra.front() == '/' ? os.DosForm(ra) : ra);
+}
 
 std::optional<DropFileKind> DropFileKindNamed(std::string_view name) {
   const std::size_t slash = name.find_last_of("/\\:");
@@ -78,6 +83,7 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
       os.Open(dosPath, FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) {
     file.error = opened.error;
+    file.cause = std::move(opened.cause);
     return file;
   }
   std::string text;
@@ -97,14 +103,19 @@ StartFile ReadStartFile(Os& os, std::string_view dosPath) {
   return file;
 }
 
-std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting,
-                                         const std::vector<std::string>& dropFileArguments) {
+BoardPlace FindBoardFromHere(Os& os, const std::string& dropFileSetting,
+                             const std::vector<std::string>& dropFileArguments) {
   // The start directory as BoardConfig::FindDirectories makes it.
   ShortStr workDir = ShortStr::WithCapacity(80);
   workDir = os.CurrentDir();
   ShortStr startDir = ShortStr::WithCapacity(80);
   startDir = WithBackslash(workDir.view());
-  const BoardPlace place = FindBoard(os, startDir, dropFileSetting, dropFileArguments);
+  return FindBoard(os, startDir, dropFileSetting, dropFileArguments);
+}
+
+std::optional<DropFileCaller> PeekDoor32(Os& os, const std::string& dropFileSetting,
+                                         const std::vector<std::string>& dropFileArguments) {
+  const BoardPlace place = FindBoardFromHere(os, dropFileSetting, dropFileArguments);
   if (place.found != BoardPlace::Found::kDropFile || place.kind != DropFileKind::Door32) {
     return std::nullopt;
   }

@@ -36,12 +36,19 @@ struct BoardPlace {
 // The drop file a file's name says, letter case ignored: DOOR32.SYS, DOOR.SYS or DORINFOn.DEF
 // (any node n); nullopt for another name. `name` may be a path (its last part counts).
 std::optional<DropFileKind> DropFileKindNamed(std::string_view name);
+// The directory the environment variable RA names, with a trailing backslash; empty when RA is
+// not set. A host path in it is taken through its DOS form, whose spelling then stands for it
+// where the door upper-cases a path below it.
+ShortStr RaDirectory(Os& os);
 
 // Where the board is. `startDir` (BoardConfig::StartDir) ends in a backslash; `dropFileSetting`
 // is a host path or empty; `dropFileArguments` are the command line's arguments that name a drop
 // file (host paths), the first of them that is there taken when there is no CONFIG.RA.
 BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFileSetting,
                      const std::vector<std::string>& dropFileArguments = {});
+// The same before the door starts, from the current directory as the start directory.
+BoardPlace FindBoardFromHere(Os& os, const std::string& dropFileSetting,
+                             const std::vector<std::string>& dropFileArguments = {});
 
 // The whole of a file the door reads at start-up (a drop file, nimb.toml), bounded so that a
 // wrong file cannot fill the memory: the text, or nullopt and the DOS error of the open (or
@@ -49,6 +56,7 @@ BoardPlace FindBoard(Os& os, const ShortStr& startDir, const std::string& dropFi
 struct StartFile {
   std::optional<std::string> text;
   int error = 0;
+  std::string cause;  // the open's cause, where the platform knows it (OpenResult::cause)
   bool readFailed = false;
 };
 StartFile ReadStartFile(Os& os, std::string_view dosPath);

@@ -31,8 +31,11 @@ void CallerRecord::ReadExitInfo() {
                                Disposition::OpenExisting);
   if (!opened) {
     out_.WriteLine("\xFE Error opening EXITINFO.BBS! (READ)");
-    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened.error) +
+    notes_.Explain(FileProblem(os_, board_.ExitInfoPath.view(), opened) +
                    "; the board writes the caller's record there before it starts a door.");
+    // At the start the door has no caller yet; read again after a program, the record the door
+    // holds still goes back.
+    if (!ExitInfoLoaded) FailStart();
     EndDoor(0);
   }
   // A shorter file leaves the bytes behind its end as they were.
@@ -83,19 +86,26 @@ void CallerRecord::ReadDorInfoFile() {
   ShortStr line;
   for (int i = 0; i < 4; ++i) line = reader.ReadLine(kDorInfoLineLength);
   if (reader.Failed()) FailOnFile(os_, path.view(), kDosReadError);
+  notes_.ExplainBound(path.view(), reader.Bounded());
   // "COMn": the fourth character less the digit 0. A shorter line names no port.
   ComPortNumber = line.size() >= 4 ? static_cast<std::uint8_t>(line.byte(3) - '0') : 0;
   DorInfoLoaded = true;
 }
 
 void CallerRecord::ScanUserOn() {
-  OpenResult opened = os_.Open((board_.SystemDir + "UserOn.BBS").view(), FileAccess::Read,
-                               ShareMode::DenyNone, Disposition::OpenExisting);
+  const ShortStr path = board_.SystemDir + "UserOn.BBS";
+  OpenResult opened =
+      os_.Open(path.view(), FileAccess::Read, ShareMode::DenyNone, Disposition::OpenExisting);
   if (!opened) return;
   UserOnRecord entry{};
+  constexpr auto kSlots = static_cast<std::int32_t>(kTextFileBound / sizeof entry);
   // A read error ends the scan as if the file had ended; so does a part-record at the end.
   for (std::int32_t slot = 0; opened.file->Read(RecordBytes(entry), sizeof entry) == sizeof entry;
        ++slot) {
+    if (slot == kSlots) {
+      notes_.ExplainBound(path.view(), ReadBound::kFileSize);
+      break;
+    }
     if (entry.OnName.view() == Record.UserName.view()) {
       NodeNumber = entry.OnLine;
       CallerSlot = slot;

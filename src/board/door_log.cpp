@@ -9,11 +9,12 @@
 namespace nimb {
 
 ShortStr DoorLog::LogPath() const {
-  // A path from nimb.toml is a host path turned DOS: its letter case is the file's own.
-  ShortStr path = board_.SystemLogPath.empty() ? UpperCase(board_.Config.LogFileName.view())
+  // Spelled as the board's configuration or nimb.toml spells it: that is the file's own letter
+  // case, which tells it from another that differs only in letter case.
+  ShortStr path = board_.SystemLogPath.empty() ? ShortStr(board_.Config.LogFileName.view())
                                                : board_.SystemLogPath;
   if (path.empty()) path = board_.DoorDir + "NIMB.LOG";
-  const auto marker = path.view().find("*N");
+  const auto marker = UpperCase(path.view()).view().find("*N");
   if (marker == std::string_view::npos) return path;
   const std::string before(path.view().substr(0, marker));
   const std::string after(path.view().substr(marker + 2));

@@ -116,11 +116,11 @@ class SettingsReader {
 
   [[noreturn]] void Fail(const toml::node* node, std::string_view key,
                          std::string_view problem) const {
-    std::string where = name_;
-    if (node && node->source().begin.line > 0) {
-      where += " line " + std::to_string(node->source().begin.line);
-    }
-    throw DoorSettingsError(where + ": " + std::string(key) + " " + std::string(problem));
+    throw SettingProblem(name_, LineOf(node), key, problem);
+  }
+
+  static int LineOf(const toml::node* node) {
+    return node ? static_cast<int>(node->source().begin.line) : 0;
   }
 
   const toml::node* Find(std::string_view key) const { return root_.at_path(key).node(); }
@@ -241,6 +241,12 @@ void ReadMacros(const SettingsReader& in, DoorSettings& settings) {
 
 }  // namespace
 
+DoorSettingsError SettingProblem(const std::string& name, int line, std::string_view key,
+                                 std::string_view problem) {
+  const std::string where = line > 0 ? name + " line " + std::to_string(line) : name;
+  return DoorSettingsError(where + ": " + std::string(key) + " " + std::string(problem));
+}
+
 DoorSettings::DoorSettings() {
   pagingStart.fill("00:00");
   pagingEnd.fill("23:59");
@@ -261,7 +267,10 @@ DoorSettings ReadDoorSettings(const std::string& text, const std::string& name) 
   in.CheckKnownKeys();
   DoorSettings settings;
   ReadPaging(in, settings);
-  if (auto path = in.Utf8("log.path")) settings.logPath = *path;
+  if (auto path = in.Utf8("log.path")) {
+    settings.logPath = *path;
+    settings.logPathLine = SettingsReader::LineOf(in.Find("log.path"));
+  }
   if (auto format = in.Utf8("log.format")) {
     if (*format != "long" && *format != "short") {
       in.Fail(in.Find("log.format"), "log.format", "must be \"long\" or \"short\"");

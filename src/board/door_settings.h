@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -36,6 +37,10 @@ class DoorSettingsError : public std::runtime_error {
       : std::runtime_error(VisibleControls(problem)) {}
 };
 
+// "NAME line N: KEY PROBLEM" (without the line when `line` is 0).
+DoorSettingsError SettingProblem(const std::string& name, int line, std::string_view key,
+                                 std::string_view problem);
+
 struct DoorSettings {
   // Sunday first, as the board's configuration keeps them; "HH:MM".
   std::array<std::string, 7> pagingStart;
@@ -44,6 +49,7 @@ struct DoorSettings {
   // hours can say (the door compares the time with the start and the end strictly).
   std::array<bool, 7> pagingAllDay;
   std::string logPath;  // host path; empty: the door's own NIMB.LOG
+  int logPathLine = 0;  // the line of log.path in the file
   bool shortLogFormat = false;
   int statusForeground = 0;
   int statusBackground = 7;

@@ -9,6 +9,9 @@ struct DoorState {
   bool DoorStarted = false;
   // No hotkey handler is running, so another may start.
   bool HotkeysEnabled = true;
+  // The hotkey whose handler runs came from a console attached to the door, whose keys start
+  // no program unless the sysop allows it.
+  bool HotkeyFromConsole = false;
   // The caller's inactivity is counted (the paged chat turns it off for the rest of the run).
   bool IdleCountingOn = true;
   // No minutes are charged (during a chat and an external program).

@@ -5,6 +5,7 @@
 
 #include "board/board_config.h"
 #include "board/caller_record.h"
+#include "board/sysop_notes.h"
 #include "platform/clock.h"
 #include "platform/file_problem.h"
 #include "platform/os.h"
@@ -66,23 +67,33 @@ void StatusFiles::ClearUserDoes() {
 }
 
 std::uint8_t StatusFiles::PageStatus() {
-  OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Read, ShareMode::DenyWrite,
-                               Disposition::OpenExisting);
+  const ShortStr path = PageStatusPath();
+  // Taken before the file is read: a change made meanwhile shows at the next look.
+  const std::optional<FileStamp> stamp = os_.StampOf(path.view());
+  if (stamp && stamp->settled && pageStatusStamp_ && stamp->SameState(*pageStatusStamp_)) {
+    return pageStatus_;
+  }
+  pageStatusStamp_.reset();
+  OpenResult opened =
+      os_.Open(path.view(), FileAccess::Read, ShareMode::DenyWrite, Disposition::OpenExisting);
   if (!opened) return kPageWithinHours;
   TextReader reader(*opened.file);
   const ShortStr line = reader.ReadLine();
-  if (reader.Failed()) FailOnFile(os_, PageStatusPath().view(), kDosReadError);
+  if (reader.Failed()) FailOnFile(os_, path.view(), kDosReadError);
   opened.file.reset();
+  notes_.ExplainBound(PageStatusPath().view(), reader.Bounded());
   // Taken as a byte, as the board stores it; a line that is no number reads as 0.
   const auto status = static_cast<std::uint8_t>(TextToNum(line.view()));
-  if (status == kPageOff || status == kPageAnyHour) return status;
-  return kPageWithinHours;
+  pageStatus_ = status == kPageOff || status == kPageAnyHour ? status : kPageWithinHours;
+  pageStatusStamp_ = stamp;
+  return pageStatus_;
 }
 
 void StatusFiles::WritePageStatus(std::uint8_t status) {
+  pageStatusStamp_.reset();
   OpenResult opened = os_.Open(PageStatusPath().view(), FileAccess::Write, ShareMode::DenyWrite,
                                Disposition::CreateTruncate);
-  if (!opened) FailOnFile(os_, PageStatusPath().view(), opened.error);
+  if (!opened) FailOnFile(os_, PageStatusPath().view(), opened);
   const ShortStr line = NumToText(status) + "\r\n";
   if (!opened.file->Write(line.data(), line.size())) {
     FailOnFile(os_, PageStatusPath().view(), kDosWriteError);
@@ -141,8 +152,14 @@ void StatusFiles::ApplySecurity(std::uint16_t level) {
     // record of security 0 never qualifies, so with none the caller gets the zeros.
     LimitsRecord best{};
     LimitsRecord next{};
+    std::uint64_t read = 0;
     while (ReadLimitsRecord(*opened.file, path.view(), next)) {
       if (next.Security > best.Security && next.Security <= level) best = next;
+      read += sizeof next;
+      if (read >= kTextFileBound) {
+        notes_.ExplainBound(path.view(), ReadBound::kFileSize);
+        break;
+      }
     }
     opened.file.reset();
     const int daily = best.DailyMinutes;

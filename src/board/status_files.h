@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/os.h"
 
 #include "support/short_str.h"
 
@@ -14,16 +17,19 @@ class CallerRecord;
 class Clock;
 class File;
 class Os;
+class SysopNotes;
 struct LimitsRecord;
 
 class StatusFiles {
  public:
-  StatusFiles(Os& os, Clock& clock, const BoardConfig& board, CallerRecord& caller)
-      : os_(os), clock_(clock), board_(board), caller_(caller) {}
+  StatusFiles(Os& os, Clock& clock, const BoardConfig& board, CallerRecord& caller,
+              SysopNotes& notes)
+      : os_(os), clock_(clock), board_(board), caller_(caller), notes_(notes) {}
 
   void SetUserDoes(std::string_view text);
   void ClearUserDoes();
-  // 1 within the paging hours, 2 off, 3 at any hour; anything else counts as 1.
+  // 1 within the paging hours, 2 off, 3 at any hour; anything else counts as 1. The file is
+  // read again only once its stamp has changed (the page asks at every frame).
   std::uint8_t PageStatus();
   void WritePageStatus(std::uint8_t status);
   bool SysopAvailable();
@@ -44,6 +50,10 @@ class StatusFiles {
   Clock& clock_;
   const BoardConfig& board_;
   CallerRecord& caller_;
+  SysopNotes& notes_;
+  // PAGESTAT.RA's status as last read, and the file's stamp then.
+  std::optional<FileStamp> pageStatusStamp_;
+  std::uint8_t pageStatus_ = 0;
 };
 
 }  // namespace nimb

@@ -3,7 +3,11 @@
 // loaded, to the board's system log. The caller never sees them.
 #pragma once
 
+#include <set>
+#include <string>
 #include <string_view>
+
+#include "platform/text_reader.h"
 
 namespace nimb {
 
@@ -18,10 +22,16 @@ class SysopNotes {
   void AttachLog(DoorLog& log) { log_ = &log; }
 
   void Explain(std::string_view line);
+  // The same, but a line already explained in this run is not said again.
+  void ExplainOnce(std::string_view line);
+  // Once per file and bound: the file at `dosPath` was read only as far as `bound` (nothing
+  // when it is kNone).
+  void ExplainBound(std::string_view dosPath, ReadBound bound);
 
  private:
   Os& os_;
   DoorLog* log_ = nullptr;
+  std::set<std::string, std::less<>> explained_;
 };
 
 }  // namespace nimb

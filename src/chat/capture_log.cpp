@@ -4,9 +4,8 @@
 
 #include "board/caller_record.h"
 #include "board/date_texts.h"
-#include "platform/keyboard.h"
+#include "door/input.h"
 #include "platform/os.h"
-#include "platform/waits.h"
 #include "support/failures.h"
 #include "support/text.h"
 #include "terminal/console_emulator.h"
@@ -17,7 +16,6 @@ namespace {
 
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kEnter = 13;
-constexpr std::uint32_t kKeyWaitMilliseconds = 55;
 // Style 4 of FormatDate: 21-Dec-26.
 constexpr std::uint8_t kHeaderDateStyle = 4;
 
@@ -78,10 +76,11 @@ void CaptureLog::Close(std::string_view unfinished) {
 ShortStr CaptureLog::ReadName() {
   ConsoleEmulator& console = parts_.console;
   ShortStr name = ShortStr::WithCapacity(kCaptureNameLength);
+  Input& keys = parts_.keys;
   for (;;) {
-    const std::uint8_t key = NextKey();
+    const std::uint8_t key = keys.ReadSysopKey();
     if (key == 0) {
-      NextKey();  // an extended key's scan code: the key is dropped
+      keys.ReadSysopKey();  // an extended key's scan code: the key is dropped
     } else if (key == kEnter) {
       break;
     } else if (key == kBackspace) {
@@ -96,12 +95,6 @@ ShortStr CaptureLog::ReadName() {
   }
   console.Write("\r\n");
   return Trim(name.view());
-}
-
-std::uint8_t CaptureLog::NextKey() {
-  Keyboard& keyboard = parts_.keyboard;
-  while (!keyboard.KeyWaiting()) parts_.waits.Idle(kKeyWaitMilliseconds);
-  return keyboard.ReadKey();
 }
 
 void CaptureLog::StartLocalLine() {

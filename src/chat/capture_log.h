@@ -1,6 +1,7 @@
 // The capture log: the line chat's record of the conversation in a text file the sysop names.
-// Its prompt and notices are for the sysop alone (the local console); the name is read straight
-// from the sysop's keyboard, so neither hotkeys nor the caller's keys are looked at meanwhile.
+// Its prompt and notices are for the sysop alone (the local console); the name is read from the
+// sysop's keys alone, the caller's waiting on the line meanwhile, in a wait that watches the
+// carrier, the time and the sysop's hotkeys as every other does.
 #pragma once
 
 #include <memory>
@@ -14,9 +15,8 @@ class CallerRecord;
 class ConsoleEmulator;
 class DateTexts;
 class File;
-class Keyboard;
+class Input;
 class Os;
-class Waits;
 
 // The longest name the sysop can type.
 inline constexpr std::size_t kCaptureNameLength = 255;
@@ -25,12 +25,11 @@ inline constexpr std::size_t kCaptureRuleWidth = 79;
 
 class CaptureLog {
  public:
-  // Where the file goes, where the name comes from and how its keys are waited for, where the
-  // notices are shown, and what the header tells.
+  // Where the file goes, where the name's keys come from, where the notices are shown, and what
+  // the header tells.
   struct Parts {
     Os& os;
-    Keyboard& keyboard;
-    Waits& waits;
+    Input& keys;
     ConsoleEmulator& console;
     const DateTexts& dates;
     const CallerRecord& caller;
@@ -52,7 +51,6 @@ class CaptureLog {
 
  private:
   ShortStr ReadName();
-  std::uint8_t NextKey();
   // A notice starts on a line of its own.
   void StartLocalLine();
   void Notice(std::string_view text);

@@ -7,8 +7,7 @@ namespace nimb {
 
 Chat::Chat(Door& door)
     : door_(door),
-      capture_({door.platform.os, door.platform.keyboard, door.Wait, door.Console, door.Dates,
-                door.Caller}),
+      capture_({door.platform.os, door.Keys, door.Console, door.Dates, door.Caller}),
       line_(
           {door.Keys, door.Out, door.Console, capture_, door.Caller, door.Options, door.Language}),
       split_({door.Keys, door.Out, door.Screen, door.Port, door.SysopKeyTable, door.Caller,

@@ -4,6 +4,7 @@
 #include "board/language_texts.h"
 #include "chat/capture_log.h"
 #include "chat/chat_key.h"
+#include "support/failures.h"
 #include "support/text_output.h"
 #include "terminal/console_emulator.h"
 
@@ -25,11 +26,18 @@ ChatEnd LineChat::Run() {
   Start();
   const bool canSwitch = HasFullScreenForm(ChatTerminalOf(parts_.caller));
   ChatKey key;
-  do {
-    key = ReadChatKey(parts_.keys);
-    TakeKey(key);
-    // Without a full-screen form the sysop's ^S is no key at all.
-  } while (!key.EndsForm() || (key.code == kKeyCtrlS && !canSwitch));
+  try {
+    do {
+      key = ReadChatKey(parts_.keys);
+      TakeKey(key);
+      // Without a full-screen form the sysop's ^S is no key at all.
+    } while (!key.EndsForm() || (key.code == kKeyCtrlS && !canSwitch));
+  } catch (const DoorExit&) {
+    // The door ends in the chat (a hang-up, the time, a signal, the sysop's ALT-H): the line
+    // being typed still goes to the capture log.
+    if (parts_.capture.On()) parts_.capture.Close(line_.view());
+    throw;
+  }
 
   if (parts_.capture.On()) parts_.capture.Close(line_.view());
   TextOutput& out = parts_.out;

@@ -35,7 +35,8 @@ class LineChat {
   };
   explicit LineChat(const Parts& parts) : parts_(parts) {}
 
-  // Runs until the sysop's ESC (Ended) or ^S (Switch); the capture is closed on the way out.
+  // Runs until the sysop's ESC (Ended) or ^S (Switch); the capture is closed on the way out,
+  // also when the door ends during the chat, with the line being typed.
   ChatEnd Run();
 
  private:

@@ -4,10 +4,10 @@
 
 #include "board/board_config.h"
 #include "board/caller_record.h"
-#include "board/door_log.h"
 #include "board/door_state.h"
 #include "console/command_expander.h"
 #include "console/program_handover.h"
+#include "console/program_permission.h"
 #include "console/time_keeping.h"
 #include "platform/file_problem.h"
 #include "platform/os.h"
@@ -18,11 +18,9 @@ namespace nimb {
 
 void ExternalCommands::RunCommand(std::string_view command) {
   Os& os = parts_.os;
+  if (parts_.permission.RefuseForConsoleKey("Command")) return;
   const ExpandedCommand expanded = parts_.expander.ExpandCommand(command);
-  if (!expanded.refusal.empty()) {
-    parts_.log.WriteDoorLog("Command not run: " + expanded.refusal + ".");
-    return;
-  }
+  if (parts_.permission.RefuseExpanded(expanded)) return;
 
   const bool savedFrozen = parts_.state.TimeFrozen;
   parts_.state.TimeFrozen = true;

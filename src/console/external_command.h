@@ -13,20 +13,21 @@ namespace nimb {
 class BoardConfig;
 class CallerRecord;
 class CommandExpander;
-class DoorLog;
 class Os;
 class ProgramHandover;
+class ProgramPermission;
 class StatusLineControl;
 class TimeKeeping;
 struct DoorState;
 
 class ExternalCommands final : public CommandRunner {
  public:
-  // The command line taken apart, the program run with the line, the sysop's terminal and the
-  // node handed to it; the caller's record and the start directory around it; the door's time
-  // and status line meanwhile; the system log for a command that is not run.
+  // The command line taken apart and whether it may run, the program run with the line, the
+  // sysop's terminal and the node handed to it; the caller's record and the start directory
+  // around it; the door's time and status line meanwhile.
   struct Parts {
     const CommandExpander& expander;
+    ProgramPermission& permission;
     ProgramHandover& program;
     CallerRecord& caller;
     const BoardConfig& board;
@@ -34,12 +35,12 @@ class ExternalCommands final : public CommandRunner {
     DoorState& state;
     TimeKeeping& time;
     StatusLineControl& status;
-    DoorLog& log;
   };
   explicit ExternalCommands(const Parts& parts) : parts_(parts) {}
 
   // Runs the command and waits for the program to end; a program that cannot be started is
-  // passed over silently. Its exit code is not reported.
+  // passed over silently. Its exit code is not reported. A hotkey typed at an attached console
+  // starts no program unless NIMB_CONSOLE_PROGRAMS=1: the sysop's screen says so and the log.
   void RunCommand(std::string_view command) override;
 
  private:

@@ -5,6 +5,7 @@
 
 #include "board/board_config.h"
 #include "board/language_texts.h"
+#include "console/program_permission.h"
 #include "markup/command_runner.h"
 #include "markup/screen_display.h"
 #include "support/scan_codes.h"
@@ -35,6 +36,7 @@ void MacroKeys::Macro(int n) {
     parts_.display.DisplayFile(macro.view().substr(1), kMacroStopKeys, kPagePausing);
     return;
   }
+  if (parts_.permission.RefuseForConsoleKey("Command")) return;
   parts_.screen.ClearScreen();
   parts_.out.WriteLine(parts_.language.LanguageText(kTextRunningSysopCommand).view());
   parts_.commands.RunCommand(macro.view());

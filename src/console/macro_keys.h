@@ -9,6 +9,7 @@ namespace nimb {
 class BoardConfig;
 class CommandRunner;
 class LanguageTexts;
+class ProgramPermission;
 class ScreenControl;
 class ScreenDisplay;
 class TextOutput;
@@ -17,10 +18,11 @@ inline constexpr int kSysopMacroCount = 10;
 
 class MacroKeys {
  public:
-  // The board's macros, the runner of their commands, the display of a macro's screen, and the
-  // cleared screen and language text before a command.
+  // The board's macros, whether and through what their commands run, the display of a macro's
+  // screen, and the cleared screen and language text before a command.
   struct Parts {
     const BoardConfig& board;
+    ProgramPermission& permission;
     CommandRunner& commands;
     ScreenDisplay& display;
     ScreenControl& screen;

@@ -20,7 +20,7 @@ void ProgramHandover::Run(const ExpandedCommand& expanded) {
   if (!expanded.argv.empty()) RunWithTheNode(expanded);
   parts_.display.Resume();
   // The port's start-up again: a line that no longer opens ends the door as at start-up.
-  OpenCallerLine(parts_.line);
+  OpenCallerLine(parts_.line, LineOpening::kAfterProgram);
 }
 
 void ProgramHandover::RunWithTheNode(const ExpandedCommand& expanded) {

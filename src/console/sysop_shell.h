@@ -9,21 +9,20 @@ namespace nimb {
 
 class ConsoleEmulator;
 class LanguageTexts;
-class Os;
 class ScreenControl;
-class StatusLine;
+class StatusLineControl;
 class TextOutput;
 class CommandRunner;
+class ProgramPermission;
 
 class SysopShell {
  public:
-  // The runner of the command processor ("*C"), the machine's sysop terminal, the status rows
-  // for the notice and the status line taken away, the texts around the shell and the screen
-  // saved and cleared for it.
+  // Whether it may open, the runner of the command processor ("*C"), the status line taken
+  // away, the texts around the shell and the screen saved and cleared for it.
   struct Parts {
+    ProgramPermission& permission;
     CommandRunner& commands;
-    Os& os;
-    StatusLine& status;
+    StatusLineControl& status;
     TextOutput& out;
     const LanguageTexts& language;
     ScreenControl& screen;
@@ -36,10 +35,6 @@ class SysopShell {
   void Run();
 
  private:
-  // With no sysop terminal a shell would have nothing to talk to: a notice on the local screen
-  // instead, and true.
-  bool RefuseShellWithoutTerminal();
-
   Parts parts_;
 };
 

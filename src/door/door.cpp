@@ -20,19 +20,20 @@ Door::Door(Platform& p)
       Language({p.os, Bbs, Caller, Options, Out, Wait, Log}),
       Dates(p.clock, Caller, Language),
       Log(p.os, Bbs, Caller, Dates),
-      Board(p.os, p.clock, Bbs, Caller),
+      Board(p.os, p.clock, Bbs, Caller, Notes),
       Port(p.serial, p.os, Wait),
       Notices(Out, Language, Port),
       Status({Console, Terminal, Bbs, Caller, Language, Dates, Board, Options, p.clock}),
       Time({p.clock, State, Port, Log, Caller, Status, Signals}),
       Keys({State, Options, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device,
             Status, Log, Wait, Board}),
-      Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys}),
+      Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys, Notes}),
       Expander({p.os, Caller}),
       Program({{Port, Caller, Bbs, p.clock, p.os, Out, Log}, p.screen, Video, Node}),
-      Commands({Expander, Program, Caller, Bbs, p.os, State, Time, Status, Log}),
-      DosShell({Commands, p.os, Status, Out, Language, Screen, Console}),
-      Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait}),
+      Permission({State, p.os, Log, Status}),
+      Commands({Expander, Permission, Program, Caller, Bbs, p.os, State, Time, Status}),
+      DosShell({Permission, Commands, Status, Out, Language, Screen, Console}),
+      Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait, Notes}),
       Backticks({Caller, Console, Screen}),
       Controls({Keys, Port, Screen, Console}),
       Data({Caller, Language, Dates, Bbs, p.os, p.clock, Out}),
@@ -45,7 +46,7 @@ Door::Door(Platform& p)
       LockOutHotkey({Caller, Time, Port, Device, Out, Screen, Display, Language, Log}),
       TimeSecurityHotkeys({Caller, Time, Status, Board, p.keyboard, Wait}),
       PagingHotkeys({p.speaker, Status, p.keyboard, Wait, Board}),
-      MacroHotkeys({Bbs, Commands, Display, Screen, Out, Language}),
+      MacroHotkeys({Bbs, Permission, Commands, Display, Screen, Out, Language}),
       Sending({Signals, Time, Keys, Wait}) {
   // The sysop's notes reach the system log once it is built.
   Notes.AttachLog(Log);
@@ -98,6 +99,7 @@ int Door::Run(const std::function<void()>& program) {
     program();
   } catch (const DoorExit& end) {
     code = end.code;
+    startFailed_ = end.startFailed;
   } catch (const RuntimeFailure& raised) {
     failure = raised;
   } catch (const std::bad_alloc&) {

@@ -29,6 +29,7 @@
 #include "console/macro_keys.h"
 #include "console/paging_keys.h"
 #include "console/program_handover.h"
+#include "console/program_permission.h"
 #include "console/status_line.h"
 #include "console/sysop_shell.h"
 #include "console/time_keeping.h"
@@ -104,9 +105,11 @@ class Door {
   Input Keys;
   ScreenControl Screen;
   // External programs: the command line taken apart, the program run with the line, the sysop's
-  // terminal and the node handed to it, the runner around it, the sysop's shell.
+  // terminal and the node handed to it, whether it may start, the runner around it, the
+  // sysop's shell.
   CommandExpander Expander;
   ProgramHandover Program;
+  ProgramPermission Permission;
   ExternalCommands Commands;
   SysopShell DosShell;
   ScreenDisplay Display;
@@ -142,11 +145,13 @@ class Door {
   }
 
   // Starts the framework: board detection, caller record, drop files. Returns at once when
-  // called a second time; ends the door when no usable board is found.
+  // called a second time; a start that cannot go on (no usable board, the caller's record or
+  // line not to be had) ends the door with its message and kExitStartFailed.
   void DoorStart();
 
   // Runs a door program and then the shut-down, exactly once, whatever ended it. Returns the
-  // exit code: 0, or the number of a run-time failure.
+  // exit code: 0, kExitStartFailed for a start that failed, or the number of a run-time
+  // failure.
   int Run(const std::function<void()>& program);
 
   [[noreturn]] void Exit(int code) { EndDoor(code); }
@@ -187,6 +192,8 @@ class Door {
 
   bool shutDownRan_ = false;
   int shutDownFailure_ = 0;
+  // The program ended in a start failure (FailStart).
+  bool startFailed_ = false;
 };
 
 }  // namespace nimb

@@ -1,6 +1,7 @@
 // DoorStart: board detection, the board's configuration, the caller's record and drop files,
 // the language, the caller's line, the status line.
 #include "door/door.h"
+#include "support/cp437.h"
 #include "terminal/caller_line.h"
 
 namespace nimb {
@@ -32,7 +33,7 @@ void Door::DoorStart() {
   Language.TakeStartTexts();
   Port.LocalMode = Caller.LocalCaller();
   Port.SendBreak = Bbs.Modem.BreakOnPurge != 0;
-  OpenCallerLine({Port, Caller, Bbs, platform.clock, platform.os, Out, Log});
+  OpenCallerLine({Port, Caller, Bbs, platform.clock, platform.os, Out, Log}, LineOpening::kAtStart);
   Out.Install(Device);
   Time.TimerTick();
   Status.SetStatusLine(Record().StatusLineMode, StatusRedraw::Forced);
@@ -62,6 +63,7 @@ void Door::TakeDropFileBoard() {
   Options.ShowLanguageWarnings = !language.empty();
   if (!language.empty()) Options.DefaultLanguageFile = platform.os.DosForm(language);
   WriteDoorLog("Caller from " + platform.os.HostPath(Bbs.DropFilePath.view()));
+  if (!Bbs.FallbackNote.empty()) Notes.Explain(Bbs.FallbackNote);
 }
 
 void Door::LockNode() {
@@ -86,11 +88,16 @@ void Door::OpenAttachableConsole() {
   const std::string problem = platform.console.Open(Caller.NodeNumber);
   if (problem.empty()) {
     platform.console.SetActivity("in the door");
+    platform.console.WatchCaller([this] {
+      const ExitInfoRecord& record = Record();
+      return console_wire::CallerInfo{Cp437ToUtf8(record.UserName.view()),
+                                      static_cast<std::uint16_t>(record.TimeLeftMinutes)};
+    });
     return;
   }
   Out.WriteLine("\xFE Error opening the sysop console!");
   Notes.Explain(problem);
-  EndDoor(0);
+  FailStart();
 }
 
 }  // namespace nimb

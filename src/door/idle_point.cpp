@@ -23,10 +23,21 @@ void IdlePoint::ReapDetached() {
 }
 
 void IdlePoint::Idle(std::uint32_t milliseconds) {
+  IdleAs([&] { parts_.clock.Idle(milliseconds); });
+}
+
+void IdlePoint::IdleOnUntil(int fd, std::uint64_t until) {
+  IdleAs([&] {
+    const std::uint64_t now = parts_.clock.Milliseconds();
+    parts_.clock.IdleOn(fd, static_cast<std::uint32_t>(until > now ? until - now : 0));
+  });
+}
+
+void IdlePoint::IdleAs(const std::function<void()>& idle) {
   CheckSignal();
   Present(true);
   parts_.line.Flush();
-  parts_.clock.Idle(milliseconds);
+  idle();
   parts_.line.Refresh();
   ++waits_;
   ReapDetached();

@@ -31,6 +31,10 @@ class IdlePoint final : public Waits {
 
   void Idle(std::uint32_t milliseconds) override;
   void Delay(std::uint32_t milliseconds) override;
+  // An idle wait that only input on `fd` (the sysop's keyboard) ends early, until the clock's
+  // Milliseconds reach `until`: counted once both sides are up to date, so that the time their
+  // output takes is part of the wait.
+  void IdleOnUntil(int fd, std::uint64_t until);
   // Ends the door when a termination signal has arrived.
   void CheckSignal();
   // The sysop's screen brought up to date.
@@ -45,6 +49,8 @@ class IdlePoint final : public Waits {
 
  private:
   void ReapDetached();
+  // Around the clock's idle wait: both sides up to date first, the line looked at after.
+  void IdleAs(const std::function<void()>& idle);
 
   Parts parts_;
   std::uint64_t waits_ = 0;

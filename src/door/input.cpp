@@ -1,6 +1,7 @@
 #include "door/input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "board/door_log.h"
 #include "board/door_options.h"
@@ -98,13 +99,59 @@ bool Input::InputPoll() {
   parts_.status.EndNoticeWhenDue();
   PollKeyboard();
   PollLine();
-  const bool waiting = !LocalKeys.empty() || !RemoteKeys.empty();
-  if (waiting) parts_.time.ResetIdle();
+  EndBeat();
+  return TypeAheadWaiting();
+}
+
+bool Input::LookAtSysop() {
+  parts_.idle.CheckSignal();
+  parts_.time.TimerTick();
+  // All that has come: a hotkey behind another key acts now, not at the next look.
+  while (LocalKeys.size() < kTypeAheadLimit && LocalKeyWaiting()) PollKeyboard();
+  EndBeat();
+  return !LocalKeys.empty();
+}
+
+void Input::EndBeat() {
+  if (TypeAheadWaiting()) parts_.time.ResetIdle();
   CheckInactivity();
   // The sysop's screen follows at its own pace also while keys keep coming and the door never
   // waits (a caller's flood): the sysop sees what the keys did.
   parts_.idle.Present(false);
-  return waiting;
+}
+
+void Input::WaitUntil(std::uint64_t until, const std::function<void()>& beforeHotkey) {
+  Clock& clock = parts_.clock;
+  if (!parts_.state.DoorStarted) {
+    const std::uint64_t now = clock.Milliseconds();
+    parts_.idle.Delay(static_cast<std::uint32_t>(until > now ? until - now : 0));
+    return;
+  }
+  beforeHotkey_ = beforeHotkey;
+  struct Forget {
+    std::function<void()>& action;
+    ~Forget() { action = nullptr; }
+  } forget{beforeHotkey_};
+  // Every wait goes through an idle point at least once: both sides are brought up to date.
+  for (;;) {
+    LookAtSysop();
+    const std::uint64_t wake = clock.Milliseconds() + SleepMilliseconds(false);
+    parts_.idle.IdleOnUntil(parts_.keyboard.WaitDescriptor(), std::min(until, wake));
+    if (clock.Milliseconds() >= until) return;
+  }
+}
+
+std::uint8_t Input::ReadSysopKey() {
+  if (!parts_.state.DoorStarted) {
+    while (!parts_.keyboard.KeyWaiting()) parts_.idle.Idle(kMillisecondsPerTick);
+    return parts_.keyboard.ReadKey();
+  }
+  while (!LookAtSysop()) {
+    parts_.idle.IdleOnUntil(parts_.keyboard.WaitDescriptor(),
+                            parts_.clock.Milliseconds() + SleepMilliseconds(false));
+  }
+  LastKeyLocal = true;
+  return TakeFirst(LocalKeys);
 }
 
 void Input::PollKeyboard() {
@@ -122,23 +169,29 @@ bool Input::LocalKeyWaiting() {
 }
 
 std::uint8_t Input::NextLocalKey() {
-  if (heldLocal_.empty()) return parts_.keyboard.ReadKey();
-  const std::uint8_t key = heldLocal_.front();
+  if (heldLocal_.empty()) {
+    const std::uint8_t key = parts_.keyboard.ReadKey();
+    localFromConsole_ = parts_.keyboard.LastKeyFromConsole();
+    return key;
+  }
+  const HeldKey key = heldLocal_.front();
   heldLocal_.pop_front();
-  return key;
+  localFromConsole_ = key.fromConsole;
+  return key.byte;
 }
 
 bool Input::HoldKeysDuringSend() {
   Keyboard& keyboard = parts_.keyboard;
   while (heldLocal_.size() + 1 < kTypeAheadLimit && keyboard.KeyWaiting()) {
     const std::uint8_t key = keyboard.ReadKey();
-    heldLocal_.push_back(key);
-    if (key == 0) heldLocal_.push_back(keyboard.ReadKey());
+    heldLocal_.push_back({key, keyboard.LastKeyFromConsole()});
+    if (key == 0) heldLocal_.push_back({keyboard.ReadKey(), keyboard.LastKeyFromConsole()});
   }
   // The hang-up key acts even now: the send is given up, and the key runs at the next poll.
   if (!parts_.state.HotkeysEnabled || !parts_.hotkeys[kScanAltH]) return false;
-  for (std::size_t i = 0; i < heldLocal_.size(); i += heldLocal_[i] == 0 ? 2 : 1) {
-    if (heldLocal_[i] == 0 && i + 1 < heldLocal_.size() && heldLocal_[i + 1] == kScanAltH) {
+  for (std::size_t i = 0; i < heldLocal_.size(); i += heldLocal_[i].byte == 0 ? 2 : 1) {
+    if (heldLocal_[i].byte == 0 && i + 1 < heldLocal_.size() &&
+        heldLocal_[i + 1].byte == kScanAltH) {
       return true;
     }
   }
@@ -152,11 +205,14 @@ void Input::HandleExtendedLocalKey(std::uint8_t scan) {
         scan < kSysopKeyCount && parts_.hotkeys[scan] ? &parts_.hotkeys[scan] : nullptr;
     DoorState& state = parts_.state;
     if (handler && state.HotkeysEnabled) {
+      if (beforeHotkey_) std::exchange(beforeHotkey_, nullptr)();
       state.HotkeysEnabled = false;
+      state.HotkeyFromConsole = localFromConsole_;
       const ShortStr savedStopKeys = parts_.device.StopKeys;
       parts_.device.StopKeys.clear();
       (*handler)();
       parts_.device.StopKeys = savedStopKeys;
+      state.HotkeyFromConsole = false;
       state.HotkeysEnabled = true;
     } else if (scan != kScanF8 && scan != kScanF9) {
       AppendPair(LocalKeys, 0, scan);
@@ -386,7 +442,7 @@ bool Input::KeyWaitingBy(std::uint64_t deadline) {
   }
 }
 
-std::uint32_t Input::SleepMilliseconds() const {
+std::uint32_t Input::SleepMilliseconds(bool hearingCaller) const {
   // A line found gone (the sysop's ALT-H lowered DTR) ends the door at the next beat, at once.
   CommPort& port = parts_.port;
   if (!port.LocalMode && !port.CarrierPresent()) return 0;
@@ -395,7 +451,7 @@ std::uint32_t Input::SleepMilliseconds() const {
   // A notice of the sysop's goes when its time is up.
   milliseconds = std::min(milliseconds, parts_.status.MillisecondsUntilNoticeEnds());
   // An unfinished escape sequence of the caller's becomes keys once its patience runs out.
-  if (escape_) {
+  if (hearingCaller && escape_) {
     const std::uint64_t waited = parts_.clock.Milliseconds() - escape_->since;
     milliseconds = std::min(milliseconds, EscapePatience() - std::min(waited, EscapePatience()));
   }

@@ -67,6 +67,15 @@ class Input final : public KeyInput {
   // Beats until a key is waiting (true) or the clock reaches `deadline`
   // (Clock::Milliseconds; false), sleeping between them as a wait for a key does.
   bool KeyWaitingBy(std::uint64_t deadline);
+  // A wait until the clock's Milliseconds reach `until` that hears the sysop alone (the page's
+  // frames): his keys are taken in and his hotkeys act at once, the time and the carrier are
+  // watched, and the caller's keys stay on the line for the next InputPoll. A key that is no
+  // hotkey waits in the type-ahead. `beforeHotkey` runs before the first hotkey does (the
+  // frame's tone stops, as a hotkey may take its time).
+  void WaitUntil(std::uint64_t until, const std::function<void()>& beforeHotkey = {});
+  // The sysop's next key alone, waited for as every key is (the time, the carrier and the
+  // hotkeys watched); the caller's keys stay on the line meanwhile.
+  std::uint8_t ReadSysopKey();
   // While a send to the caller is blocked: the sysop's keys are taken from the keyboard and
   // held for the next poll (the type-ahead they go to), and true when the hang-up key is among
   // them.
@@ -83,6 +92,11 @@ class Input final : public KeyInput {
   std::function<bool(std::uint16_t minutes)> InactivityHandler;
 
  private:
+  // A beat that hears the sysop alone: the time-keeping and carrier watch, every key of his
+  // that has come (hotkeys run), the inactivity check; true when a key of his waits.
+  bool LookAtSysop();
+  // What every beat ends with: the inactivity check and the sysop's screen.
+  void EndBeat();
   void PollKeyboard();
   // The sysop's keys, those held during a blocked send first.
   bool LocalKeyWaiting();
@@ -112,8 +126,8 @@ class Input final : public KeyInput {
   void LookAtLineIfStale();
   // How long a wait for a key sleeps: the keys and the line wake it, and the time-keeping has
   // nothing to do before (a minute to charge, the inactivity check, a status field that
-  // changes), at most a second.
-  std::uint32_t SleepMilliseconds() const;
+  // changes), at most a second. `hearingCaller`: the caller's pending escape sequence counts.
+  std::uint32_t SleepMilliseconds(bool hearingCaller = true) const;
 
   // A caller's ESC, or ESC [, whose next byte has not come yet, and when its last byte came
   // (Clock::Milliseconds).
@@ -124,8 +138,17 @@ class Input final : public KeyInput {
 
   Parts parts_;
   LookSchedule looks_;
-  std::deque<std::uint8_t> heldLocal_;
+  // A sysop's key byte, and whether it came from an attached console.
+  struct HeldKey {
+    std::uint8_t byte;
+    bool fromConsole;
+  };
+  std::deque<HeldKey> heldLocal_;
+  // The sysop's key byte taken last came from an attached console.
+  bool localFromConsole_ = false;
   std::optional<PendingEscape> escape_;
+  // Runs once, before the next hotkey, during a WaitUntil.
+  std::function<void()> beforeHotkey_;
 };
 
 }  // namespace nimb

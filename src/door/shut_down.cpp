@@ -78,9 +78,13 @@ int Door::ShutDown(const std::optional<RuntimeFailure>& failure) {
     // the sysop's screen's and stderr's alone, and no write looks for a carrier.
     RunShutDownStep([&] { Out.Restore(); }, stop);
     RunShutDownStep([&] { Language.CloseLanguage(); }, stop);
-    RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
-    if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
-    RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
+    // A start that failed took no call: the board's record and files stay as the board left
+    // them, and no call is logged.
+    if (!startFailed_) {
+      RunShutDownStep([&] { Caller.WriteExitInfo(); }, stop);
+      if (Caller.Synthesized) RunShutDownStep([&] { LogCallersWish(); }, stop);
+    }
+    if (!startFailed_) RunShutDownStep([&] { Board.ClearUserDoes(); }, stop);
   }
   // The node is free for the next door, whatever ended this one.
   Node.Release();

@@ -8,6 +8,8 @@
 #include "board/board_config.h"
 #include "board/caller_record.h"
 #include "board/language_texts.h"
+#include "board/sysop_notes.h"
+#include "platform/file_problem.h"
 #include "platform/os.h"
 #include "platform/waits.h"
 #include "support/dos_path.h"
@@ -194,6 +196,12 @@ DisplayResult ScreenDisplay::DisplayFile(std::string_view name, std::string_view
   std::size_t end = 0;
   bool ended = false;
   std::uint64_t unread = ShownSize(*file);
+  if (unread > kScreenFileBound) {
+    unread = kScreenFileBound;
+    parts_.notes.ExplainOnce(FileProblem(parts_.os, search.Found(),
+                                         "is longer than " + std::to_string(kScreenFileBound) +
+                                             " bytes: the door showed it only so far"));
+  }
   for (;;) {
     if (start == end) {
       const std::size_t wanted =

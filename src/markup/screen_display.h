@@ -20,6 +20,7 @@ class KeyInput;
 class LanguageTexts;
 class Os;
 class OutputDevice;
+class SysopNotes;
 class TextOutput;
 class Waits;
 
@@ -32,6 +33,9 @@ inline constexpr DisplayResult kDisplayAnsweredStop = 2;
 
 // Displays nest through the markup's show-file code at most this deep.
 inline constexpr std::size_t kMaxDisplayNesting = 8;
+// The most of a screen file a display shows: far beyond any screen or animation drawn for a
+// caller. A longer file (a giant sparse one) is shown as if it ended there, and named once.
+inline constexpr std::uint64_t kScreenFileBound = 16 * 1024 * 1024;
 
 class ScreenDisplay {
  public:
@@ -49,6 +53,7 @@ class ScreenDisplay {
     KeyInput& keys;
     CommPort& port;
     Waits& waits;
+    SysopNotes& notes;
   };
   explicit ScreenDisplay(const Parts& parts) : parts_(parts) {}
 

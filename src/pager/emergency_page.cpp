@@ -211,7 +211,7 @@ void EmergencyPage::RunEmergencyPage() {
     ShowPagerScreen(door, kNotHereScreen);
     parts_.signOff.PressEnterWave();
   }
-  const std::uint8_t key = door.Keys.ReadKey();
+  const std::uint8_t key = ReadPageEndingKey(door);
   if (!door.Keys.LastKeyLocal) {
     parts_.hook.PageEnds(PageOutcome::Abandoned);
     parts_.files.WritePagerLog("uSER aBORTED eMERGENCY pAGE");

@@ -27,7 +27,7 @@ void NormalPage::RunNormalPage() {
   parts_.hook.PageStarts(PageKind::Normal);
   parts_.animation.RunPageAnimation();
   if (state.PageUnanswered) NoAnswer();
-  const std::uint8_t key = door.Keys.ReadKey();
+  const std::uint8_t key = ReadPageEndingKey(door);
   if (!door.Keys.LastKeyLocal) {
     parts_.hook.PageEnds(PageOutcome::Abandoned);
     parts_.files.WritePagerLog("uSER aBORTED pAGE");

@@ -40,7 +40,7 @@ void PageAnimation::LoadFrameSet(int set, int count) {
     const ShortStr path = FramePath(door_.Bbs.DoorDir, set, frame);
     OpenResult opened = door_.platform.os.Open(path.view(), FileAccess::Read,
                                                ShareMode::Compatibility, Disposition::OpenExisting);
-    if (!opened) FailOnFile(door_.platform.os, path.view(), opened.error);
+    if (!opened) FailOnFile(door_.platform.os, path.view(), opened);
     TextReader reader(*opened.file);
     StoredFrame& slot = store_[static_cast<std::size_t>(frame - 1)];
     // A shorter frame leaves its slot's other lines empty, never showing an earlier set's.
@@ -49,6 +49,7 @@ void PageAnimation::LoadFrameSet(int set, int count) {
       if (!reader.AtEnd()) line = reader.ReadLine(kFrameLineLength);
     }
     if (reader.Failed()) FailOnFile(door_.platform.os, path.view(), kDosReadError);
+    door_.Notes.ExplainBound(path.view(), reader.Bounded());
   }
 }
 
@@ -56,31 +57,38 @@ std::uint32_t PageAnimation::FrameDelay() const {
   return static_cast<std::uint32_t>(std::max<int>(state_.Config.FrameDelayMs, 0));
 }
 
+std::uint64_t PageAnimation::FrameStarts() {
+  return schedule_.FrameStarts(door_.platform.clock.Milliseconds(), FrameDelay());
+}
+
 void PageAnimation::ShowFrame(int frame) {
+  const std::uint64_t deadline = FrameStarts();
   door_.Screen.MoveCursor(1, 1);
   {
     // A frame is a display of its own: its pattern repeats produce a bounded output together.
     const nimb::RepeatBound repeats(door_.Device);
     for (const ShortStr& line : Stored(frame)) door_.Out.WriteLine(line.view());
   }
-  ToneAndWait();
+  ToneAndWait(deadline);
 }
 
-void PageAnimation::ToneAndWait() {
+void PageAnimation::ToneAndWait(std::uint64_t deadline) {
   const auto hertz = static_cast<std::uint16_t>(std::max<int>(state_.Config.ToneHz, 0));
+  Input& keys = door_.Keys;
+  Speaker& speaker = door_.platform.speaker;
   switch (FrameToneOf(state_.PageMode, state_.ScrollLockQuiet)) {
     case FrameTone::Speaker:
-      door_.platform.speaker.ToneOn(hertz);
-      door_.Delay(FrameDelay());
-      door_.platform.speaker.ToneOff();
+      speaker.ToneOn(hertz);
+      keys.WaitUntil(deadline, [&speaker] { speaker.ToneOff(); });
+      speaker.ToneOff();
       break;
     case FrameTone::WhenPageable:
-      door_.Keys.ToneOn(hertz);
-      door_.Delay(FrameDelay());
-      door_.Keys.ToneOff();
+      keys.ToneOn(hertz);
+      keys.WaitUntil(deadline, [&keys] { keys.ToneOff(); });
+      keys.ToneOff();
       break;
     case FrameTone::None:
-      door_.Delay(FrameDelay());
+      keys.WaitUntil(deadline);
       break;
   }
 }
@@ -114,13 +122,15 @@ bool PageAnimation::PlayFinalSet(int set) {
     if (door_.Keys.InputPoll()) return true;
     // A missing final frame is left out; a key typed while one is drawn is read and dropped
     // by the display.
+    const std::uint64_t deadline = FrameStarts();
     door_.Display.DisplayFile(FramePath(door_.Bbs.DoorDir, set, frame).view(), "", 0);
-    door_.Delay(FrameDelay());
+    door_.Keys.WaitUntil(deadline);
   }
   return false;
 }
 
 void PageAnimation::RunPageAnimation() {
+  schedule_.Restart();
   if (PlayStoredSets()) return;
   BlankFinalSetArea();
   if (PlayFinalSet(PickFinalSet())) return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pager/frame_schedule.h"
 #include "support/short_str.h"
 
 namespace nimb {
@@ -49,7 +50,7 @@ class PageAnimation {
   // that will not open or read is a run-time failure.
   void LoadFrameSet(int set, int count);
   // Writes stored frame `frame` (1-based) from the top left on both sides, then its tone and
-  // wait.
+  // wait, which ends on the page's schedule.
   void ShowFrame(int frame);
   // 15, 16 or 17.
   int PickFinalSet();
@@ -59,8 +60,11 @@ class PageAnimation {
   }
 
  private:
-  // The frame's tone and wait by the page mode; no input is looked at meanwhile.
-  void ToneAndWait();
+  // The frame's tone and wait by the page mode, until `deadline`; the sysop's hotkeys act
+  // meanwhile (the tone stops before one runs), other keys wait for the next frame's look.
+  void ToneAndWait(std::uint64_t deadline);
+  // A frame's work starts now: when its wait is to end.
+  std::uint64_t FrameStarts();
   std::uint32_t FrameDelay() const;
   // True when a key ended the animation.
   bool PlayStoredSets();
@@ -71,6 +75,7 @@ class PageAnimation {
   PagerState& state_;
   // Allocated at the first load: room for the longest stored set.
   std::vector<StoredFrame> store_;
+  FrameSchedule schedule_;
 };
 
 }  // namespace zombrel

@@ -44,6 +44,7 @@ void PageHook::PageStarts(PageKind kind) {
   kind_ = kind;
   notStarted_ = false;
   door_.platform.console.SetActivity("paging (" + std::string(KindName(kind)) + ")");
+  TellConsole(kind);
   Run("start", nullptr);
 }
 
@@ -56,7 +57,20 @@ void PageHook::PageEnds(PageOutcome outcome) {
     door_.WriteDoorLog("Page " + std::string(KindName(kind_)) + " ended: " + name);
   }
   door_.platform.console.SetActivity("page " + name);
+  door_.platform.console.SetPage({});
   Run("end", &name);
+}
+
+void PageHook::TellConsole(PageKind kind) {
+  const DateTime now = door_.platform.clock.Now();
+  console_wire::PageInfo page;
+  page.kind = kind == PageKind::Emergency ? console_wire::PageKind::Emergency
+                                          : console_wire::PageKind::Normal;
+  page.started = {static_cast<std::uint16_t>(now.year),  static_cast<std::uint8_t>(now.month),
+                  static_cast<std::uint8_t>(now.day),    static_cast<std::uint8_t>(now.hour),
+                  static_cast<std::uint8_t>(now.minute), static_cast<std::uint8_t>(now.second)};
+  page.reason = Cp437ToUtf8(door_.Record().PageReason.view());
+  door_.platform.console.SetPage(page);
 }
 
 std::vector<std::string> PageHook::Command() {

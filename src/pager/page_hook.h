@@ -11,7 +11,7 @@
 // wait), and neither stops the page. On a board that reads no
 // record back (a drop-file board) the outcome goes to the system log as well. The attached
 // sysop consoles are told the same: "paging (normal)" at the start, "page answered" (the
-// outcome) at the end.
+// outcome) at the end, and the page's kind, start and reason while it runs.
 #pragma once
 
 #include <string>
@@ -45,6 +45,8 @@ class PageHook {
   // The hook's program and fixed arguments; empty without the setting.
   std::vector<std::string> Command();
   void Run(std::string_view event, const std::string* outcome);
+  // The attached consoles learn the page's kind, start and reason.
+  void TellConsole(PageKind kind);
 
   nimb::Door& door_;
   bool open_ = false;

@@ -15,4 +15,10 @@ void ShowSysopBar(nimb::Door& door, std::string_view bar) {
   door.Console.Write("\r\n");
 }
 
+std::uint8_t ReadPageEndingKey(nimb::Door& door) {
+  const std::uint8_t key = door.Keys.ReadKey();
+  if (key == 0) door.Keys.ReadKey();
+  return key;
+}
+
 }  // namespace zombrel

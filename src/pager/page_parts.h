@@ -3,6 +3,7 @@
 // tells a sysop elsewhere.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace nimb {
@@ -32,5 +33,9 @@ struct PageParts {
 void SysopBarColours(nimb::Door& door);
 // The bar that tells the sysop to press C, and a line end, on the local screen only.
 void ShowSysopBar(nimb::Door& door, std::string_view bar);
+// The key that gave the page up or answered it, read whole: an extended key (a caller's cursor
+// key) is read with its scan code, so that none of it is left to end the sign-off wave. An
+// extended key answers 0.
+std::uint8_t ReadPageEndingKey(nimb::Door& door);
 
 }  // namespace zombrel

@@ -44,7 +44,8 @@ void Pager::CheckOwnFiles() {
     door_.Console.TextAttr = static_cast<std::uint8_t>((door_.Console.TextAttr & 0xF0) | 12);
     door_.Out.WriteLine("Error! " + nimb::VisibleControls(files_.ConfigPath().view()) +
                         " not found!..  ");
-    door_.Exit(0);
+    door_.Notes.Explain(MissingConfigAdvice(door_.platform.os, door_.Bbs));
+    FailStart();
   }
   CreateWhenMissing(files_.PagerLogPath().view());
   CreateWhenMissing(files_.NoPagePath().view());

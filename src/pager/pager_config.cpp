@@ -93,6 +93,7 @@ class ConfigReader {
 
   // The number of the first value the file ended before; 0 when it held every value read.
   int FirstMissing() const { return firstMissing_; }
+  ReadBound Bounded() const { return reader_.Bounded(); }
 
  private:
   void Missing() {
@@ -144,7 +145,7 @@ char Upper(char c) {
 std::unique_ptr<File> OpenOrFail(Door& door, std::string_view path, FileAccess access,
                                  Disposition disposition) {
   OpenResult opened = door.platform.os.Open(path, access, ShareMode::Compatibility, disposition);
-  if (!opened) FailOnFile(door.platform.os, path, opened.error);
+  if (!opened) FailOnFile(door.platform.os, path, opened);
   return std::move(opened.file);
 }
 
@@ -160,10 +161,25 @@ ShortStr PagerFiles::PagerLogPath() const {
   return door_.Bbs.DoorDir + "ZOMB.LOG";
 }
 
+std::string MissingConfigAdvice(Os& os, const BoardConfig& board) {
+  if (board.DoorDirFromSetting) {
+    const std::string named = os.GetEnv("NIMB_DOORDIR").value_or("");
+    return "DIE_ZOMB.CFG is not in " + named +
+           ", the door directory NIMB_DOORDIR names: make it with 'nimbtool newdoor " + named +
+           "'.";
+  }
+  return "DIE_ZOMB.CFG is not in " + os.HostPath(board.DoorDir.view()) +
+         ", the program's own directory (NIMB_DOORDIR is not set): make a door directory with "
+         "'nimbtool newdoor DIR' and set NIMB_DOORDIR=DIR.";
+}
+
 PagerConfig PagerFiles::ReadPagerConfig() {
   const ShortStr path = ConfigPath();
   auto file = OpenOrFail(door_, path.view(), FileAccess::Read, Disposition::OpenExisting);
-  return ReadPagerConfigFrom(*file, door_.platform.os, path.view());
+  ReadBound bound = ReadBound::kNone;
+  PagerConfig config = ReadPagerConfigFrom(*file, door_.platform.os, path.view(), nullptr, &bound);
+  door_.Notes.ExplainBound(path.view(), bound);
+  return config;
 }
 
 int FieldColumnOf(const PagerConfig& config) {
@@ -175,10 +191,12 @@ std::uint8_t FieldLengthOf(const PagerConfig& config) {
   return static_cast<std::uint8_t>(std::clamp<int>(config.InputLength, 1, std::min(255, fits)));
 }
 
-PagerConfig ReadPagerConfigFrom(File& file, Os& os, std::string_view path, int* firstMissing) {
+PagerConfig ReadPagerConfigFrom(File& file, Os& os, std::string_view path, int* firstMissing,
+                                ReadBound* bound) {
   ConfigReader in(file, os, path);
   PagerConfig c = ReadValues(in);
   if (firstMissing) *firstMissing = in.FirstMissing();
+  if (bound) *bound = in.Bounded();
   return c;
 }
 
@@ -229,6 +247,7 @@ NoPageList PagerFiles::ReadNoPageList() {
     entry.cut(kNoPageNameLength);
   }
   if (reader.Failed()) FailOnFile(door_.platform.os, NoPagePath().view(), kDosReadError);
+  door_.Notes.ExplainBound(NoPagePath().view(), reader.Bounded());
   return list;
 }
 

@@ -5,11 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "platform/text_reader.h"
 #include "support/short_str.h"
 
 namespace nimb {
+class BoardConfig;
 class Door;
 class File;
 class Os;
@@ -66,9 +69,14 @@ std::uint8_t FieldLengthOf(const PagerConfig& config);
 
 // Reads DIE_ZOMB.CFG from `file` (`path` names it in messages); a malformed number is a
 // run-time failure. A file that ends early gives 0 for the values it lacks; `firstMissing`, when
-// given, is set to the number of the first value the file did not hold (0: it held them all).
+// given, is set to the number of the first value the file did not hold (0: it held them all);
+// `bound`, when given, to the bound the reading stopped at (a file that never ends).
 PagerConfig ReadPagerConfigFrom(nimb::File& file, nimb::Os& os, std::string_view path,
-                                int* firstMissing = nullptr);
+                                int* firstMissing = nullptr, nimb::ReadBound* bound = nullptr);
+
+// The sysop's line when DIE_ZOMB.CFG is not in the door directory: where the door looked, as the
+// sysop named it (NIMB_DOORDIR) or as the program's own directory, and how to make one.
+std::string MissingConfigAdvice(nimb::Os& os, const nimb::BoardConfig& board);
 
 inline constexpr std::size_t kNoPageEntries = 10;
 inline constexpr std::size_t kNoPageNameLength = 35;

@@ -41,7 +41,9 @@ constexpr HelpSetting kSettings[] = {
     {"NIMB_CHARSET", "cp437", "utf-8: the caller's terminal takes UTF-8 (as --charset)"},
     {"NIMB_CONSOLE", "auto", "the sysop's screen: tty, none or auto"},
     {"NIMB_CONSOLE_SOCKET", "none: no socket",
-     "the attachable console's socket (*N: the node), for nimbtool attach"},
+     "the attachable console's socket (*N: the node), for nimbtool attach and web"},
+    {"NIMB_CONSOLE_PROGRAMS", "0",
+     "1: keys from an attached console may start the shell (ALT-J) and programs"},
     {"NIMB_SPEAKER", "auto", "the page tone: alsa, console, bell, wav:PATH, off or auto"},
     {"NIMB_SCROLLLOCK", "off", "1: Scroll Lock counts as on (a quiet page)"},
     {"NIMB_CALLER_DEL", "by the line: backspace on a socket or stdio, delete on a device",
@@ -54,17 +56,19 @@ constexpr HelpSetting kSettings[] = {
 
 constexpr HelpExitCode kExitCodes[] = {
     {"0",
-     "every end of the door's own: the caller's, the sysop's, a lost carrier, the time limit, a "
-     "signal"},
+     "the door ran its course (every end of the door's own: the caller's, the sysop's, a lost "
+     "carrier, the time limit, a signal); the caller's record went back"},
     {"1",
-     "on a board that gives only a drop file, a start that cannot go on: the drop file or "
-     "nimb.toml cannot be used, the caller's line will not open, or an installed program has no "
-     "door directory"},
+     "the start failed: no board found, CONFIG.RA older than RemoteAccess 2.00, DIE_ZOMB.CFG "
+     "missing, EXITINFO.BBS that cannot be read, a drop file or nimb.toml that cannot be used, "
+     "the sysop console's socket, the caller's line, no NIMB_DOORDIR for an installed program, "
+     "or another door running on the node; the message says which, nothing is written back "
+     "and no call is logged"},
     {"2", "a command line the door does not take; or run-time failure 2: a file not found"},
     {"3", "run-time failure: a path not found"},
-    {"5", "run-time failure: access denied"},
+    {"5", "run-time failure: access denied (also a caller's record that cannot be written back)"},
     {"100", "run-time failure: a read error"},
-    {"101", "run-time failure: a write error"},
+    {"101", "run-time failure: a write error (also a write or close of the record refused)"},
     {"106", "run-time failure: a malformed number in DIE_ZOMB.CFG"},
     {"203", "run-time failure: out of memory"},
     {"217", "run-time failure: any other internal failure"},

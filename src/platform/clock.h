@@ -22,6 +22,9 @@ class Clock {
   virtual void Delay(std::uint32_t milliseconds) = 0;
   // Gives the machine away until input may be waiting or at most `milliseconds` have passed.
   virtual void Idle(std::uint32_t milliseconds) = 0;
+  // The same for one descriptor alone (-1: none), whatever waits on the others: a wait that
+  // hears only the sysop leaves the caller's line to a later look.
+  virtual void IdleOn(int fd, std::uint32_t milliseconds) = 0;
   // A descriptor whose input ends an idle wait early (the caller's line, the keyboard).
   virtual void WatchDescriptor(int /*fd*/) {}
 };

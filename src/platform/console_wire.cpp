@@ -84,9 +84,10 @@ std::string Encode(Type type, std::string_view payload) {
   return out;
 }
 
-std::string EncodeHello(std::uint8_t version) {
+std::string EncodeHello(std::uint8_t version, std::uint8_t flags) {
   std::string payload(kMagic);
   PutByte(payload, version);
+  if (flags != 0) PutByte(payload, flags);
   return Encode(Type::Hello, payload);
 }
 
@@ -154,9 +155,58 @@ std::string EncodeKeys(const std::vector<Key>& keys) {
   return Encode(Type::Keys, payload);
 }
 
+std::string EncodeTone(unsigned hertz) {
+  std::string payload;
+  PutWord(payload, static_cast<int>(std::min(hertz, 0xFFFFu)));
+  return Encode(Type::Tone, payload);
+}
+
+std::string EncodeCaller(const CallerInfo& caller) {
+  std::string payload;
+  PutWord(payload, caller.minutesLeft);
+  payload += caller.name;
+  return Encode(Type::Caller, payload);
+}
+
+std::string EncodePage(const PageInfo& page) {
+  std::string payload;
+  PutByte(payload, static_cast<std::uint8_t>(page.kind));
+  PutWord(payload, page.started.year);
+  PutByte(payload, page.started.month);
+  PutByte(payload, page.started.day);
+  PutByte(payload, page.started.hour);
+  PutByte(payload, page.started.minute);
+  PutByte(payload, page.started.second);
+  payload += page.reason;
+  return Encode(Type::Page, payload);
+}
+
+std::string EncodeKeyRead(const KeyRead& read) {
+  std::string payload;
+  PutByte(payload, static_cast<std::uint8_t>(read.origin));
+  PutWord(payload, read.client);
+  PutByte(payload, (read.key.extended ? kKeyExtended : 0) | (read.key.shift ? kKeyShift : 0));
+  PutByte(payload, read.key.code);
+  return Encode(Type::KeyRead, payload);
+}
+
+std::string EncodeView(bool screens) {
+  std::string payload;
+  PutByte(payload, screens ? 1 : 0);
+  return Encode(Type::View, payload);
+}
+
 std::optional<std::uint8_t> ReadHello(std::string_view payload) {
   if (payload.size() < kMagic.size() + 1 || !payload.starts_with(kMagic)) return std::nullopt;
   return ByteAt(payload, kMagic.size());
+}
+
+std::optional<Hello> ReadHelloFlags(std::string_view payload) {
+  const auto version = ReadHello(payload);
+  if (!version) return std::nullopt;
+  Hello hello{*version, 0};
+  if (payload.size() > kMagic.size() + 1) hello.flags = ByteAt(payload, kMagic.size() + 1);
+  return hello;
 }
 
 std::optional<Welcome> ReadWelcome(std::string_view payload) {
@@ -185,6 +235,44 @@ std::optional<std::vector<Key>> ReadKeys(std::string_view payload) {
         {ByteAt(payload, at + 1), (flags & kKeyExtended) != 0, (flags & kKeyShift) != 0});
   }
   return keys;
+}
+
+std::optional<unsigned> ReadTone(std::string_view payload) {
+  if (payload.size() != 2) return std::nullopt;
+  return static_cast<unsigned>(WordAt(payload, 0));
+}
+
+std::optional<CallerInfo> ReadCaller(std::string_view payload) {
+  if (payload.size() < 2) return std::nullopt;
+  return CallerInfo{std::string(payload.substr(2)), static_cast<std::uint16_t>(WordAt(payload, 0))};
+}
+
+std::optional<PageInfo> ReadPage(std::string_view payload) {
+  constexpr std::size_t kFixed = 8;
+  if (payload.size() < kFixed || ByteAt(payload, 0) > 2) return std::nullopt;
+  PageInfo page;
+  page.kind = static_cast<PageKind>(ByteAt(payload, 0));
+  page.started.year = static_cast<std::uint16_t>(WordAt(payload, 1));
+  page.started.month = ByteAt(payload, 3);
+  page.started.day = ByteAt(payload, 4);
+  page.started.hour = ByteAt(payload, 5);
+  page.started.minute = ByteAt(payload, 6);
+  page.started.second = ByteAt(payload, 7);
+  page.reason = payload.substr(kFixed);
+  return page;
+}
+
+std::optional<KeyRead> ReadKeyRead(std::string_view payload) {
+  if (payload.size() != 5 || ByteAt(payload, 0) > 2) return std::nullopt;
+  const std::uint8_t flags = ByteAt(payload, 3);
+  return KeyRead{static_cast<KeyOrigin>(ByteAt(payload, 0)),
+                 static_cast<std::uint16_t>(WordAt(payload, 1)),
+                 {ByteAt(payload, 4), (flags & kKeyExtended) != 0, (flags & kKeyShift) != 0}};
+}
+
+std::optional<bool> ReadView(std::string_view payload) {
+  if (payload.size() != 1 || ByteAt(payload, 0) > 1) return std::nullopt;
+  return ByteAt(payload, 0) == 1;
 }
 
 bool ApplyScreen(std::string_view payload, int columns, int rows, VideoBuffer& screen) {
@@ -240,6 +328,11 @@ void MessageReader::Feed(std::string_view bytes) {
     start_ = 0;
   }
   pending_ += bytes;
+}
+
+std::optional<std::size_t> MessageReader::ComingLength() const {
+  if (Unread() < kHeaderBytes) return std::nullopt;
+  return static_cast<std::size_t>(WordAt(std::string_view(pending_).substr(start_), 1));
 }
 
 std::optional<Message> MessageReader::Next() {

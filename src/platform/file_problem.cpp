@@ -75,8 +75,17 @@ std::string FileProblem(Os& os, std::string_view dosPath, int error) {
   return FileProblem(os, dosPath, DosErrorText(error));
 }
 
+std::string FileProblem(Os& os, std::string_view dosPath, const OpenResult& failed) {
+  if (failed.cause.empty()) return FileProblem(os, dosPath, failed.error);
+  return FileProblem(os, dosPath, failed.cause);
+}
+
 void FailOnFile(Os& os, std::string_view dosPath, int error, SourcePlace where) {
   throw RuntimeFailure(error, FileProblem(os, dosPath, error), where);
+}
+
+void FailOnFile(Os& os, std::string_view dosPath, const OpenResult& failed, SourcePlace where) {
+  throw RuntimeFailure(failed.error, FileProblem(os, dosPath, failed), where);
 }
 
 }  // namespace nimb

@@ -11,6 +11,7 @@
 namespace nimb {
 
 class Os;
+struct OpenResult;
 
 // Why a DOS error number stopped a file: "no such file", "permission denied", ...
 std::string DosErrorText(int error);
@@ -22,10 +23,15 @@ std::string SysopPath(Os& os, std::string_view dosPath);
 // "ZOMB.LOG in /srv/door: permission denied [C:\DOOR\ZOMB.LOG]".
 std::string FileProblem(Os& os, std::string_view dosPath, std::string_view why);
 std::string FileProblem(Os& os, std::string_view dosPath, int error);
+// For an open that failed: its cause where the platform knows it, else its DOS error's.
+std::string FileProblem(Os& os, std::string_view dosPath, const OpenResult& failed);
 
 // Ends the door with run-time failure `error` for the file, naming the file and the cause; the
 // failure's place is the caller's.
 [[noreturn]] void FailOnFile(Os& os, std::string_view dosPath, int error,
+                             SourcePlace where = SourcePlace::Here());
+// The same for an open that failed, named with its cause.
+[[noreturn]] void FailOnFile(Os& os, std::string_view dosPath, const OpenResult& failed,
                              SourcePlace where = SourcePlace::Here());
 
 }  // namespace nimb

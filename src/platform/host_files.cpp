@@ -6,14 +6,24 @@
 
 #include <cerrno>
 
+#include "platform/file_refusal.h"
+
 namespace nimb {
 
 namespace {
 
+// Whether a call that failed with `error` may be made again: after a signal's interruption, not
+// once the door has a termination signal to act on.
+bool Retry(int error, const volatile std::sig_atomic_t* signalled) {
+  return error == EINTR && (signalled == nullptr || *signalled == 0);
+}
+
 class HostFile final : public File {
  public:
-  // `append`: opened to append (O_APPEND), each write lands whole or not at all.
-  HostFile(int fd, bool append) : fd_(fd), append_(append) {}
+  // `append`: opened to append (O_APPEND), each write lands whole or not at all. A read or an
+  // open interrupted by a signal is made again until `signalled` says the door must act on one.
+  HostFile(int fd, bool append, const volatile std::sig_atomic_t* signalled)
+      : fd_(fd), append_(append), signalled_(signalled) {}
   ~HostFile() override { Close(); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -22,7 +32,7 @@ class HostFile final : public File {
     std::size_t done = 0;
     while (done < n) {
       const ssize_t got = read(fd_, static_cast<char*>(buffer) + done, n - done);
-      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && Retry(errno, signalled_)) continue;
       if (got < 0) return -1;
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -35,6 +45,9 @@ class HostFile final : public File {
     std::size_t done = 0;
     while (done < n) {
       const ssize_t put = write(fd_, static_cast<const char*>(buffer) + done, n - done);
+      // Made again whatever the signal: a write to a file is interrupted only before it has
+      // begun (the rest of a part written is not), and the caller's record on its way back at
+      // the end of a signalled door must land.
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;
       done += static_cast<std::size_t>(put);
@@ -62,10 +75,11 @@ class HostFile final : public File {
  private:
   int fd_;
   bool append_;
+  const volatile std::sig_atomic_t* signalled_;
 };
 
 int OpenFlags(FileAccess access, Disposition disposition) {
-  int flags = O_CLOEXEC | O_NOCTTY;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (access) {
     case FileAccess::Read:
       flags |= O_RDONLY;
@@ -108,6 +122,14 @@ bool LockForShareMode(int fd, FileAccess access, ShareMode share) {
   lock.l_start = 0;
   lock.l_len = 0;
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// What the door may use: a regular file, or a character device it only writes to (a log on
+// /dev/null). A directory, a FIFO, a socket, a block device, or a character device to be read
+// (/dev/zero, which never ends), is refused.
+bool Usable(const struct stat& info, FileAccess access) {
+  if (S_ISREG(info.st_mode)) return true;
+  return S_ISCHR(info.st_mode) && access == FileAccess::Write;
 }
 
 }  // namespace
@@ -163,33 +185,41 @@ int DosErrorFromErrno(int error, const std::string& hostPath) {
 }
 
 OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMode share,
-                        Disposition disposition) {
+                        Disposition disposition, const volatile std::sig_atomic_t* signalled) {
   OpenResult result;
   int fd;
   do {
     fd = open(hostPath.c_str(), OpenFlags(access, disposition), 0666);
-  } while (fd < 0 && errno == EINTR);
+  } while (fd < 0 && Retry(errno, signalled));
   if (fd < 0) {
-    result.error = DosErrorFromErrno(errno, hostPath);
+    const int error = errno;
+    result.error = DosErrorFromErrno(error, hostPath);
+    result.cause = OpenRefusal(error, hostPath, access, disposition);
     return result;
   }
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !Usable(info, access)) {
     close(fd);
     result.error = kDosAccessDenied;
+    result.cause = NotARegularFile(info.st_mode);
     return result;
   }
+  // A regular file is read and written as usual; a device stays without blocking.
+  if (S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!LockForShareMode(fd, access, share)) {
     close(fd);
     result.error = kDosAccessDenied;
+    result.cause = kRefusedLocked;
     return result;
   }
-  if (disposition == Disposition::CreateTruncate && ftruncate(fd, 0) != 0) {
+  if (disposition == Disposition::CreateTruncate && S_ISREG(info.st_mode) &&
+      ftruncate(fd, 0) != 0) {
     result.error = DosErrorFromErrno(errno, hostPath);
     close(fd);
     return result;
   }
-  result.file = std::make_unique<HostFile>(fd, disposition == Disposition::CreateOrAppend);
+  result.file =
+      std::make_unique<HostFile>(fd, disposition == Disposition::CreateOrAppend, signalled);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,8 +16,16 @@ namespace nimb {
 
 // Opens a host path. Share modes become open-file-description locks: deny-write a shared lock,
 // deny-all an exclusive one; a lock that cannot be had fails like a DOS sharing violation.
+//
+// Nothing the path names can hold the door: it is opened without blocking (a FIFO with nobody
+// at its other end would wait for ever), and what is not a regular file is refused as access
+// denied, as a directory is (a FIFO, a device, /dev/zero through a symbolic link), except a
+// character device that is only written (a log on /dev/null), which stays without blocking: a
+// write it cannot take at once fails. A call that a signal interrupts is made again only while
+// `signalled` (the door's termination signal, when given) is 0; a read so interrupted fails.
 OpenResult OpenHostFile(const std::string& hostPath, FileAccess access, ShareMode share,
-                        Disposition disposition);
+                        Disposition disposition,
+                        const volatile std::sig_atomic_t* signalled = nullptr);
 
 int DeleteHostFile(const std::string& hostPath);
 

@@ -376,11 +376,11 @@ void KeyDecoder::FinishSs3(std::uint8_t final) {
 }
 
 void KeyDecoder::Character(std::uint8_t code) {
-  if (keys_.size() < kMaxKeys) keys_.push_back({code, false, false});
+  keys_.push_back({code, false, false});
 }
 
 void KeyDecoder::Extended(std::uint8_t scan, bool shift) {
-  if (keys_.size() < kMaxKeys) keys_.push_back({scan, true, shift});
+  keys_.push_back({scan, true, shift});
 }
 
 }  // namespace nimb

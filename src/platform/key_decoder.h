@@ -24,7 +24,9 @@ struct DecodedKey {
 
 class KeyDecoder {
  public:
-  // Keys held at most; those typed beyond are dropped, as by a full PC keyboard buffer.
+  // Keys held before the decoder is full. It drops none: whoever feeds it stops reading once it
+  // is Full and reads on when keys have been taken, so it holds at most this many and the keys
+  // of one piece fed.
   static constexpr std::size_t kMaxKeys = 64;
 
   void Feed(std::string_view bytes);
@@ -35,6 +37,7 @@ class KeyDecoder {
   bool Waiting() const { return state_ != State::Ground; }
 
   bool HasKey() const { return !keys_.empty(); }
+  bool Full() const { return keys_.size() >= kMaxKeys; }
   // The oldest key; HasKey() must be true.
   DecodedKey TakeKey();
 

@@ -19,6 +19,9 @@ class Keyboard {
   virtual std::uint8_t ShiftFlags() = 0;
   // Descriptor that becomes readable when a key arrives, for idle waits; -1 when none.
   virtual int WaitDescriptor() const { return -1; }
+  // The byte read last came from a console attached to the door, not from the sysop's own
+  // keyboard.
+  virtual bool LastKeyFromConsole() const { return false; }
 };
 
 }  // namespace nimb

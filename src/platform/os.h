@@ -55,7 +55,28 @@ class File {
 struct OpenResult {
   std::unique_ptr<File> file;
   int error = kDosOk;  // a DosError when file is null
+  // When file is null and the platform knows it: which of the causes `error` stands for holds,
+  // in the sysop's words ("a directory, not a file"); empty when the number says all.
+  std::string cause;
   explicit operator bool() const { return file != nullptr; }
+};
+
+// What tells one state of a file from another without reading it: which file it is, its size
+// and when it was last changed. A stamp is `settled` when that change lies far enough back that
+// a change since could not have left the same stamp (time stamps are coarse).
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedNanoseconds = 0;
+  bool settled = false;
+
+  bool SameState(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedNanoseconds == other.modifiedNanoseconds &&
+           changedNanoseconds == other.changedNanoseconds;
+  }
 };
 
 // Variables a program gets in its environment beside the door's own: name and value.
@@ -76,6 +97,9 @@ class Os {
   virtual int Delete(std::string_view dosPath) = 0;
   // True when the path names an existing file (not a directory), whatever locks others hold.
   virtual bool FileExists(std::string_view dosPath) = 0;
+  // The stamp of the file at `dosPath`, cheaply enough to ask often; nullopt when there is no
+  // such file.
+  virtual std::optional<FileStamp> StampOf(std::string_view dosPath) = 0;
   // DOS form of an absolute host path (a directory from the environment, say).
   virtual std::string DosForm(std::string_view hostPath) = 0;
   // Host path a DOS path resolves to, for messages to the sysop (stderr) and for programs.

@@ -15,11 +15,22 @@ struct DoorExit {
   int code = 0;
   // Raised by the write-back when no record was ever loaded: the shut-down stops there.
   bool noRecordLoaded = false;
+  // The door could not start (no board, a file or the line it cannot use): the shut-down writes
+  // no record back and logs no call, and the board hears of a failure.
+  bool startFailed = false;
 };
+
+// The exit code of a start that fails, whatever stopped it; no run-time failure uses it.
+inline constexpr int kExitStartFailed = 1;
 
 // Ends the door from anywhere with the exit code.
 [[noreturn]] inline void EndDoor(int code) {
   throw DoorExit{code};
+}
+
+// Ends a start that cannot go on, once its message has been shown.
+[[noreturn]] inline void FailStart() {
+  throw DoorExit{kExitStartFailed, false, true};
 }
 
 class RuntimeFailure : public std::runtime_error {

@@ -45,7 +45,7 @@ void ExplainLineFailure(const CallerLineParts& parts) {
 
 }  // namespace
 
-void OpenCallerLine(const CallerLineParts& parts) {
+void OpenCallerLine(const CallerLineParts& parts, LineOpening when) {
   CommPort& port = parts.port;
   if (port.LocalMode || parts.caller.Record.UserName.empty()) return;
   // COM0 (no port in the drop file) gives index 0xFFFF, which no driver answers for.
@@ -63,6 +63,7 @@ void OpenCallerLine(const CallerLineParts& parts) {
   parts.out.WriteAlert("Unable to initialize fossil driver!!");
   ExplainLineFailure(parts);
   parts.out.Write("\a\a\a");
+  if (when == LineOpening::kAtStart) FailStart();
   // A board of today's, which hands down its caller in a drop file, hears of the failure as of
   // its drop file's; a RemoteAccess board expects 0 from a door.
   EndDoor(parts.board.BbsDetectState == kBoardDropFile ? 1 : 0);

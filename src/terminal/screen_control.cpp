@@ -5,6 +5,7 @@
 #include "board/board_config.h"
 #include "board/caller_record.h"
 #include "board/door_state.h"
+#include "board/sysop_notes.h"
 #include "platform/os.h"
 #include "platform/text_reader.h"
 #include "support/text.h"
@@ -309,6 +310,7 @@ void ScreenControl::CheckNodeMessages() {
       parts_.out.Write("\r\n");
     }
     opened.file.reset();
+    parts_.notes.ExplainBound(path.view(), reader.Bounded());
     if (parts_.os.Delete(path.view()) != kDosOk) undeletable_.push_back(path.str());
     ClearScreenOnce();
   }

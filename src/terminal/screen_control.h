@@ -20,6 +20,7 @@ class CommPort;
 class ConsoleEmulator;
 class KeyInput;
 class Os;
+class SysopNotes;
 class TextOutput;
 struct DoorState;
 
@@ -51,6 +52,7 @@ class ScreenControl {
     Os& os;
     const BoardConfig& board;
     KeyInput& keys;
+    SysopNotes& notes;
   };
   explicit ScreenControl(const Parts& parts) : parts_(parts) {}
 

@@ -79,15 +79,17 @@ TEST_F(DoorLogTest, MessageOf255CharactersIsWrittenWhole) {
   EXPECT_EQ(line.substr(23, 255), message);
 }
 
+// The path keeps the configuration's spelling: a new log takes the name as the board spells
+// it, in the existing directory of that name.
 TEST_F(DoorLogTest, NodeReplacesTheFirstStarN) {
   board.config.LogFileName = "c:\\ra\\node*n.log";
   Door& d = Started();
   d.WriteDoorLog("hello");
-  EXPECT_EQ(d.Log.LogPath(), "C:\\RA\\NODE3.LOG");
-  EXPECT_EQ(sim.os.ReadFile("RA/NODE3.LOG"), "> 21-Dec 14:05:09 RA03 hello\r\n");
+  EXPECT_EQ(d.Log.LogPath(), "c:\\ra\\node3.log");
+  EXPECT_EQ(sim.os.ReadFile("RA/node3.log"), "> 21-Dec 14:05:09 RA03 hello\r\n");
 
   d.Bbs.Config.LogFileName = "c:\\ra\\*n\\log*n.txt";
-  EXPECT_EQ(d.Log.LogPath(), "C:\\RA\\3\\LOG*N.TXT");
+  EXPECT_EQ(d.Log.LogPath(), "c:\\ra\\3\\log*n.txt");
 }
 
 TEST_F(DoorLogTest, EmptyLogNameFallsBackToTheDoorDirectory) {

@@ -2,6 +2,7 @@
 // limits of LIMITS.RA for a new security level, and the node's USERDOES file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -183,6 +184,39 @@ TEST_F(StatusFilesTest, PagingStatusFileThatWillNotOpenCountsAsHours) {
               };
               EXPECT_EQ(d.Board.PageStatus(), 1);
               EXPECT_TRUE(d.Board.SysopAvailable());
+              sim.os.beforeFileOperation = nullptr;
+            }),
+            0);
+}
+
+// The page asks at every frame: a file that stays as it is is read once, and a change is read
+// at the next look, also one of the same size, or one that kept the old modification time.
+TEST_F(StatusFilesTest, AnUnchangedStatusFileIsReadOnceAndAChangeAtTheNextLook) {
+  const std::filesystem::path file = sim.os.Root() + "/RA/PAGESTAT.RA";
+  const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  sim.os.WriteFile("RA/PAGESTAT.RA", "3\r\n");
+  std::filesystem::last_write_time(file, anHourAgo);
+  int reads = 0;
+  EXPECT_EQ(WhileStarted([&](Door& d) {
+              sim.os.beforeFileOperation = [&reads](std::string_view path) {
+                reads += path.ends_with("PageStat.RA") ? 1 : 0;
+                return 0;
+              };
+              for (int look = 0; look < 10; ++look) EXPECT_EQ(d.Board.PageStatus(), 3);
+              EXPECT_EQ(reads, 1);
+              // Rewritten in the same size with the modification time put back: the change is
+              // seen all the same.
+              sim.os.WriteFile("RA/PAGESTAT.RA", "1\r\n");
+              std::filesystem::last_write_time(file, anHourAgo);
+              EXPECT_EQ(d.Board.PageStatus(), 1);
+              EXPECT_EQ(d.Board.PageStatus(), 1);
+              EXPECT_EQ(reads, 2);
+              // The board writes another status: read at once, and at every look while the
+              // change is too recent to tell from a second one.
+              sim.os.WriteFile("RA/PAGESTAT.RA", "2\r\n");
+              EXPECT_EQ(d.Board.PageStatus(), 2);
+              EXPECT_EQ(d.Board.PageStatus(), 2);
+              EXPECT_EQ(reads, 4);
               sim.os.beforeFileOperation = nullptr;
             }),
             0);

@@ -3,8 +3,11 @@
 // file for every line the chat finishes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "chat/capture_log.h"
 #include "chat/chat_test_support.h"
@@ -23,7 +26,7 @@ class CaptureLogTest : public ChatTest {
   int RunLine(KeyScript& script) {
     script.Sysop("\x1B");
     return RunDoor([&](Door& d) {
-      CaptureLog capture({sim.os, sim.keyboard, d.Wait, d.Console, d.Dates, d.Caller});
+      CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
       LineChat line({d.Keys, d.Out, d.Console, capture, d.Caller, d.Options, d.Language});
       line.Run();
       for (int row = 0; row < kScreenRows; ++row) local.push_back(LocalRowText(d.Video, row));
@@ -158,6 +161,119 @@ TEST_F(CaptureLogTest, AWriteFailureEndsTheDoorAsARunTimeFailure) {
   keys.Sysop("\x01").Sysop("\\dev\\full\r");
   EXPECT_EQ(RunLine(keys), kDosWriteError);
 }
+
+// How a door can end in the line chat, the sysop's ESC and ^S beside them.
+enum class ChatEnding { HangUp, InactivityTimeout, Signal, SysopsHangUp, Escape, CtrlS };
+
+struct EndingCase {
+  const char* name;
+  ChatEnding ending;
+  const char* logged;  // the system log's last text; empty: no line of its own
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The ends of the door itself, each with what it writes to the system log.
+std::vector<EndingCase> DoorEnds() {
+  return {{"HangUp", ChatEnding::HangUp, "Carrier lost."},
+          {"InactivityTimeout", ChatEnding::InactivityTimeout,
+           "Keyboard inactivity timeout. User disconnected."},
+          {"Signal", ChatEnding::Signal, ""},
+          {"SysopsHangUp", ChatEnding::SysopsHangUp, "Carrier lost."}};
+}
+
+// Schedules the end after the keys of `script`.
+void EndTheChat(SimPlatform& sim, KeyScript& script, ChatEnding ending) {
+  switch (ending) {
+    case ChatEnding::HangUp:
+      script.Then([&sim] { sim.line.DropCarrier(); });
+      break;
+    case ChatEnding::InactivityTimeout:
+      break;  // nobody types again: four minutes later the caller is disconnected
+    case ChatEnding::Signal:
+      script.Then([&sim] { sim.os.RaiseSignal(SIGTERM); });
+      break;
+    case ChatEnding::SysopsHangUp:
+      script.SysopKey(kScanAltH);
+      break;
+    case ChatEnding::Escape:
+      script.Sysop("\x1B");
+      break;
+    case ChatEnding::CtrlS:
+      script.Sysop("\x13");
+      break;
+  }
+}
+
+// The system log ends with the line `text`, or `text` is empty.
+::testing::AssertionResult LogEndsWith(const std::string& log, const std::string& text) {
+  if (text.empty() || log.ends_with(" " + text + "\r\n")) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the system log ends otherwise:\n" << log;
+}
+
+class CaptureAtTheChatsEnd : public CaptureLogTest,
+                             public ::testing::WithParamInterface<EndingCase> {};
+
+// Every end of the line chat with the capture on writes the line being typed to the file, as
+// its last line, before the file is closed.
+TEST_P(CaptureAtTheChatsEnd, WritesTheUnfinishedLine) {
+  const EndingCase& c = GetParam();
+  KeyScript keys(sim);
+  keys.Sysop("\x01").Sysop("chat.log\r").Sysop("done\r").Caller("half a li");
+  EndTheChat(sim, keys, c.ending);
+  const bool endsTheDoor = c.ending != ChatEnding::Escape && c.ending != ChatEnding::CtrlS;
+  EXPECT_EQ(RunDoor([&](Door& d) {
+              CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
+              LineChat line({d.Keys, d.Out, d.Console, capture, d.Caller, d.Options, d.Language});
+              line.Run();
+              EXPECT_FALSE(endsTheDoor) << "the chat ended, the door did not";
+              EXPECT_FALSE(capture.On());
+            }),
+            0);
+  const auto lines = Lines(sim.os.ReadFile("RA/chat.log"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[4], "done");
+  EXPECT_EQ(lines[5], "half a li");
+  EXPECT_TRUE(LogEndsWith(sim.os.ReadFile("RA/RA.LOG"), c.logged));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, CaptureAtTheChatsEnd, ::testing::ValuesIn([] {
+                           std::vector<EndingCase> ends = DoorEnds();
+                           ends.push_back({"Escape", ChatEnding::Escape, ""});
+                           ends.push_back({"CtrlS", ChatEnding::CtrlS, ""});
+                           return ends;
+                         }()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+class CapturePromptEnding : public CaptureLogTest,
+                            public ::testing::WithParamInterface<EndingCase> {};
+
+// The file name's prompt is a wait like every other: a hang-up, the inactivity timeout, a signal
+// and the sysop's ALT-H end the door while it is open; no file is made, though the sysop types
+// a name later.
+TEST_P(CapturePromptEnding, EndsTheDoor) {
+  const EndingCase& c = GetParam();
+  KeyScript keys(sim);
+  keys.Sysop("\x01").Sysop("ch");
+  EndTheChat(sim, keys, c.ending);
+  // Long after: the rest of the name, had the door not ended.
+  sim.clock.At(keys.Now() + 10 * 60 * 1000, [this] { sim.keyboard.Type("at.log\r"); });
+  bool returned = false;
+  EXPECT_EQ(RunDoor([&](Door& d) {
+              CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
+              capture.Open();
+              returned = true;
+            }),
+            0);
+  EXPECT_FALSE(returned) << "the prompt was not left";
+  EXPECT_FALSE(sim.os.Exists("RA/chat.log"));
+  EXPECT_TRUE(LogEndsWith(sim.os.ReadFile("RA/RA.LOG"), c.logged));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, CapturePromptEnding, ::testing::ValuesIn(DoorEnds()),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace nimb::test

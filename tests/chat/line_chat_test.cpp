@@ -24,7 +24,7 @@ class LineChatTest : public ChatTest {
     if (end) script.Sysop("\x1B");
     ChatEnd result = ChatEnd::CannotStart;
     RunDoor([&](Door& d) {
-      CaptureLog capture({sim.os, sim.keyboard, d.Wait, d.Console, d.Dates, d.Caller});
+      CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
       LineChat line({d.Keys, d.Out, d.Console, capture, d.Caller, d.Options, d.Language});
       result = line.Run();
       video = d.Video;

@@ -29,10 +29,16 @@ names() {
     <<<"$text"
 }
 
+# The options a --help lists: the names in the first column of its Options section
+# ("-h,--help", "--nodes INT=1"), not words of their descriptions.
+option_names() {
+  sed -n '/^Options:/,/^$/p' | awk '/^  -/ {print $1}' | tr ',' '\n' | sed 's/=.*//' | sort -u
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zombrel-man-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-for page in zombrel nimbtool; do
+for page in zombrel nimbtool nimbtool-web; do
   [ -s "$build/man/$page.1.gz" ] || fail "the build made no $build/man/$page.1.gz"
 done
 
@@ -83,17 +89,21 @@ for command in "${all[@]}"; do
   grep -qF "nimbtool $command" <<<"$nimbtool_page" || fail "nimbtool(1) lacks nimbtool $command"
   # shellcheck disable=SC2086
   help=$("$build/nimbtool" $command --help)
-  for option in $(sed -n '/^Options:/,/^$/p' <<<"$help" | grep -oE -- '--?[A-Za-z][A-Za-z0-9-]*' |
-    sort -u); do
+  for option in $(option_names <<<"$help"); do
     names "$nimbtool_page" "$option" || fail "nimbtool(1) lacks $option of nimbtool $command"
   done
   for argument in $(sed -n '/^Positionals:/,/^$/p' <<<"$help" | awk 'NR > 1 && NF {print $1}'); do
     names "$nimbtool_page" "$argument" || fail "nimbtool(1) lacks $argument of nimbtool $command"
   done
 done
-for option in $("$build/nimbtool" --help | sed -n '/^Options:/,/^$/p' |
-  grep -oE -- '--?[A-Za-z][A-Za-z0-9-]*' | sort -u); do
+for option in $("$build/nimbtool" --help | option_names); do
   names "$nimbtool_page" "$option" || fail "nimbtool(1) lacks nimbtool's own option $option"
+done
+
+# ---- nimbtool web, a page of its own ----
+web_page=$(page_text "$build/man/nimbtool-web.1.gz")
+for option in $("$build/nimbtool" web --help | option_names); do
+  names "$web_page" "$option" || fail "nimbtool-web(1) lacks $option of nimbtool web"
 done
 
 [ $status -eq 0 ] && echo "the manual pages name all ${#all[@]} commands, $(wc -w <<<"$options") options, $(wc -w <<<"$settings") settings and $(wc -w <<<"$codes") exit codes"

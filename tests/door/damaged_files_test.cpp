@@ -1,5 +1,6 @@
 // Every file the door reads, damaged in every way a disk or a careless sysop damages it: empty,
-// cut short at several points, overlong, random bytes, unreadable, a directory in its place.
+// cut short at several points, overlong, random bytes, unreadable, a directory, a FIFO or
+// /dev/zero in its place, its bytes followed by zeros to a terabyte (a sparse giant).
 // Each row runs the door on the simulated platform through start-up, every data code (which
 // reads the message base, the user base and the group files) and the pager to its end, and
 // checks that the run ends with the outcome the file's rules give: the door goes on (the file
@@ -7,6 +8,8 @@
 // system log and with the caller's record written back. Run under the sanitizers, a read past
 // a buffer is a failure too.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -22,7 +25,19 @@
 namespace nimb::test {
 namespace {
 
-enum class Damage { Empty, CutToOne, CutToHalf, CutByOne, Overlong, Random, Unreadable, Directory };
+enum class Damage {
+  Empty,
+  CutToOne,
+  CutToHalf,
+  CutByOne,
+  Overlong,
+  Random,
+  Unreadable,
+  Directory,
+  Fifo,
+  EndlessDevice,
+  SparseGiant,
+};
 
 const char* DamageName(Damage damage) {
   switch (damage) {
@@ -42,13 +57,20 @@ const char* DamageName(Damage damage) {
       return "Unreadable";
     case Damage::Directory:
       return "Directory";
+    case Damage::Fifo:
+      return "Fifo";
+    case Damage::EndlessDevice:
+      return "EndlessDevice";
+    case Damage::SparseGiant:
+      return "SparseGiant";
   }
   return "?";
 }
 
-constexpr Damage kDamages[] = {Damage::Empty,      Damage::CutToOne, Damage::CutToHalf,
-                               Damage::CutByOne,   Damage::Overlong, Damage::Random,
-                               Damage::Unreadable, Damage::Directory};
+constexpr Damage kDamages[] = {Damage::Empty,         Damage::CutToOne,   Damage::CutToHalf,
+                               Damage::CutByOne,      Damage::Overlong,   Damage::Random,
+                               Damage::Unreadable,    Damage::Directory,  Damage::Fifo,
+                               Damage::EndlessDevice, Damage::SparseGiant};
 
 struct BoardFile {
   const char* name;      // for the case's name
@@ -106,6 +128,9 @@ std::string Damaged(Damage damage, std::string intact, unsigned seed) {
       return RandomBytes(intact.size(), seed);
     case Damage::Unreadable:
     case Damage::Directory:
+    case Damage::Fifo:
+    case Damage::EndlessDevice:
+    case Damage::SparseGiant:
       return intact;
   }
   return intact;
@@ -153,8 +178,19 @@ class DamagedRun {
     if (damage == Damage::Directory) {
       std::filesystem::remove(path);
       std::filesystem::create_directories(path);
+    } else if (damage == Damage::Fifo) {
+      std::filesystem::remove(path);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (damage == Damage::EndlessDevice) {
+      std::filesystem::remove(path);
+      std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+      std::filesystem::create_symlink("/dev/zero", path);
     } else {
       sim.os.WriteFile(file.hostPath, Damaged(damage, intact, seed));
+      if (damage == Damage::SparseGiant) {
+        EXPECT_EQ(truncate(path.c_str(), 1LL << 40), 0);
+      }
     }
     if (damage == Damage::Unreadable) {
       const std::string dosPath = file.dosPath;
@@ -227,18 +263,20 @@ TEST(DamagedFileTest, EveryFileInEveryDamageEndsAsItsRulesSay) {
   }
 }
 
-// The rules that name a damage: a DIE_ZOMB.CFG that cannot be opened is a missing one (a
-// start-up failure, exit code 0, before the system log is written); a NOPAGE.DAT that cannot be
-// read is an input/output error on the pager's own file, a run-time failure.
+// The rules that name a damage: a DIE_ZOMB.CFG that cannot be opened (a FIFO and /dev/zero
+// included) is a missing one (a start-up failure, exit code 1, before the system log is
+// written); a NOPAGE.DAT that cannot be read is an input/output error on the pager's own file, a
+// run-time failure.
 TEST(DamagedFileTest, ThePagersOwnFilesWhenTheyCannotBeOpened) {
   const BoardFile& config = kBoardFiles[8];
   const BoardFile& noPage = kBoardFiles[9];
   ASSERT_EQ(std::string(config.name), "DieZombCfg");
   ASSERT_EQ(std::string(noPage.name), "NoPage");
-  for (const Damage damage : {Damage::Unreadable, Damage::Directory}) {
+  for (const Damage damage :
+       {Damage::Unreadable, Damage::Directory, Damage::Fifo, Damage::EndlessDevice}) {
     SCOPED_TRACE(DamageName(damage));
     DamagedRun missingConfig;
-    EXPECT_EQ(missingConfig.RunWith(config, damage, 1), 0);
+    EXPECT_EQ(missingConfig.RunWith(config, damage, 1), kExitStartFailed);
     EXPECT_EQ(missingConfig.fixture.SystemLog().find("Runtime error"), std::string::npos);
     DamagedRun unreadableList;
     EXPECT_TRUE(IsRuntimeFailure(unreadableList.RunWith(noPage, damage, 1)));

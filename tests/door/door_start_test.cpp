@@ -57,7 +57,7 @@ TEST_F(DoorStartTest, NoConfigAnywhereHalts) {
   board.writeConfig = false;
   board.dorInfo = std::nullopt;
   const auto result = Start();
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, kExitStartFailed);
   EXPECT_FALSE(result.started);
   ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], " \u25A0 No BBS system detected, halting !");
@@ -93,15 +93,15 @@ TEST_F(DoorStartTest, ConfigFoundButLockedIsReportedThenHalts) {
   };
   const auto result = Start();
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(result.messages.size(), 4u);
+  EXPECT_EQ(result.code, kExitStartFailed);
+  ASSERT_EQ(result.messages.size(), 3u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening CONFIG.RA!");
-  // Both places tried, each with its cause; no board log is known yet.
+  // Both names the door tries are the one file here: its cause is said once (the simulated
+  // refusal knows no more than the DOS error); no board log is known yet.
   EXPECT_EQ(result.messages[1], "CONFIG.RA in " + sim.os.Root() +
                                     "/RA: permission denied, a directory, or locked by another "
-                                    "node [C:\\RA\\Config.Ra]; CONFIG.RA in " +
-                                    sim.os.Root() +
-                                    "/RA: permission denied, a directory, or locked by another "
-                                    "node [C:\\RA\\Config.RA]");
+                                    "node [C:\\RA\\Config.Ra]");
+  // And the halt does not claim that none was found.
   EXPECT_EQ(result.messages[2], " \u25A0 No BBS system detected, halting !");
   EXPECT_FALSE(sim.os.Exists("RA/RA.LOG"));
 }
@@ -125,7 +125,7 @@ TEST_F(DoorStartTest, AConsoleThatCannotOpenHaltsTheStart) {
       "run twice? Each node needs a socket of its own (*N).";
   Platform platform{sim.os, sim.clock, sim.screen, sim.keyboard, sim.speaker, sim.line, console};
   const auto result = StartOn(platform);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, kExitStartFailed);
   EXPECT_FALSE(result.started);
   ASSERT_EQ(result.messages.size(), 2u);
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening the sysop console!");
@@ -191,7 +191,7 @@ TEST_F(DoorStartTest, UnreadableExitInfoEndsTheDoorWithItsMessage) {
   board.writeExitInfo = false;
   const auto result = Start();
   EXPECT_FALSE(result.started);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, kExitStartFailed);
   ASSERT_FALSE(result.messages.empty());
   EXPECT_EQ(result.messages[0], "\u25A0 Error opening EXITINFO.BBS! (READ)");
   // Nothing was loaded, so nothing is written back.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console/program_permission.h"
 #include "e2e/main_screen.h"
 #include "harness/caller_line.h"
 #include "harness/ci.h"
@@ -30,6 +31,7 @@
 #include "nimbtool/errors.h"
 #include "pager/page_fixture.h"
 #include "platform/console_wire.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {
@@ -123,6 +125,10 @@ class AttachTmux : public ::testing::Test {
   }
 
   void Attach(TmuxSession& pane) { pane.Start({NIMBTOOL_BINARY, "attach", Socket()}); }
+
+  // ALT-J refused at the reason prompt, with NIMB_CONSOLE_PROGRAMS as `programs` (nullptr: not
+  // set): `notice` on the status rows, then the field as the caller has it.
+  void RefusedShellLeavesTheField(const char* programs, const std::string& notice);
 
   // `nimbtool attach` on the socket directory, as the sysop runs it.
   std::string Listing() {
@@ -236,11 +242,11 @@ TEST_F(AttachTmux, TheStatusPagesTheShellRefusalAndTheHangUpWorkFromTheClient) {
   noStatusLine.resize(23);
   EXPECT_PRED_FORMAT2(SameRows, noStatusLine, sysop.RowsOnceShown(noStatusLine));
 
-  // ALT-J: the door has no terminal of its own to open a shell at; the attached console shows
-  // why, the caller sees nothing of it.
+  // ALT-J: a key from an attached console opens no shell; the attached console shows why, the
+  // caller sees nothing of it.
   sysop.Keys({"M-j"});
-  EXPECT_TRUE(sysop.WaitForText("No sysop terminal: the shell is not opened."));
-  EXPECT_EQ(caller.Received().find("shell"), std::string::npos);
+  EXPECT_TRUE(sysop.WaitForText("A console's key starts no program"));
+  EXPECT_EQ(caller.Received().find("program"), std::string::npos);
 
   // ALT-H hangs up: the door ends long before the caller's time would.
   sysop.Keys({"M-h"});
@@ -253,11 +259,23 @@ TEST_F(AttachTmux, TheStatusPagesTheShellRefusalAndTheHangUpWorkFromTheClient) {
 // and the reason field above stays the caller's all along: its dots, the cursor at its start
 // and the reason typed into it, on the attached screen as on the caller's.
 TEST_F(AttachTmux, ARefusedShellLeavesTheReasonFieldAsTheCallerHasIt) {
-  auto door = StartDoor();
+  RefusedShellLeavesTheField("1", "No sysop terminal: the shell is not opened.");
+}
+
+// The same for the shell a console's key may not start at all.
+TEST_F(AttachTmux, AShellRefusedToAConsolesKeyLeavesTheReasonFieldAsTheCallerHasIt) {
+  RefusedShellLeavesTheField(nullptr, std::string(nimb::ProgramPermission::kConsoleKeyRefusal));
+}
+
+void AttachTmux::RefusedShellLeavesTheField(const char* programs, const std::string& notice) {
+  ProcessOptions options;
+  options.env["NIMB_CONSOLE_SOCKET"] = (SocketDir() / "node*N.sock").string();
+  if (programs) options.env["NIMB_CONSOLE_PROGRAMS"] = programs;
+  auto door = site.StartDoor(caller, options);
+  ASSERT_TRUE(WaitForField(caller, kPageReasonField)) << "no reason field";
   Attach(sysop);
   const ScreenRows mainScreen = SysopPageMainScreen();
   ASSERT_PRED_FORMAT2(SameRows, mainScreen, sysop.RowsOnceShown(mainScreen));
-  const std::string notice = "No sysop terminal: the shell is not opened.";
   sysop.Keys({"M-j"});
   const ScreenRows withNotice = sysop.RowsOnceShown(
       [&](const ScreenRows& rows) { return rows.size() == 25 && rows[23].find(notice) == 0; });
@@ -279,6 +297,119 @@ TEST_F(AttachTmux, ARefusedShellLeavesTheReasonFieldAsTheCallerHasIt) {
   }));
   sysop.Keys({"M-h"});
   EXPECT_EQ(door->Wait().code, 0);
+}
+
+// The sysop's command macro (ALT-F1) and the shell (ALT-J) typed at an attached console start
+// nothing unless NIMB_CONSOLE_PROGRAMS=1 allows it; the system log says why. Allowed, the macro
+// runs, and the shell meets the door's want of a terminal of its own.
+TEST_F(AttachTmux, KeysFromAConsoleStartNoProgramUnlessTheSysopAllowsIt) {
+  const struct {
+    const char* setting;  // nullptr: not set
+    bool runs;
+  } cases[] = {{nullptr, false}, {"0", false}, {"yes", false}, {"1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "not set");
+    site.MakeBoard(R"({
+      "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG",
+                 "SysopMacros": ["/usr/bin/touch MACRO.RAN"]},
+      "exitinfo": {"UserName": "Jane Caller", "Handle": "JC", "BaudRate": 19200,
+                   "Attribute1": 8},
+      "dorinfo": {"ComPort": 1},
+      "useron": [{"OnName": "Jane Caller", "OnLine": 2}]
+    })");
+    fs::remove(site.Board() / "RA.LOG");
+    CallerLine line;
+    ProcessOptions options;
+    options.env["NIMB_CONSOLE_SOCKET"] = (SocketDir() / "node*N.sock").string();
+    if (c.setting) options.env["NIMB_CONSOLE_PROGRAMS"] = c.setting;
+    auto door = site.StartDoor(line, options);
+    ASSERT_TRUE(WaitForField(line, kPageReasonField)) << "no reason field";
+    auto client = Client();
+    ASSERT_TRUE(client->Send(wire::EncodeKeys({{kScanAltF1, true, false}})));
+    const std::string refusedCommand = "Command not run: the key came from an attached console.";
+    const std::string refusedShell = "Shell not run: the key came from an attached console.";
+    if (c.runs) {
+      EXPECT_TRUE(Eventually([&] { return fs::exists(site.Board() / "MACRO.RAN"); }))
+          << "the allowed macro did not run";
+    } else {
+      EXPECT_TRUE(Eventually([&] {
+        return site.BoardFile("RA.LOG").find(refusedCommand) != std::string::npos;
+      })) << site.BoardFile("RA.LOG");
+    }
+    ASSERT_TRUE(client->Send(wire::EncodeKeys({{kScanAltJ, true, false}})));
+    if (!c.runs) {
+      EXPECT_TRUE(Eventually([&] {
+        return site.BoardFile("RA.LOG").find(refusedShell) != std::string::npos;
+      })) << site.BoardFile("RA.LOG");
+    }
+    ASSERT_TRUE(client->Send(wire::EncodeKeys({{kScanAltH, true, false}})));
+    const ProcessResult result = door->Wait();
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(fs::exists(site.Board() / "MACRO.RAN"), c.runs);
+    EXPECT_EQ(fs::exists(site.Door() / "MACRO.RAN"), false);
+    const std::string log = site.BoardFile("RA.LOG");
+    EXPECT_EQ(log.find(refusedShell) != std::string::npos, !c.runs) << log;
+    fs::remove(site.Board() / "MACRO.RAN");
+  }
+}
+
+// Beside the screen the door tells a console who the caller is, the page's kind, start and
+// reason, and every switch of its speaker: one tone of ToneHz for each stored frame, each ended,
+// none in the final set; the page's end is told too.
+TEST_F(AttachTmux, AConsoleIsToldTheCallerThePageAndEveryTone) {
+  Configure(10);
+  auto door = StartDoor();
+  auto client = Client();
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason());
+  std::optional<wire::CallerInfo> callerInfo;
+  std::vector<wire::PageInfo> pages;
+  std::vector<unsigned> tones;
+  const test::Deadline deadline(std::chrono::seconds(60));
+  while (!deadline.Passed() && (pages.empty() || pages.back().kind != wire::PageKind::Over)) {
+    pollfd ready{client->Descriptor(), POLLIN, 0};
+    poll(&ready, 1, deadline.MillisecondsLeft());
+    ASSERT_TRUE(client->Receive()) << "the door closed the console";
+    while (auto message = client->Next()) {
+      if (message->type == wire::Type::Caller) callerInfo = wire::ReadCaller(message->payload);
+      if (message->type == wire::Type::Page) pages.push_back(*wire::ReadPage(message->payload));
+      if (message->type == wire::Type::Tone) tones.push_back(*wire::ReadTone(message->payload));
+    }
+  }
+  ASSERT_TRUE(caller.WaitForText(kWave));
+  caller.Type("\r");
+  EXPECT_EQ(door->Wait().code, 0);
+
+  ASSERT_TRUE(callerInfo);
+  EXPECT_EQ(callerInfo->name, "Jane Caller");
+  EXPECT_GT(callerInfo->minutesLeft, 0);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].kind, wire::PageKind::Normal);
+  EXPECT_EQ(pages[0].reason, "help me");
+  EXPECT_GE(pages[0].started.month, 1);
+  EXPECT_LE(pages[0].started.month, 12);
+  EXPECT_EQ(pages[1].kind, wire::PageKind::Over);
+  const auto ons = std::count_if(tones.begin(), tones.end(), [](unsigned hz) { return hz != 0; });
+  EXPECT_EQ(ons, test::kPageStoredFrames);
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    ASSERT_EQ(tones[i], i % 2 == 0 ? 800u : 0u) << "tone " << i << " of " << tones.size();
+  }
+}
+
+// ALT-H from the attached console during a frame's wait hangs up at once: with frames of 30
+// seconds the door ends while the first frame still shows.
+TEST_F(AttachTmux, AltHDuringAFramesWaitEndsTheDoorAtOnce) {
+  Configure(30000);
+  auto door = StartDoor();
+  Attach(sysop);
+  ASSERT_TRUE(sysop.WaitForText("[ZOMBAIN]", 1));
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason());
+  ASSERT_TRUE(sysop.WaitForText(FrameMarker(10, 1), 1));
+  sysop.Keys({"M-h"});
+  const ProcessResult result = door->Wait();
+  EXPECT_FALSE(result.timedOut) << "the door waited for the frame";
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_TRUE(Said(sysop, "The door on node 2 has ended."));
+  EXPECT_EQ(caller.Received().find(FrameMarker(10, 2)), std::string::npos);
 }
 
 TEST_F(AttachTmux, AClientThatVanishesMidPageLeavesThePageRunning) {
@@ -422,7 +553,7 @@ TEST_F(AttachTmux, AConsoleThatIsNotSafeOrTakenStopsTheStart) {
     ProcessOptions options;
     options.env["NIMB_CONSOLE_SOCKET"] = c.setting;
     const ProcessResult result = site.StartDoor(line, options)->Wait();
-    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.code, 1);
     EXPECT_NE(result.err.find("\u25A0 Error opening the sysop console!\n"), std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find(c.because), std::string::npos) << result.err;

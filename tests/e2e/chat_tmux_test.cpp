@@ -46,9 +46,8 @@ class ChatTmux : public ::testing::Test {
     site.InstallDoor();
   }
 
-  // Makes the board for a caller with these ExitInfo attributes and starts the door at the tmux
-  // pane, the caller on a pty; returns once both see the reason field.
-  void Start(int attribute1, const std::string& externalChat = "") {
+  // The board for a caller with these ExitInfo attributes.
+  void MakeBoard(int attribute1, const std::string& externalChat = "") {
     site.MakeBoard(R"({
       "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG", "ChatTitle": "Sysop's Chat",
                  "ExternalChatCommand": ")" +
@@ -57,6 +56,12 @@ class ChatTmux : public ::testing::Test {
                    std::to_string(attribute1) + R"(},
       "dorinfo": {"ComPort": 1}
     })");
+  }
+
+  // Makes the board and starts the door at the tmux pane, the caller on a pty; returns once
+  // both see the reason field.
+  void Start(int attribute1, const std::string& externalChat = "") {
+    MakeBoard(attribute1, externalChat);
     site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
     // A plain terminal cannot move up: for a plain caller the field follows the screen, on
     // row 23, on both screens.
@@ -182,6 +187,65 @@ TEST_F(ChatTmux, LineChatWithAPlainCallerAndACaptureFile) {
       << log;
 }
 
+// The line chat of a plain caller with the capture file's name asked for, and the call ended
+// by the caller's hang-up (true) or by the sysop's ALT-H.
+class CaptureTmux : public ChatTmux, public ::testing::WithParamInterface<bool> {
+ protected:
+  void AskForTheName() {
+    ASSERT_NO_FATAL_FAILURE(Start(0));
+    sysop.Keys({"M-c"});
+    ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
+    sysop.Keys({"C-a"});
+    ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfilename:"));
+  }
+
+  void EndTheCall() {
+    if (GetParam()) {
+      caller.HangUp();
+    } else {
+      sysop.Keys({"M-h"});
+    }
+  }
+
+  // The door ended on its own as after a lost carrier.
+  void ExpectTheDoorEnded() {
+    EXPECT_EQ(sysop.WaitForExit(), 0) << "the door did not notice";
+    EXPECT_TRUE(site.BoardFile("RA.LOG").ends_with(" Carrier lost.\r\n"))
+        << site.BoardFile("RA.LOG");
+  }
+};
+
+// The file name's prompt is a wait like every other: the door ends while it is open, and no
+// file is made.
+TEST_P(CaptureTmux, TheFileNamePromptEndsTheDoor) {
+  ASSERT_NO_FATAL_FAILURE(AskForTheName());
+  sysop.Type("cha");
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfilename: cha"));
+  EndTheCall();
+  ExpectTheDoorEnded();
+  EXPECT_FALSE(fs::exists(site.Board() / "cha"));
+}
+
+// The line being typed when the call ends is the capture file's last line.
+TEST_P(CaptureTmux, TheUnfinishedLineIsTheFilesLast) {
+  ASSERT_NO_FATAL_FAILURE(AskForTheName());
+  sysop.Type("chat.log");
+  sysop.Keys({"Enter"});
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Logfile created."));
+  sysop.Type("done");
+  sysop.Keys({"Enter"});
+  caller.Type("half a li");
+  ASSERT_TRUE(sysop.WaitForText("half a li"));
+  EndTheCall();
+  ExpectTheDoorEnded();
+  const std::string log = site.BoardFile("chat.log");
+  EXPECT_TRUE(log.ends_with("\r\ndone\r\nhalf a li\r\n")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chat, CaptureTmux, ::testing::Bool(), [](const auto& test) {
+  return std::string(test.param ? "CallerHangsUp" : "SysopsAltH");
+});
+
 TEST_F(ChatTmux, AnExternalChatProgramRunsUnlessShiftIsHeld) {
   // The board's chat program: a script that notes its node number and ends.
   const fs::path marker = site.Door() / "chat-program-ran";
@@ -203,6 +267,68 @@ TEST_F(ChatTmux, AnExternalChatProgramRunsUnlessShiftIsHeld) {
   ExpectBothAsBefore();
   EndDoor();
   EXPECT_EQ(ReadFile(marker), "node 1\n");
+}
+
+// What a plain caller's terminal got of the sysop's typing in the line chat: the bytes after
+// the chat's first text, without the line ends of its wrapped lines.
+std::string TypedInTheLineChat(const std::string& received) {
+  const std::string start = "Sysop breaking in for a chat:\r\n";
+  const std::size_t at = received.find(start);
+  if (at == std::string::npos) return {};
+  std::string typed;
+  for (const char c : received.substr(at + start.size())) {
+    if (c != '\r' && c != '\n') typed += c;
+  }
+  return typed;
+}
+
+// A paste far longer than the sysop's keyboard holds keys: letters and digits without a blank,
+// so the line chat breaks its lines where they stand.
+std::string LongPaste() {
+  const std::string_view characters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string paste;
+  for (std::size_t i = 0; i < 1000; ++i) paste += characters[i % characters.size()];
+  return paste;
+}
+
+// The sysop opens the line chat, pastes LongPaste(), which the caller receives whole and in
+// order, and ends the chat.
+void PasteInTheLineChat(TmuxSession& sysop, CallerLine& caller) {
+  sysop.Keys({"M-c"});
+  ASSERT_TRUE(caller.WaitForText("Sysop breaking in for a chat:"));
+  ASSERT_TRUE(sysop.WaitForText("\u25A0 Press ^A for capture, or ^S for splitscreen chat."));
+  const std::string paste = LongPaste();
+  sysop.Type(paste);
+  EXPECT_TRUE(caller.WaitForText(paste.substr(paste.size() - 20)));
+  EXPECT_EQ(TypedInTheLineChat(caller.Received()), paste);
+  sysop.Keys({"Escape"});
+  ASSERT_TRUE(caller.WaitForText("Sysop chat mode ended"));
+}
+
+// Every key of a paste into the sysop's terminal reaches the caller, in order, however far the
+// paste runs ahead of the door.
+TEST_F(ChatTmux, APasteIntoTheSysopsTerminalReachesTheCallerWhole) {
+  ASSERT_NO_FATAL_FAILURE(Start(0));
+  ASSERT_NO_FATAL_FAILURE(PasteInTheLineChat(sysop, caller));
+  EndDoor();
+}
+
+// The same from a console attached to a door without a terminal of its own.
+TEST_F(ChatTmux, APasteIntoAnAttachedConsoleReachesTheCallerWhole) {
+  MakeBoard(0);
+  const std::string socket = (site.Door() / "console" / "node1.sock").string();
+  ProcessOptions options;
+  options.env["NIMB_CONSOLE_SOCKET"] = socket;
+  auto door = site.StartDoor(caller, options);
+  const InputField field{kInstalledReasonField.column, 23, kInstalledReasonField.length,
+                         kInstalledReasonField.fill};
+  ASSERT_TRUE(WaitForField(caller, field)) << "no reason field";
+  sysop.Start({NIMBTOOL_BINARY, "attach", socket});
+  ASSERT_TRUE(WaitForField(sysop, field)) << "no reason field on the attached console";
+  ASSERT_NO_FATAL_FAILURE(PasteInTheLineChat(sysop, caller));
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
 }
 
 }  // namespace

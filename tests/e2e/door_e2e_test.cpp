@@ -55,7 +55,7 @@ TEST_F(DoorEndToEnd, NoBoardHalts) {
   site.InstallDoor();
   const auto result = RunToTheEnd(false);
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(
       result.err.starts_with(" \u25A0 No BBS system detected, halting !\nThe door looks "
                              "for CONFIG.RA"))
@@ -67,7 +67,7 @@ TEST_F(DoorEndToEnd, OldBoardIsIncompatible) {
   site.MakeBoard(R"({"config": {"Version": 256, "SystemPath": "C:\\"}})");
   const auto result = RunToTheEnd(false);
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.err,
             " \u25A0 Incompatible Remote Access version\nCONFIG.RA says RemoteAccess 1.00; the "
             "door needs the configuration of RemoteAccess 2.00 or later.\n");
@@ -78,10 +78,15 @@ TEST_F(DoorEndToEnd, MissingDoorConfigTouchesNothing) {
   const auto before = site.BoardFiles();
   const auto result = RunToTheEnd(false);
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, 1);
   std::string dosDoor = site.Door().string();
   for (char& c : dosDoor) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
-  EXPECT_EQ(result.err, "\nError! " + dosDoor + "\\DIE_ZOMB.CFG not found!..  \n");
+  EXPECT_EQ(result.err, "\nError! " + dosDoor +
+                            "\\DIE_ZOMB.CFG not found!..  \nDIE_ZOMB.CFG is not in " +
+                            site.Door().string() +
+                            ", the door directory NIMB_DOORDIR names: make it with 'nimbtool "
+                            "newdoor " +
+                            site.Door().string() + "'.\n");
   EXPECT_EQ(site.BoardFiles(), before);
   EXPECT_TRUE(fs::is_empty(site.Door()));
 }

@@ -14,6 +14,7 @@
 #include "harness/caller_line.h"
 #include "harness/door_site.h"
 #include "harness/test_board.h"
+#include "harness/unprivileged.h"
 
 namespace nimb::test {
 namespace {
@@ -210,7 +211,7 @@ void ReplaceFirstLine(const fs::path& file, const std::string& line) {
 INSTANTIATE_TEST_SUITE_P(
     FirstHour, SetUpMistakeEndToEnd,
     ::testing::Values(
-        SetUpMistake{"NoBoard", nullptr, true, false, 0,
+        SetUpMistake{"NoBoard", nullptr, true, false, 1,
                      "The door looks for CONFIG.RA, the configuration of a RemoteAccess 2.x "
                      "board, in {board} (the current directory) and in the RA directory (RA is "
                      "not set), then for DOOR32.SYS, DOOR.SYS or DORINFO1.DEF in {board}, and "
@@ -232,11 +233,46 @@ INSTANTIATE_TEST_SUITE_P(
         // As root no permission stops a write: a directory in the log's place does.
         SetUpMistake{"DoorLogNotWritable",
                      [](DoorSite& site) { fs::create_directory(site.Door() / "ZOMB.LOG"); }, false,
-                     false, 5,
-                     "ZOMB.LOG in {door}: permission denied, a directory, or locked by another "
-                     "node",
-                     true}),
+                     false, 5, "ZOMB.LOG in {door}: a directory, not a file", true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A door directory the door's user may not write: the run-time failure names the one cause,
+// the directory and its permission. Root writes anywhere: the door runs as the unprivileged
+// user, the board being that user's and the door directory root's.
+TEST(DoorDirectoryEndToEnd, NotWritableIsNamedWithItsPermission) {
+  if (!RunningAsRoot() || !fs::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "not root, or no setpriv";
+  }
+  DoorSite site;
+  site.InstallDoor();
+  // A local caller: the door's user may open no line of the test's.
+  site.MakeBoard(R"({
+    "config": {"SystemPath": "C:\\", "LogFileName": "C:\\RA.LOG"},
+    "exitinfo": {"UserName": "Jane Caller", "BaudRate": 0, "Attribute1": 8}
+  })");
+  const std::string record = site.BoardFile("EXITINFO.BBS");
+  fs::permissions(site.Board().parent_path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(site.Door(), fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+  GiveToUnprivileged(site.Board());
+  ProcessOptions options;
+  options.directory = site.Board().string();
+  options.env = site.DoorEnvironment();
+  options.env["NIMB_CONSOLE"] = "none";
+  const ProcessResult result = RunProcess(
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ZOMBREL_BINARY},
+      options);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 5) << result.err;
+  const std::string cause = "ZOMB.LOG in " + site.Door().string() +
+                            ": permission denied: user nobody may not create files in " +
+                            site.Door().string() + " (mode 0755, owner root)";
+  EXPECT_TRUE(Contains(result.err, "\n" + cause + "\n")) << result.err;
+  EXPECT_TRUE(Contains(site.BoardFile("RA.LOG"), " " + cause + "\r\n")) << site.BoardFile("RA.LOG");
+  ExpectRecordWrittenBack(record, site.BoardFile("EXITINFO.BBS"));
+}
 
 }  // namespace
 }  // namespace nimb::test

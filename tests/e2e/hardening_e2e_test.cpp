@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/records.h"
 #include "e2e/main_screen.h"
@@ -255,26 +257,48 @@ TEST_F(HardeningEndToEnd, ASauceRecordNeverReachesTheCaller) {
   }
 }
 
-// The caller's record is replaced by a FIFO once the door has read it: the door opens it for
-// the write-back, but cannot write the record there (a FIFO has no start to go back to). The
-// board's log says so and the exit code is the failure's number, not the 0 of a normal end.
-TEST_F(HardeningEndToEnd, ARecordThatCannotBeWrittenBackIsRunTimeFailure101) {
-  MakeBoard(Terminal::Ansi);
-  CallerLine caller;
-  auto door = site.StartDoor(caller);
-  ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
-  const fs::path exitInfo = site.Board() / "EXITINFO.BBS";
-  fs::remove(exitInfo);
-  ASSERT_EQ(mkfifo(exitInfo.c_str(), 0600), 0);
-  caller.Type("\r");
-  const ProcessResult result = door->Wait();
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 101) << result.err;
-  const std::string log = site.BoardFile("RA.LOG");
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(RA02 Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4} within door, back )"
-                      R"(to the BBS\.\r\n)")))
-      << log;
+// The caller's record is replaced, once the door has read it, by a FIFO or by a directory. The
+// door refuses both for the write-back, never waiting for a reader at the FIFO's other end: a
+// FIFO is no file the record could go back to. Both end alike, as a record that could not be
+// written back ends (and say so in the board's log alike), and nothing reaches the FIFO.
+TEST_F(HardeningEndToEnd, ARecordReplacedByAFifoCannotBeWrittenBackAsADirectoryCannot) {
+  struct End {
+    ProcessResult result;
+    std::vector<std::string> failures;  // the run-time failures in the board's log
+  };
+  const std::regex failure(R"(RA02 Runtime error [0-9]+ at [0-9A-F]{4}:[0-9A-F]{4} within door)");
+  std::map<std::string, End> ends;
+  for (const std::string replacement : {"directory", "fifo"}) {
+    SCOPED_TRACE(replacement);
+    DoorSite here;
+    here.InstallDoor();
+    here.MakeBoard(Board(Terminal::Ansi));
+    CallerLine caller;
+    auto door = here.StartDoor(caller);
+    ASSERT_TRUE(WaitForReasonField(caller)) << "no reason field";
+    const fs::path exitInfo = here.Board() / "EXITINFO.BBS";
+    fs::remove(exitInfo);
+    if (replacement == "fifo") {
+      ASSERT_EQ(mkfifo(exitInfo.c_str(), 0600), 0);
+    } else {
+      fs::create_directory(exitInfo);
+    }
+    caller.Type("\r");
+    End& end = ends[replacement];
+    end.result = door->Wait();
+    ASSERT_FALSE(end.result.timedOut) << "the door did not end";
+    const std::string log = here.BoardFile("RA.LOG");
+    for (auto at = std::sregex_iterator(log.begin(), log.end(), failure);
+         at != std::sregex_iterator(); ++at) {
+      end.failures.push_back(at->str().substr(0, at->str().find(" at ")));
+    }
+    EXPECT_EQ(fs::is_fifo(exitInfo), replacement == "fifo");
+  }
+  const End& directory = ends["directory"];
+  const End& fifo = ends["fifo"];
+  EXPECT_EQ(fifo.result.exited, directory.result.exited);
+  EXPECT_EQ(fifo.result.code, directory.result.code) << fifo.result.err;
+  EXPECT_EQ(fifo.failures, directory.failures);
 }
 
 // ---- a cursor key whose bytes arrive apart, on both kinds of line ----

@@ -1,9 +1,10 @@
 // The built program at the sysop's terminal (a tmux pane), the caller on a pty, where the
-// sysop's keys matter: ALT-H while a caller's sequence hangs unfinished or while the caller
-// reads nothing at all, and a macro whose command line holds a caller's name full of shell
-// syntax.
+// sysop's keys matter: ALT-H while a caller's sequence hangs unfinished, while the caller reads
+// nothing at all, or while the door reads a giant file, and a macro whose command line holds a
+// caller's name full of shell syntax.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "board/records.h"
 #include "e2e/main_screen.h"
 #include "e2e/record_checks.h"
 #include "harness/caller_line.h"
@@ -18,6 +20,7 @@
 #include "harness/door_site.h"
 #include "harness/pty.h"
 #include "harness/tmux_session.h"
+#include "pager/page_fixture.h"
 
 namespace nimb::test {
 namespace {
@@ -111,6 +114,53 @@ TEST_F(HardeningTmux, AltHEndsTheDoorWhileTheCallerReadsNothing) {
   // The sysop's screen is kept current while the send waits: the rows sent so far show.
   EXPECT_TRUE(sysop.WaitForText("of a screen nobody reads"));
   ExpectAltHToEndTheDoor();
+}
+
+// A screen or a frame of a terabyte (its bytes, then zeros: a sparse giant). The sysop presses
+// ALT-H while the main screen is being shown, or once the page, which loads the giant (a frame
+// of six lines, the rest zeros) with the other frames of the second set, shows its first frame.
+// Either way the door hangs up at once.
+TEST_F(HardeningTmux, AltHEndsTheDoorWhileItShowsOrReadsAGiantFile) {
+  const struct {
+    const char* what;
+    const char* file;  // in ANSIS
+    bool inThePage;
+  } cases[] = {
+      {"main screen", "ZOMBAIN.ANS", false},
+      {"frame", "9ANIM1.ANS", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorSite here;
+    here.InstallDoor();
+    here.InstallPageScreens();
+    here.MakeBoard(Board("Jane Caller"));
+    const std::string before = here.BoardFile("EXITINFO.BBS");
+    WriteFile(here.Door() / "DIE_ZOMB.CFG", PageConfig({.frameDelayMs = 20}));
+    WriteFile(here.Board() / "PAGESTAT.RA", "3\r\n");
+    const fs::path giant = here.Door() / "ANSIS" / c.file;
+    ASSERT_EQ(truncate(giant.c_str(), 1LL << 40), 0);
+    CallerLine caller;
+    TmuxSession at;
+    here.StartDoorIn(at, {{"NIMB_COM1", caller.DoorSetting()}});
+    if (c.inThePage) {
+      ASSERT_TRUE(WaitForField(caller, kPageReasonField)) << "no reason field";
+      caller.Type("help\r");
+      ASSERT_TRUE(caller.WaitForText("[S9F1]")) << "the page did not go on";
+    } else {
+      ASSERT_TRUE(Eventually([&] { return caller.Received().size() > (1u << 20); }))
+          << "the screen was not sent";
+    }
+    at.Keys({"M-h"});
+    EXPECT_EQ(at.WaitForExit(), 0) << "the door did not end";
+    const std::string after = here.BoardFile("EXITINFO.BBS");
+    if (!c.inThePage) {
+      ExpectRecordWrittenBack(before, after);
+    } else {
+      ASSERT_EQ(after.size(), sizeof(ExitInfoRecord));
+      EXPECT_EQ(FromBytes<ExitInfoRecord>(after).PageReason.view(), "help");
+    }
+  }
 }
 
 // ALT-F1 runs `*C /C printf %s "*L" > out.txt`: the caller's last name reaches the file as it

@@ -224,6 +224,25 @@ TEST_F(HostileEndToEnd, AConsoleClientThatSendsGarbageIsDroppedAndThePageGoesOn)
   ExpectAnOrderlyEnd(*door, "help me");
 }
 
+// A console client of a later version sends messages of types this door does not know: the door
+// skips them, as the wire format promises, and the keys that follow still act (F2 shows status
+// page 2 on the console's screen, ALT-H ends the door).
+TEST_F(HostileEndToEnd, AConsoleClientsMessagesOfUnknownTypesAreSkippedAndItsKeysAct) {
+  CallerLine caller;
+  auto door = StartDoor(caller);
+  auto sysop = Sysop();
+  SysopScreen screen(*sysop);
+  const std::string pageBefore = screen.StatusRow();
+  ASSERT_TRUE(sysop->Send(wire::Encode(static_cast<wire::Type>('Z'), "later") +
+                          wire::Encode(static_cast<wire::Type>(0xF0), std::string(1000, '\xFF')) +
+                          wire::Encode(static_cast<wire::Type>('q'), "") +
+                          wire::EncodeKeys({{kScanF1 + 1, true, false}})));
+  EXPECT_TRUE(Eventually([&] { return screen.StatusRow() != pageBefore; }))
+      << "the door did not take the key after the unknown messages";
+  EXPECT_TRUE(sysop->Send(wire::EncodeKeys({{kScanAltH, true, false}})));
+  ExpectAnOrderlyEnd(*door);
+}
+
 // A console client that never reads costs the door nothing: the caller gets every frame of the
 // page, the door ends normally, and its memory stays bounded.
 TEST_F(HostileEndToEnd, AConsoleClientThatNeverReadsDoesNotStallThePage) {

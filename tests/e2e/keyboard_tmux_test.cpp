@@ -186,6 +186,32 @@ TEST(KeyboardPty, ASequenceCutAcrossReadsIsOneKey) {
   }
 }
 
+// A burst beyond what the decoder holds waits in the terminal until the keys are taken: the
+// terminal wakes no wait meanwhile, nor does the pause (which would settle the sequence the
+// read cut off as keys of their own), and every key comes, whole and in order.
+TEST(KeyboardPty, ABurstBeyondTheDecoderWaitsInTheTerminalAndComesWhole) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  TerminalKeyboard keyboard(pty.OpenSlave(), false, 1ms);
+  keyboard.KeyWaiting();
+  // After "q" every 4 bytes are x and Up: a read of 256 bytes ends inside an Up.
+  std::string burst = "q";
+  Keys expected = {"113"};
+  for (int i = 0; i < 300; ++i) {
+    burst += "x\x1b[A";
+    expected.insert(expected.end(), {"120", "0:72"});
+  }
+  ASSERT_TRUE(pty.Type(burst));
+  ASSERT_TRUE(test::Eventually([&] {
+    int waiting = 0;
+    return ioctl(pty.Slave(), FIONREAD, &waiting) == 0 && waiting == static_cast<int>(burst.size());
+  })) << "the burst never reached the terminal whole";
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  EXPECT_FALSE(Readable(keyboard.WaitDescriptor(), 50)) << "a full decoder wakes a wait";
+  EXPECT_EQ(ReadKeys(keyboard, expected.size()), expected);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+}
+
 TEST(KeyboardPty, ShiftFlagsShowScrollLockAndTheShiftOfTheKeyReadLast) {
   for (const bool scrollLock : {false, true}) {
     SCOPED_TRACE(scrollLock ? "Scroll Lock on" : "Scroll Lock off");

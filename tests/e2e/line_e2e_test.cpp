@@ -77,11 +77,11 @@ std::string SystemLog(const DoorSite& site) {
 
 // A line that will not open: the driver's message as it always was, then one line that names
 // the setting, its value, the cause and the fix, on stderr and in the board's system log; the
-// door ends with 0 and draws nothing on stdout.
+// start has failed (exit code 1) and nothing is drawn on stdout.
 void ExpectTheLineExplained(const ProcessResult& result, const DoorSite& site,
                             const std::string& explanation) {
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Unable to initialize fossil driver!!\n" + explanation + "\n\a\a\a\n");
   const std::string log = SystemLog(site);

@@ -150,6 +150,32 @@ TEST_F(PageEndToEnd, AKeyDuringSet5EndsInTheWaveAndTheCredits) {
   EXPECT_EQ(Record().PageReason.view(), "help me");
 }
 
+// The caller's cursor key gives the page up, and nothing of it ends the wave: the wave runs on
+// until the caller presses a key of its own.
+TEST_F(PageEndToEnd, ACursorKeyEndsThePageButNotTheWave) {
+  MakeBoard();
+  Configure({.frameDelayMs = 20}, 3);
+  auto door = site.StartDoor(caller);
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(caller.WaitForText("[S9F2]"));
+  caller.Type("\x1B[A");
+  ASSERT_TRUE(caller.WaitForText(kWave)) << "no wave";
+  // Its twelve frames, and the first again.
+  ASSERT_TRUE(Eventually([&] {
+    const std::string received = caller.Received();
+    const std::size_t first = received.find(kWave);
+    return first != std::string::npos && received.find(kWave, first + 1) != std::string::npos;
+  })) << "the wave ended without a key";
+  EXPECT_EQ(caller.Received().find("vORNAX"), std::string::npos);
+  caller.Type("\r");
+  const ProcessResult result = door->Wait();
+  EXPECT_EQ(result.code, 0) << result.err;
+  caller.ReadToTheEnd();
+  EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
+  EXPECT_TRUE(site.DoorFile("ZOMB.LOG").ends_with("uSER aBORTED pAGE\r\n"))
+      << site.DoorFile("ZOMB.LOG");
+}
+
 // The notification of a sysop elsewhere: a hook that writes what it got and then sleeps for a
 // minute. The page runs on and the door ends while both hooks still sleep, so nothing waited
 // for them; each saw its arguments, its environment and nothing of the door's but /dev/null.
@@ -411,6 +437,22 @@ TEST_F(PageTmux, TheSysopSeesTheBarOnRowOneAndTheCallersFrames) {
   EXPECT_NE(site.DoorFile("ZOMB.LOG").find("sYSOP aBORTED pAGE\r\n"), std::string::npos);
   EXPECT_NE(caller.Received().find("[NOTNOW]"), std::string::npos);
   EXPECT_PRED_FORMAT2(SameRows, kCreditsScreen, caller.Rows());
+}
+
+// ALT-H during a frame's wait hangs up at once: with frames of 30 seconds the door ends while the
+// first frame still shows, the caller's record written back.
+TEST_F(PageTmux, AltHDuringAFramesWaitEndsTheDoorAtOnce) {
+  MakeBoard();
+  Configure({.emergency = 'N', .frameDelayMs = 30000}, 3);
+  site.StartDoorIn(sysop, {{"NIMB_COM1", caller.DoorSetting()}});
+  ASSERT_NO_FATAL_FAILURE(GiveTheReason("help me"));
+  ASSERT_TRUE(sysop.WaitForText(FrameMarker(10, 1), 1));
+  sysop.Keys({"M-h"});
+  EXPECT_EQ(sysop.WaitForExit(), 0) << "the door waited for the frame";
+  caller.ReadToTheEnd();
+  EXPECT_EQ(caller.Received().find(FrameMarker(10, 2)), std::string::npos);
+  EXPECT_EQ(Record().PageReason.view(), "help me");
+  EXPECT_NE(site.BoardFile("RA.LOG").find("Carrier lost."), std::string::npos);
 }
 
 // The pager's banner on status page 9 when the record holds page 9 already, as after every

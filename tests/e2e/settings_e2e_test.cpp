@@ -147,7 +147,7 @@ TEST_F(SettingsEndToEnd, UnknownValuesAreNamedOnStderr) {
                                                                      {"NIMB_CALLER_DEL", "bs"},
                                                                      {"NIMB_COM1", "fd:abc"}}));
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "NIMB_CONSOLE=screen: unknown value (known: tty, none, auto); the door goes on as "

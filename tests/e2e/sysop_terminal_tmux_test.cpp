@@ -99,7 +99,7 @@ TEST(SysopTerminalChoice, TtyWithNoTerminalAtAllSaysSo) {
   options.env = {{"NIMB_CONSOLE", "tty"}, {"NIMB_SPEAKER", "off"}};
   const auto result = RunProcess({"/usr/bin/setsid", "-w", ZOMBREL_BINARY}, options);
   EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.code, 1);
   EXPECT_NE(result.err.find("NIMB_CONSOLE=tty: no controlling terminal; nothing is drawn and no "
                             "keys are read.\n"),
             std::string::npos)

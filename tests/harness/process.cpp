@@ -175,6 +175,11 @@ void ChildProcess::Signal(int signal) {
   SendSignal(pidfd_, signal);  // fails harmlessly once the program has been reaped
 }
 
+bool ChildProcess::Ended() {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
 ProcessResult ChildProcess::Wait(const Deadline& deadline) {
   bool timedOut = false;
   {

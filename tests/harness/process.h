@@ -53,6 +53,8 @@ class ChildProcess {
   void Signal(int signal);
   // The program's process id, for a look at it in /proc while it runs.
   pid_t Pid() const { return pid_; }
+  // True once the program has ended (and its output is collected).
+  bool Ended();
   // Waits for the end; a program still running at the deadline is killed.
   ProcessResult Wait(const Deadline& deadline = Deadline());
 

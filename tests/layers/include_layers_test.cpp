@@ -34,9 +34,10 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
     graph["platform/sim"] = {"support", "platform", "platform/sim"};
     graph["main"] = below;
     graph["main"].insert("platform/posix");
-    // The board tool attaches to a door's console with the door's own presenter and keyboard.
-    graph["tools/nimbtool"] = {"support", "platform", "platform/posix",
-                               "board",   "pager",    "tools/nimbtool"};
+    // The board tool attaches to a door's console with the door's own presenter and keyboard;
+    // its web console lives in its own folder web/.
+    graph["tools/nimbtool"] = {"support",        "platform", "platform/posix", "board", "pager",
+                               "tools/nimbtool", "web"};
     graph["tools/artgen"] = {"tools/artgen"};
     return graph;
   }();

@@ -1,6 +1,8 @@
 // Screen files: the search in the caller's terminal mode, page prompts, stop keys, nesting and
 // the way an outermost display ends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"PlainNeverAns", CallerMode::Plain, {"NEWS.ANS"}, nullptr},
         SearchCase{"NothingFound", CallerMode::Ansi, {}, nullptr}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A screen of 4 GiB (its text, then zeros: a sparse giant) is shown to its bound and ends there
+// as at the end of the file; the sysop hears of it once however often it is shown. A FIFO or
+// /dev/zero in a screen's place is no screen.
+TEST_F(ScreenDisplayTest, AGiantScreenEndsAtItsBoundAndAnEndlessOneIsNone) {
+  const std::string giant = sim.os.Root() + "/DOOR/GIANT.ANS";
+  sim.os.WriteFile("DOOR/GIANT.ANS", "art");
+  ASSERT_EQ(truncate(giant.c_str(), 4LL << 30), 0);
+  ASSERT_EQ(mkfifo((sim.os.Root() + "/DOOR/FIFO.ANS").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", sim.os.Root() + "/DOOR/ZERO.ANS");
+  std::size_t sent = 0;
+  RunDoor([&](Door& d) {
+    for (int shown = 0; shown < 2; ++shown) {
+      EXPECT_EQ(d.Display.DisplayFile("C:\\DOOR\\GIANT.ANS", "", 0), kDisplayShown);
+      sent = Sent().size();
+      sim.line.sent.clear();
+    }
+    EXPECT_EQ(d.Display.DisplayFile("C:\\DOOR\\FIFO.ANS", "", 0), kDisplayNotFound);
+    EXPECT_EQ(d.Display.DisplayFile("C:\\DOOR\\ZERO.ANS", "", 0), kDisplayNotFound);
+  });
+  EXPECT_EQ(sent, kScreenFileBound);
+  const auto& said = sim.os.Diagnostics();
+  EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                          [](const std::string& line) {
+                            return line.find("GIANT.ANS in ") == 0 &&
+                                   line.find("is longer than 16777216 bytes") != std::string::npos;
+                          }),
+            1)
+      << testing::PrintToString(said);
+}
 
 TEST_F(ScreenDisplayTest, ANameWithAnExtensionOrAPathIsOpenedAsGiven) {
   RunDoor([&](Door& d) {

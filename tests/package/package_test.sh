@@ -90,7 +90,10 @@ for file in DIE_ZOMB.CFG nimb.toml NOPAGE.DAT.sample ENGLISH.TXT ANSIS/ZOMBAIN.A
   [ -e "$root/usr/share/zombrel/$file" ] || fail "usr/share/zombrel/$file is missing"
 done
 [ -x "$root/usr/share/zombrel/hooks/sendmail.sh" ] || fail "the example hooks are not executable"
-for page in zombrel nimbtool; do
+unit=$root/usr/lib/systemd/user/nimbtool-web.service
+[ -f "$unit" ] || fail "the web console's user unit is missing"
+grep -q '^ExecStart=/usr/bin/nimbtool web ' "$unit" || fail "the user unit starts no nimbtool web"
+for page in zombrel nimbtool nimbtool-web; do
   warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done

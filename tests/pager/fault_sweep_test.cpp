@@ -334,10 +334,16 @@ TEST(FaultSweep, InactivityTimeoutAtEveryHeartbeat) {
 }
 
 // A file that will not open, or a write that fails: the door goes on without what it could
-// not have, or ends with the DOS error as a run-time failure named in the system log; the
-// record is the door's or, when it could not be written back, the board's as it was.
+// not have, or ends with the DOS error as a run-time failure named in the system log, or, when
+// it could not start, with the start's failure said on stderr; the record is the door's or,
+// when it could not be written back or the start failed, the board's as it was.
 void ExpectFailureReported(Call& call, const Ending&) {
   if (call.code == 0) return;
+  if (call.code == kExitStartFailed) {
+    EXPECT_FALSE(call.sim.os.Diagnostics().empty()) << "a start failed and said nothing";
+    EXPECT_EQ(call.ExitInfoBytes(), call.original) << "a failed start wrote the record";
+    return;
+  }
   const std::string failure = "Runtime error " + std::to_string(call.code) + " at ";
   bool reported = call.SystemLog().find(failure) != std::string::npos;
   for (const std::string& line : call.sim.os.Diagnostics()) {

@@ -3,6 +3,7 @@
 // frames and waits, hotkeys, and the ends the framework imposes (carrier, time limit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -361,6 +362,182 @@ TEST_F(PageAnimationTest, TheSysopsBarStaysOnRowOneThroughTheFrames) {
   EXPECT_EQ(rowOneColours, std::vector<std::string>(3, std::string(80, '\x1F')));
   // The caller's terminal never gets the bar.
   EXPECT_EQ(sim.line.sent.find("PRESS C TO CHAT"), std::string::npos);
+}
+
+// ---- the frames' schedule ----
+
+// Each tone of the page: when it started and when it stopped (virtual milliseconds).
+struct ToneSpan {
+  std::uint64_t on;
+  std::uint64_t off;
+};
+
+class PageSchedule : public ::testing::Test, protected PageFixture {
+ protected:
+  static constexpr std::uint32_t kDelay = 50;
+
+  PageSchedule() { Configure({.emergency = 'N', .frameDelayMs = static_cast<int>(kDelay)}); }
+
+  std::vector<ToneSpan> Spans() const {
+    std::vector<ToneSpan> spans;
+    bool sounding = false;
+    for (const std::string& event : sim.speaker.events) {
+      const std::uint64_t at = std::stoull(event.substr(event.find('@') + 1));
+      if (event.starts_with("on ")) {
+        spans.push_back({at, at});
+      } else if (sounding) {
+        spans.back().off = at;
+      }
+      sounding = event.starts_with("on ");
+    }
+    return spans;
+  }
+
+  // Opening a frame file costs `milliseconds` of virtual time (a slow disk); `stallAt` costs
+  // `stall` more.
+  void SlowFrameFiles(std::uint64_t milliseconds, const std::string& stallAt = "",
+                      std::uint64_t stall = 0) {
+    sim.os.beforeFileOperation = [this, milliseconds, stallAt, stall](std::string_view path) {
+      if (path.find("ANIM") == std::string_view::npos) return 0;
+      sim.clock.Advance(milliseconds);
+      if (!stallAt.empty() && path.ends_with("\\" + stallAt)) sim.clock.Advance(stall);
+      return 0;
+    };
+  }
+
+  // The tones of the stored sets, after a page nobody answered.
+  std::vector<ToneSpan> StoredSetTones() {
+    EXPECT_EQ(RunPage({kReason, kWaveKey}), 0);
+    std::vector<ToneSpan> spans = Spans();
+    EXPECT_EQ(spans.size(), static_cast<std::size_t>(kPageStoredFrames));
+    return spans;
+  }
+};
+
+// A frame that takes time to reach the caller (every byte 20 us on the line: 3 to 12 ms a frame)
+// shortens its own wait, not the page: each wait ends one delay after the one before.
+TEST_F(PageSchedule, WorkOnAFrameDoesNotAddUpOverThePage) {
+  sim.line.microsecondsPerByte = 20;
+  const std::vector<ToneSpan> tones = StoredSetTones();
+  ASSERT_FALSE(tones.empty());
+  for (std::size_t k = 0; k < tones.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(tones[k].off - tones[0].off, k * kDelay);
+    // Never shorter than a delay less the frame's own sending time.
+    EXPECT_LE(tones[k].off - tones[k].on, kDelay);
+    EXPECT_GE(tones[k].off - tones[k].on, kDelay - 12);
+  }
+}
+
+// A set read from a slow disk (each frame file 2 ms) makes its first frame late, whose wait is
+// the shorter for it; the frames after keep their places.
+TEST_F(PageSchedule, ALateStartIsMadeUpWithinTheFrame) {
+  SlowFrameFiles(2);
+  const std::vector<ToneSpan> tones = StoredSetTones();
+  ASSERT_EQ(tones.size(), static_cast<std::size_t>(kPageStoredFrames));
+  std::size_t k = 0;
+  for (const auto& set : kPageStoredSets) {
+    for (int frame = 1; frame <= set.frames; ++frame, ++k) {
+      SCOPED_TRACE(FrameMarker(set.set, frame));
+      EXPECT_EQ(tones[k].off - tones[0].off, k * kDelay);
+      // The first set's reading comes before the page's schedule starts.
+      const bool late = frame == 1 && set.set != kPageStoredSets.front().set;
+      EXPECT_EQ(tones[k].off - tones[k].on,
+                late ? kDelay - 2u * static_cast<std::uint32_t>(set.frames) : kDelay);
+    }
+  }
+}
+
+// A frame more than a delay late (set 9's first file takes three delays) starts the schedule
+// again from itself: no frames without a wait follow to catch up, every tone is whole.
+TEST_F(PageSchedule, AFrameLateByMoreThanADelayRestartsTheSchedule) {
+  SlowFrameFiles(0, FrameName(9, 1), 3 * kDelay);
+  const std::vector<ToneSpan> tones = StoredSetTones();
+  ASSERT_EQ(tones.size(), static_cast<std::size_t>(kPageStoredFrames));
+  const std::size_t firstOfSet9 = static_cast<std::size_t>(kPageStoredSets[0].frames);
+  for (std::size_t k = 0; k < tones.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(tones[k].off - tones[k].on, kDelay);
+    if (k == 0) continue;
+    EXPECT_EQ(tones[k].off - tones[k - 1].off, k == firstOfSet9 ? 4 * kDelay : kDelay);
+  }
+}
+
+// ---- the sysop's keys during a frame's wait ----
+
+constexpr std::uint8_t kScanF2 = kScanF1 + 1;
+
+struct WaitKeyCase {
+  const char* name;
+  std::uint8_t scan;
+  bool endsTheDoor;
+  bool stopsTheTone;      // a hotkey's handler runs: the tone stops first
+  const char* statusRow;  // what the status line's first row shows 1 ms later
+  int minutesGiven;
+};
+
+class PageKeyDuringAWait : public ::testing::TestWithParam<WaitKeyCase>, protected PageFixture {};
+
+// The sysop's key 5 ms into the third frame's wait of a page of one-second frames: a hotkey
+// acts at once (ALT-H ends the door then, Up gives a minute), F2 shows its status page at once,
+// and the page goes on unless the door ended.
+TEST_P(PageKeyDuringAWait, ActsAtOnce) {
+  const WaitKeyCase& c = GetParam();
+  Configure({.emergency = 'N', .frameDelayMs = 1000});
+  board.exitInfo.TimeLeftMinutes = 30;
+  std::uint64_t pressed = 0;
+  std::string statusRow;
+  int minutesBefore = 0;
+  int minutesAfter = 0;
+  sim.clock.When([this] { return Shows(FrameMarker(10, 3)); },
+                 [&, this] {
+                   pressed = sim.clock.ElapsedMilliseconds() + 5;
+                   minutesBefore = door->Record().TimeLeftMinutes;
+                   sim.clock.At(pressed, [&, this] { sim.keyboard.Extended(c.scan); });
+                   sim.clock.At(pressed + 1, [&, this] {
+                     statusRow = Row(23);
+                     minutesAfter = door->Record().TimeLeftMinutes;
+                   });
+                 });
+  EXPECT_EQ(RunPage({kReason, kWaveKey}), 0);
+  ASSERT_GT(pressed, 0u);
+  const std::vector<Tone> tones = Tones();
+  ASSERT_GE(tones.size(), 3u);
+  EXPECT_EQ(tones[2].length, c.stopsTheTone ? 5u : 1000u);
+  const bool hungUp = std::find(sim.line.calls.begin(), sim.line.calls.end(),
+                                "dtr 0@" + std::to_string(pressed)) != sim.line.calls.end();
+  EXPECT_EQ(hungUp, c.endsTheDoor);
+  EXPECT_EQ(sim.line.sent.find(FrameMarker(10, 4)) == std::string::npos, c.endsTheDoor);
+  EXPECT_NE(statusRow.find(c.statusRow), std::string::npos) << statusRow;
+  // After ALT-H the door is gone before the look 1 ms later.
+  if (!c.endsTheDoor) {
+    EXPECT_EQ(minutesAfter - minutesBefore, c.minutesGiven);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, PageKeyDuringAWait,
+    ::testing::Values(WaitKeyCase{"AltHHangsUp", kScanAltH, true, true, "", 0},
+                      WaitKeyCase{"UpGivesAMinute", kScanUp, false, true, "", 1},
+                      WaitKeyCase{"F2ShowsStatusPage2", kScanF2, false, false, "Voice#:", 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The caller's key during a frame's wait stays on the line until the frame is over; then it
+// gives the page up before the next frame.
+TEST_F(PageAnimationTest, TheCallersKeyWaitsOnTheLineUntilTheFrameIsOver) {
+  Configure({.emergency = 'N', .frameDelayMs = 1000});
+  std::size_t unreadDuringTheWait = 0;
+  sim.clock.When([this] { return Shows(FrameMarker(10, 3)); },
+                 [&, this] {
+                   const std::uint64_t now = sim.clock.ElapsedMilliseconds();
+                   sim.clock.At(now + 5, [this] { sim.line.Type("x"); });
+                   sim.clock.At(now + 500, [&, this] { unreadDuringTheWait = sim.line.Unread(); });
+                 });
+  EXPECT_EQ(RunPage({kReason, kWaveKey}), 0);
+  EXPECT_EQ(unreadDuringTheWait, 1u);
+  EXPECT_EQ(Tones().size(), 3u);
+  EXPECT_EQ(sim.line.sent.find(FrameMarker(10, 4)), std::string::npos);
+  EXPECT_EQ(PagerLogAfterHeader().back(), "uSER aBORTED pAGE");
 }
 
 // ---- a deep door directory ----

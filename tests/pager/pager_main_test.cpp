@@ -74,9 +74,16 @@ TEST_P(PagerMainNoConfig, ShowsTheMessageLocallyAndTouchesNothing) {
   const std::string exitInfo = ExitInfoBytes();
   const std::string message = "Error! C:\\DOOR\\DIE_ZOMB.CFG not found!..  ";
 
-  EXPECT_EQ(RunPrepared(), 0);
+  EXPECT_EQ(RunPrepared(), kExitStartFailed);
 
-  EXPECT_EQ(sim.os.Diagnostics(), (std::vector<std::string>{"", message}));
+  // An empty line, the message, and the sysop's line that says where the door looked.
+  ASSERT_EQ(sim.os.Diagnostics().size(), 3u);
+  EXPECT_EQ(sim.os.Diagnostics()[0], "");
+  EXPECT_EQ(sim.os.Diagnostics()[1], message);
+  EXPECT_EQ(sim.os.Diagnostics()[2],
+            "DIE_ZOMB.CFG is not in " + sim.os.Root() +
+                "/DOOR, the program's own directory (NIMB_DOORDIR is not set): make a door "
+                "directory with 'nimbtool newdoor DIR' and set NIMB_DOORDIR=DIR.");
   // An empty line first, then the message in light red on black.
   EXPECT_EQ(RowText(door->Video, 0, 80), std::string(80, ' '));
   EXPECT_EQ(RowText(door->Video, 1, message.size()), message);

@@ -2,6 +2,7 @@
 // until a key, and the credits in their colours.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,62 @@ TEST_F(SignOffTest, TheCreditsShowInTheirColoursForASecond) {
   EXPECT_GE(sim.clock.ElapsedMilliseconds() - shownAt, 980u);
   EXPECT_LT(sim.clock.ElapsedMilliseconds() - shownAt, 1100u);
 }
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// A key that gives up or refuses the page and is an extended key (the caller's cursor key, the
+// caller's Ctrl-C that the door reads as PgDn, the sysop's F11) is read whole: nothing of it is
+// left for the wave, which waits for a key of its own.
+struct ExtendedEndCase {
+  const char* name;
+  int pageStatus;  // 3: a normal page; 2: outside the hours, the emergency page taken
+  Step key;
+  const char* logged;
+};
+
+void PrintTo(const ExtendedEndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WaveAfterAnExtendedKey : public ::testing::TestWithParam<ExtendedEndCase>,
+                               protected PageFixture {};
+
+TEST_P(WaveAfterAnExtendedKey, WaitsForAKeyOfItsOwn) {
+  const ExtendedEndCase& c = GetParam();
+  PageStatus(c.pageStatus);
+  std::vector<Step> steps = {kReason};
+  if (c.pageStatus == 2) steps.insert(steps.end(), {kAccept, Password("Secret")});
+  steps.push_back(c.key);
+  // The caller presses Enter once the wave has begun its second round.
+  sim.clock.When([this] { return Count(sim.line.sent, kWave) >= 2; },
+                 [this] { sim.line.Type("\r"); });
+  EXPECT_EQ(RunPage(steps), 0);
+  EXPECT_EQ(PagerLogAfterHeader().back(), c.logged);
+  const std::string& sent = sim.line.sent;
+  EXPECT_GE(Count(sent, kWave), 2u) << "the wave ended after its first frame";
+  EXPECT_LT(sent.rfind(kWave), sent.find(kCredits));
+  EXPECT_EQ(Row(0).substr(0, std::string(kCredits).size()), kCredits);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, WaveAfterAnExtendedKey,
+    ::testing::Values(ExtendedEndCase{"CallersUpEndsTheNormalPage", 3,
+                                      AtFrame(10, 2, Side::Caller, "\x1B[A"), "uSER aBORTED pAGE"},
+                      ExtendedEndCase{"CallersCtrlCEndsTheNormalPage", 3,
+                                      AtFrame(10, 2, Side::Caller, "\x03"), "uSER aBORTED pAGE"},
+                      ExtendedEndCase{"SysopsF11RefusesTheNormalPage", 3,
+                                      AtFrame(10, 2, Side::Sysop, std::string("\0\x85", 2)),
+                                      "sYSOP aBORTED pAGE"},
+                      ExtendedEndCase{"CallersUpEndsTheEmergencyPage", 2,
+                                      AtFrame(10, 2, Side::Caller, "\x1B[A"),
+                                      "uSER aBORTED eMERGENCY pAGE"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace nimb::test

@@ -335,19 +335,53 @@ TEST_F(ConsoleServerTest, KeysOfClientsAndOfTheLocalKeyboardAreOneStream) {
   EXPECT_EQ(read(), "0:35 y ");
 }
 
-TEST_F(ConsoleServerTest, KeysBeyondAFullBufferAreDropped) {
-  auto client = Attach();
-  std::vector<wire::Key> keys(ConsoleServer::kMaxKeys + 10, wire::Key{'k'});
-  keys.back().code = 'z';
-  client->Send(wire::EncodeKeys(keys));
-  test::Deadline deadline;
-  while (!server.KeyWaiting() && !deadline.Passed()) {
-    Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
-    server.Pump();
+// A burst beyond the queue of keys: the message that fills it is taken whole, what follows
+// waits unread (the client does not wake the door meanwhile) and comes once the door has taken
+// keys, also from a client that hung up in between. No key is lost.
+TEST_F(ConsoleServerTest, AFullQueueOfKeysLeavesTheClientsKeysWaitingAndLosesNone) {
+  for (const bool hangsUp : {false, true}) {
+    SCOPED_TRACE(hangsUp ? "the client hangs up" : "the client stays");
+    auto client = Attach();
+    std::string sent;
+    std::vector<wire::Key> burst;
+    for (std::size_t i = 0; i < ConsoleServer::kMaxKeys + 10; ++i) {
+      burst.push_back({static_cast<std::uint8_t>('a' + i % 26)});
+      sent += static_cast<char>(burst.back().code);
+    }
+    client->Send(wire::EncodeKeys(burst));
+    for (int i = 0; i < 100; ++i) {
+      const auto key = static_cast<std::uint8_t>('0' + i % 10);
+      client->Send(wire::EncodeKeys({{key}}));
+      sent += static_cast<char>(key);
+    }
+    if (hangsUp) client->Close();
+    test::Deadline deadline;
+    while (!server.KeyWaiting() && !deadline.Passed()) {
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+    }
+    ASSERT_TRUE(server.KeyWaiting());
+    EXPECT_FALSE(Readable(server.WaitDescriptor())) << "a held client wakes the door";
+    // The door takes a key at a time and looks again, as the keyboard does.
+    std::string read;
+    while (read.size() < sent.size() && !deadline.Passed()) {
+      if (server.KeyWaiting()) {
+        read += static_cast<char>(server.TakeKey().code);
+        server.Pump();
+        continue;
+      }
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+    }
+    EXPECT_EQ(read, sent);
+    EXPECT_FALSE(server.KeyWaiting());
+    if (hangsUp) {
+      EXPECT_TRUE(test::Eventually([&] {
+        server.Pump();
+        return server.Clients() == 0;
+      }));
+    }
   }
-  std::string read;
-  while (server.KeyWaiting()) read += static_cast<char>(server.TakeKey().code);
-  EXPECT_EQ(read, std::string(ConsoleServer::kMaxKeys, 'k'));
 }
 
 TEST_F(ConsoleServerTest, TheNinthClientIsToldWhyAndLaterOnesGetIn) {
@@ -434,8 +468,13 @@ TEST_F(ConsoleServerTest, AnAttachedClientThatSendsGarbageIsDroppedAndTheOthersG
     const char* what;
     std::string garbage;
   } cases[] = {
-      {"a type no one sends", wire::Encode(static_cast<wire::Type>('Z'), "zzz")},
+      {"a type no one sends, longer than a client's message",
+       wire::Encode(static_cast<wire::Type>('Z'), std::string(wire::kMaxClientPayload + 1, 'z'))},
+      {"keys longer than a client's message",
+       wire::Encode(wire::Type::Keys, std::string(wire::kMaxClientPayload + 2, 'k'))},
+      {"a view that does not read", wire::Encode(wire::Type::View, "\x05")},
       {"the door's own message", wire::EncodeScreen(ScreenWith("forged"))},
+      {"the door's tone", wire::EncodeTone(880)},
       {"a second hello", wire::EncodeHello()},
       {"keys cut in half", wire::Encode(wire::Type::Keys, "\x01")},
       {"text", std::string(4096, 'x')},
@@ -457,6 +496,216 @@ TEST_F(ConsoleServerTest, AnAttachedClientThatSendsGarbageIsDroppedAndTheOthersG
     EXPECT_EQ(read, "ac");
     EXPECT_EQ(server.Clients(), 1u);
   }
+}
+
+// A message of a type the door does not know (a later client's) is skipped, whatever its
+// length within a client's bound: the keys around it count and the client stays attached.
+TEST_F(ConsoleServerTest, AMessageOfATypeTheDoorDoesNotKnowIsSkipped) {
+  const struct {
+    const char* what;
+    std::string unknown;
+  } cases[] = {
+      {"an empty one", wire::Encode(static_cast<wire::Type>('Z'), "")},
+      {"a short one", wire::Encode(static_cast<wire::Type>('z'), "zzz")},
+      {"the longest a client sends",
+       wire::Encode(static_cast<wire::Type>(0xF0), std::string(wire::kMaxClientPayload, '\xFF'))},
+      {"one that comes in pieces", wire::Encode(static_cast<wire::Type>('?'), "later")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto client = Attach();
+    client->Send(wire::EncodeKeys({{'a'}}) + c.unknown.substr(0, 2));
+    client->Drain();
+    client->Send(c.unknown.substr(2) + wire::EncodeKeys({{'b'}}));
+    std::string read;
+    const test::Deadline deadline;
+    while (read.size() < 2 && !deadline.Passed()) {
+      Readable(server.WaitDescriptor(), deadline.MillisecondsLeft());
+      server.Pump();
+      while (server.KeyWaiting()) read += static_cast<char>(server.TakeKey().code);
+    }
+    EXPECT_EQ(read, "ab");
+    Show(ScreenWith(c.what));
+    const auto frame = client->Next();
+    ASSERT_TRUE(frame) << "the client was dropped";
+    EXPECT_TRUE(SameCells(ScreenWith(c.what), client->screen));
+    EXPECT_EQ(server.Clients(), 1u);
+  }
+}
+
+// A client may ask for no screen (in its hello, or later) and still be told the rest; asked for
+// again, the screen comes whole and then as it changes.
+TEST_F(ConsoleServerTest, AClientThatAsksForNoScreenIsToldTheRestAndTheScreenWhenItAsks) {
+  Show(ScreenWith("before"));
+  Client client(server, Path(), false);
+  client.Send(wire::EncodeHello(wire::kVersion, wire::kHelloNoScreens));
+  const auto welcome = client.Next();
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->type, wire::Type::Welcome);
+  Show(ScreenWith("unseen"));
+  server.SetActivity("paging (normal)");
+  server.Bell();
+  std::vector<wire::Type> types;
+  for (int i = 0; i < 2; ++i) {
+    const auto message = client.Next();
+    ASSERT_TRUE(message);
+    types.push_back(message->type);
+  }
+  EXPECT_EQ(types, (std::vector<wire::Type>{wire::Type::Activity, wire::Type::Bell}));
+
+  client.Send(wire::EncodeView(true));
+  const auto whole = client.Next();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->type, wire::Type::Screen);
+  EXPECT_TRUE(SameCells(ScreenWith("unseen"), client.screen));
+  Show(ScreenWith("seen"));
+  const auto frame = client.Next();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->type, wire::Type::Changes);
+  EXPECT_TRUE(SameCells(ScreenWith("seen"), client.screen));
+
+  client.Send(wire::EncodeView(false));
+  client.Drain();
+  Show(ScreenWith("unseen again"));
+  server.Bell();
+  const auto after = client.Next();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->type, wire::Type::Bell);
+  EXPECT_TRUE(SameCells(ScreenWith("seen"), client.screen));
+}
+
+// The tone, the caller and the page reach the clients as they change, and a client that
+// attaches later learns them with its welcome.
+TEST_F(ConsoleServerTest, TheToneTheCallerAndThePageReachClientsAndLateComersLearnThem) {
+  auto early = Attach();
+  wire::CallerInfo caller{"Ann Example", 42};
+  server.WatchCaller([&caller] { return caller; });
+  const wire::PageInfo page{wire::PageKind::Normal, {2027, 1, 5, 23, 59, 58}, "help \xC3\xA9"};
+  server.SetPage(page);
+  server.Tone(1000);
+
+  auto readCaller = [](const std::optional<wire::Message>& message) {
+    EXPECT_TRUE(message && message->type == wire::Type::Caller);
+    return message ? wire::ReadCaller(message->payload) : std::nullopt;
+  };
+  EXPECT_EQ(readCaller(early->Next()), caller);
+  const auto paged = early->Next();
+  ASSERT_TRUE(paged && paged->type == wire::Type::Page);
+  EXPECT_EQ(wire::ReadPage(paged->payload), page);
+  const auto tone = early->Next();
+  ASSERT_TRUE(tone && tone->type == wire::Type::Tone);
+  EXPECT_EQ(wire::ReadTone(tone->payload), 1000u);
+
+  // A minute charged shows at the console's next look; the same caller again is not told.
+  caller.minutesLeft = 41;
+  Show(ScreenWith("x"));
+  Show(ScreenWith("y"));
+  std::vector<wire::Message> told;
+  early->Drain();
+  for (const wire::Message& message : early->Messages()) {
+    if (message.type == wire::Type::Caller) told.push_back(message);
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(wire::ReadCaller(told.front().payload), caller);
+
+  Client late(server, Path());
+  std::vector<wire::Type> types;
+  for (int i = 0; i < 5; ++i) {
+    const auto message = late.Next();
+    ASSERT_TRUE(message);
+    types.push_back(message->type);
+    if (message->type == wire::Type::Caller) {
+      EXPECT_EQ(wire::ReadCaller(message->payload), caller);
+    } else if (message->type == wire::Type::Page) {
+      EXPECT_EQ(wire::ReadPage(message->payload), page);
+    }
+  }
+  EXPECT_EQ(types,
+            (std::vector<wire::Type>{wire::Type::Welcome, wire::Type::Screen, wire::Type::Caller,
+                                     wire::Type::Page, wire::Type::Tone}));
+
+  // Silence and the page's end reach everybody; a later client is told neither.
+  server.Tone(0);
+  server.SetPage({});
+  for (Client* client : {early.get(), &late}) {
+    const auto off = client->Next();
+    ASSERT_TRUE(off && off->type == wire::Type::Tone);
+    EXPECT_EQ(wire::ReadTone(off->payload), 0u);
+    const auto over = client->Next();
+    ASSERT_TRUE(over && over->type == wire::Type::Page);
+    EXPECT_EQ(wire::ReadPage(over->payload)->kind, wire::PageKind::Over);
+  }
+  Client last(server, Path());
+  ASSERT_TRUE(last.Next());
+  ASSERT_TRUE(last.Next());
+  const auto third = last.Next();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->type, wire::Type::Caller);
+  last.Drain();
+  EXPECT_TRUE(last.Messages().empty());
+}
+
+// Every key the door reads is told to every client with where it came from: the local
+// keyboard, the client itself or another; the door can ask whether a byte came from a console.
+TEST_F(ConsoleServerTest, EveryKeyReadIsToldWithWhereItCameFrom) {
+  auto local = std::make_unique<SimKeyboard>();
+  SimKeyboard& terminal = *local;
+  MergedKeyboard keyboard(std::move(local), server);
+  auto first = Attach();
+  auto second = Attach();
+  std::vector<bool> fromConsole;
+  auto readOne = [&] {
+    const test::Deadline deadline;
+    while (!keyboard.KeyWaiting() && !deadline.Passed()) {
+      Readable(keyboard.WaitDescriptor(), deadline.MillisecondsLeft());
+    }
+    const std::uint8_t key = keyboard.ReadKey();
+    fromConsole.push_back(keyboard.LastKeyFromConsole());
+    if (key == 0) {
+      keyboard.ReadKey();
+      fromConsole.push_back(keyboard.LastKeyFromConsole());
+    }
+  };
+  first->Send(wire::EncodeKeys({{'a'}}));
+  readOne();
+  terminal.Extended(kScanAltJ);
+  readOne();
+  second->Send(wire::EncodeKeys({{kScanF10, true, false}}));
+  readOne();
+  EXPECT_EQ(fromConsole, (std::vector<bool>{true, false, false, true, true}));
+
+  auto reads = [](Client& client) {
+    std::vector<wire::KeyRead> read;
+    for (int i = 0; i < 3; ++i) {
+      const auto message = client.Next();
+      if (!message) break;
+      if (message->type != wire::Type::KeyRead) continue;
+      if (const auto key = wire::ReadKeyRead(message->payload)) read.push_back(*key);
+    }
+    return read;
+  };
+  const auto firstSaw = reads(*first);
+  const auto secondSaw = reads(*second);
+  ASSERT_EQ(firstSaw.size(), 3u);
+  ASSERT_EQ(secondSaw.size(), 3u);
+  using O = wire::KeyOrigin;
+  const struct {
+    O firstSees, secondSees;
+    wire::Key key;
+  } expected[] = {{O::ThisClient, O::AnotherClient, {'a'}},
+                  {O::LocalKeyboard, O::LocalKeyboard, {kScanAltJ, true, false}},
+                  {O::AnotherClient, O::ThisClient, {kScanF10, true, false}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(firstSaw[i].origin, expected[i].firstSees);
+    EXPECT_EQ(secondSaw[i].origin, expected[i].secondSees);
+    EXPECT_EQ(firstSaw[i].key, expected[i].key);
+    EXPECT_EQ(secondSaw[i].key, expected[i].key);
+    EXPECT_EQ(firstSaw[i].client, secondSaw[i].client);
+  }
+  EXPECT_EQ(firstSaw[1].client, 0);
+  EXPECT_NE(firstSaw[0].client, 0);
+  EXPECT_NE(firstSaw[0].client, firstSaw[2].client);
 }
 
 TEST_F(ConsoleServerTest, ClientsThatComeAndGoLeaveNoDescriptor) {

@@ -115,6 +115,92 @@ TEST(ConsoleWireMessages, KeysKeepTheirCodeAndFlags) {
   EXPECT_EQ(ReadKeys(message.payload), keys);
 }
 
+// What the door tells a console beside the screen, and what a console asks, read back as made;
+// the highest and lowest values survive.
+TEST(ConsoleWireMessages, TheDoorsNewsAndTheClientsRequestsReadBack) {
+  for (const unsigned hertz : {0u, 1u, 1000u, 65535u}) {
+    const Message tone = OnlyMessage(EncodeTone(hertz));
+    EXPECT_EQ(tone.type, Type::Tone);
+    EXPECT_EQ(ReadTone(tone.payload), hertz);
+  }
+  EXPECT_EQ(ReadTone(OnlyMessage(EncodeTone(70000)).payload), 65535u);
+  for (const CallerInfo& caller :
+       {CallerInfo{"", 0}, CallerInfo{"J\xC3\xBCrgen M\xC3\xBCller", 65535}}) {
+    const Message message = OnlyMessage(EncodeCaller(caller));
+    EXPECT_EQ(message.type, Type::Caller);
+    EXPECT_EQ(ReadCaller(message.payload), caller);
+  }
+  const PageInfo pages[] = {
+      {PageKind::Over, {}, ""},
+      {PageKind::Normal, {1980, 1, 1, 0, 0, 0}, "<b>not HTML</b>"},
+      {PageKind::Emergency, {2107, 12, 31, 23, 59, 59}, std::string(200, 'r')},
+  };
+  for (const PageInfo& page : pages) {
+    const Message message = OnlyMessage(EncodePage(page));
+    EXPECT_EQ(message.type, Type::Page);
+    EXPECT_EQ(ReadPage(message.payload), page);
+  }
+  const KeyRead reads[] = {{KeyOrigin::LocalKeyboard, 0, {'c'}},
+                           {KeyOrigin::ThisClient, 513, {0x24, true, false}},
+                           {KeyOrigin::AnotherClient, 65535, {0xFF, true, true}}};
+  for (const KeyRead& read : reads) {
+    const Message message = OnlyMessage(EncodeKeyRead(read));
+    EXPECT_EQ(message.type, Type::KeyRead);
+    const auto back = ReadKeyRead(message.payload);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->origin, read.origin);
+    EXPECT_EQ(back->client, read.client);
+    EXPECT_EQ(back->key, read.key);
+  }
+  for (const bool screens : {false, true}) {
+    const Message message = OnlyMessage(EncodeView(screens));
+    EXPECT_EQ(message.type, Type::View);
+    EXPECT_EQ(ReadView(message.payload), screens);
+  }
+}
+
+TEST(ConsoleWireMessages, PayloadsOfTheNewsThatDoNotReadAreNone) {
+  EXPECT_FALSE(ReadTone(""));
+  EXPECT_FALSE(ReadTone("\x01\x02\x03"));
+  EXPECT_FALSE(ReadCaller("\x01"));
+  EXPECT_FALSE(ReadPage(std::string("\x01\xE3\x07\x01\x01\x00\x00", 7)));
+  EXPECT_FALSE(ReadPage(std::string("\x03\xE3\x07\x01\x01\x00\x00\x00", 8)));
+  EXPECT_FALSE(ReadKeyRead(std::string("\x03\x00\x00\x00a", 5)));
+  EXPECT_FALSE(ReadKeyRead(std::string("\x00\x00\x00\x00", 4)));
+  EXPECT_FALSE(ReadView(""));
+  EXPECT_FALSE(ReadView("\x02"));
+  EXPECT_FALSE(ReadView("\x01\x01"));
+}
+
+TEST(ConsoleWireVersions, AHelloMayAskForNoScreenAndAnOldHelloAsksForIt) {
+  // Without flags the hello is the first version's, byte for byte.
+  EXPECT_EQ(EncodeHello(kVersion, 0), EncodeHello());
+  const auto old = ReadHelloFlags(OnlyMessage(EncodeHello()).payload);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->version, kVersion);
+  EXPECT_EQ(old->flags, 0);
+  const auto quiet = ReadHelloFlags(OnlyMessage(EncodeHello(kVersion, kHelloNoScreens)).payload);
+  ASSERT_TRUE(quiet);
+  EXPECT_EQ(quiet->version, kVersion);
+  EXPECT_EQ(quiet->flags, kHelloNoScreens);
+  // An older door reads the same hello as version 1.
+  EXPECT_EQ(ReadHello(OnlyMessage(EncodeHello(kVersion, kHelloNoScreens)).payload), kVersion);
+  EXPECT_FALSE(ReadHelloFlags("NIMX\x01\x01"));
+}
+
+TEST(ConsoleWireMessages, TheLengthOfAMessageUnderWayIsKnownFromItsHeader) {
+  MessageReader reader;
+  EXPECT_FALSE(reader.ComingLength());
+  const std::string message = Encode(Type::Keys, std::string(300, 'k'));
+  reader.Feed(message.substr(0, 2));
+  EXPECT_FALSE(reader.ComingLength());
+  reader.Feed(message.substr(2, 1));
+  EXPECT_EQ(reader.ComingLength(), 300u);
+  reader.Feed(message.substr(3));
+  ASSERT_TRUE(reader.Next());
+  EXPECT_FALSE(reader.ComingLength());
+}
+
 TEST(ConsoleWireMessages, TheFramingIsTypeLengthPayload) {
   // A hello of version 1 byte for byte, as any later version must still read it.
   EXPECT_EQ(EncodeHello(), std::string("H\x05\x00NIMB\x01", 8));

@@ -192,6 +192,110 @@ TEST_F(DosPathResolverTest, ADirectoryMatchedBeforeIsLookedAtAgain) {
   EXPECT_EQ(ToHost("C:\\DOOR\\ANSIS\\FRAME.ANS"), root + "/DOOR/ANSIS/FRAME.ANS");
 }
 
+// Two boards whose directories differ only in letter case, and a name the door asks for in
+// capitals: a path the door was given decides which it means; without one, neither is used.
+TEST_F(DosPathResolverTest, AGivenHostPathDecidesBetweenSpellingsThatDifferInLetterCase) {
+  MakeFile("csA/door/DIE_ZOMB.CFG");
+  MakeFile("csa/door/DIE_ZOMB.CFG");
+  const std::string asked = "C:\\CSA\\DOOR\\DIE_ZOMB.CFG";
+  std::optional<NameClash> clash;
+  EXPECT_EQ(resolver.ToHost(asked, "/", &clash), root + "/CSA/DOOR/DIE_ZOMB.CFG");
+  ASSERT_TRUE(clash.has_value());
+  EXPECT_EQ(clash->dir, root);
+  EXPECT_EQ(clash->name, "CSA");
+  EXPECT_EQ(clash->entries, (std::vector<std::string>{"csA", "csa"}));
+  EXPECT_FALSE(clash->last);
+  EXPECT_EQ(clash->Describe(), "csA, csa in " + root +
+                                   ": each is CSA letter case aside and none is spelled so; the "
+                                   "door uses none of them");
+
+  for (const std::string given : {"csa", "csA"}) {
+    SCOPED_TRACE(given);
+    DosPathResolver door{[this](std::string_view name) -> std::optional<std::string> {
+      if (name == "NIMB_DRIVE_C") return root;
+      return std::nullopt;
+    }};
+    door.ToDos(root + "/" + given + "/door");
+    EXPECT_EQ(door.ToHost(asked, "/", &clash), root + "/" + given + "/door/DIE_ZOMB.CFG");
+    EXPECT_FALSE(clash.has_value());
+    // A name spelled otherwise than in capitals is taken as it is spelled.
+    const std::string other = given == "csa" ? "csA" : "csa";
+    EXPECT_EQ(door.ToHost("C:\\" + other + "\\door\\DIE_ZOMB.CFG", "/", &clash),
+              root + "/" + other + "/door/DIE_ZOMB.CFG");
+    EXPECT_FALSE(clash.has_value());
+    // An entry spelled exactly in capitals does not take the given spelling's place.
+    MakeFile("CSA/door/DIE_ZOMB.CFG");
+    EXPECT_EQ(door.ToHost(asked, "/"), root + "/" + given + "/door/DIE_ZOMB.CFG");
+    fs::remove_all(fs::path(root) / "CSA");
+    // Both given: the capitals can stand for either, and are a clash again.
+    door.ToDos(root + "/" + other + "/door");
+    EXPECT_EQ(door.ToHost(asked, "/", &clash), root + "/CSA/DOOR/DIE_ZOMB.CFG");
+    EXPECT_TRUE(clash.has_value());
+  }
+}
+
+// A file whose name appears in two spellings, neither the one asked for: the name is as it was
+// asked, and the clash names the file's own entries.
+TEST_F(DosPathResolverTest, AFileThatAppearsInTwoOtherSpellingsIsAClash) {
+  MakeFile("RA/ExitInfo.Bbs");
+  MakeFile("RA/exitinfo.bbs");
+  MakeFile("RA/Config.Ra");
+  const struct {
+    std::string dos;
+    std::string host;
+    std::vector<std::string> clashing;
+  } cases[] = {
+      {"C:\\RA\\EXITINFO.BBS", root + "/RA/EXITINFO.BBS", {"ExitInfo.Bbs", "exitinfo.bbs"}},
+      {"C:\\RA\\exitinfo.bbs", root + "/RA/exitinfo.bbs", {}},
+      {"C:\\RA\\CONFIG.RA", root + "/RA/Config.Ra", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    std::optional<NameClash> clash;
+    EXPECT_EQ(resolver.ToHost(c.dos, "/", &clash), c.host);
+    ASSERT_EQ(clash.has_value(), !c.clashing.empty());
+    if (!clash) continue;
+    EXPECT_EQ(clash->entries, c.clashing);
+    EXPECT_EQ(clash->dir, root + "/RA");
+    EXPECT_TRUE(clash->last);
+  }
+}
+
+// Through the operating system: a clash cannot be opened, created, deleted or entered, with the
+// DOS error of a file or a directory not there, and the sysop hears of each clash once.
+TEST_F(DosPathResolverTest, AClashIsAFileThatCannotBeUsedAndIsToldOnce) {
+  SimOs os;
+  os.WriteFile("RA/Zomb.Log", "one");
+  os.WriteFile("RA/zomb.log", "two");
+  os.WriteFile("Door/x", "");
+  os.WriteFile("door/x", "");
+  const struct {
+    const char* dos;
+    int error;
+  } cases[] = {{"C:\\RA\\ZOMB.LOG", kDosFileNotFound}, {"C:\\DOOR\\X", kDosPathNotFound}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dos);
+    for (const Disposition disposition :
+         {Disposition::OpenExisting, Disposition::CreateOrAppend, Disposition::CreateTruncate}) {
+      EXPECT_EQ(os.Open(c.dos, FileAccess::Write, ShareMode::DenyNone, disposition).error, c.error);
+    }
+    EXPECT_EQ(os.Delete(c.dos), c.error);
+    EXPECT_FALSE(os.FileExists(c.dos));
+    EXPECT_FALSE(os.ChangeDir("C:\\DOOR"));
+  }
+  EXPECT_EQ(os.ReadFile("RA/Zomb.Log"), "one");
+  EXPECT_EQ(os.ReadFile("RA/zomb.log"), "two");
+  EXPECT_FALSE(os.Exists("RA/ZOMB.LOG"));
+  EXPECT_FALSE(os.Exists("DOOR"));
+  ASSERT_EQ(os.Diagnostics().size(), 2u);
+  EXPECT_EQ(os.Diagnostics()[0], "Zomb.Log, zomb.log in " + os.Root() +
+                                     "/RA: each is ZOMB.LOG letter case aside and none is "
+                                     "spelled so; the door uses none of them");
+  EXPECT_NE(os.Diagnostics()[1].find("Door, door in " + os.Root() + ": each is DOOR"),
+            std::string::npos)
+      << os.Diagnostics()[1];
+}
+
 TEST(DosPathResolverToDos, ShowsHostPathsThroughTheLongestMappingThatHoldsThem) {
   const std::map<std::string, std::string> env{
       {"NIMB_DRIVE_C", "/x"}, {"NIMB_DRIVE_D", "/x/y"}, {"NIMB_DRIVE_F", "/srv/bbs/"}};

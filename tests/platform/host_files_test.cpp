@@ -3,7 +3,9 @@
 #include "platform/host_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "harness/temp_dir.h"
+#include "harness/unprivileged.h"
 #include "platform/sim/sim_os.h"
 
 namespace nimb {
@@ -198,6 +201,64 @@ TEST_F(HostFilesTest, FailedOpensGiveDosErrorNumbers) {
   EXPECT_FALSE(os.Exists("NODIR"));
 }
 
+// What is no regular file cannot hold the door nor feed it for ever: a FIFO with nobody at its
+// other end, /dev/zero through a symbolic link, a socket, a directory. Each is refused without
+// a wait, as access denied; a character device opens only to be written (a log on /dev/null).
+// A return of the blocking open would hang here: the alarm ends the test then.
+TEST_F(HostFilesTest, WhatIsNoRegularFileIsRefusedWithoutWaitingButADeviceToWriteTo) {
+  const fs::path dir = fs::path(os.Root()) / "RA";
+  ASSERT_EQ(mkfifo((dir / "FIFO.DAT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir / "ZERO.DAT");
+  fs::create_symlink("/dev/null", dir / "NULL.DAT");
+  fs::create_directory(dir / "DIR.DAT");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "SOCK.DAT").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    FileAccess access;
+    Disposition disposition;
+  } openings[] = {
+      {FileAccess::Read, Disposition::OpenExisting},
+      {FileAccess::ReadWrite, Disposition::OpenExisting},
+      {FileAccess::Write, Disposition::OpenExisting},
+      {FileAccess::Write, Disposition::CreateOrAppend},
+      {FileAccess::Write, Disposition::CreateTruncate},
+      {FileAccess::ReadWrite, Disposition::CreateTruncate},
+  };
+  const struct {
+    const char* name;
+    bool writable;  // opens for writing only
+  } kinds[] = {
+      {"FIFO.DAT", false}, {"ZERO.DAT", true},  {"NULL.DAT", true},
+      {"DIR.DAT", false},  {"SOCK.DAT", false},
+  };
+  alarm(30);
+  for (const auto& kind : kinds) {
+    for (const auto& opening : openings) {
+      SCOPED_TRACE(std::string(kind.name) + " " + AccessName(opening.access) + " " +
+                   std::to_string(static_cast<int>(opening.disposition)));
+      OpenResult opened = os.Open(std::string("C:\\RA\\") + kind.name, opening.access,
+                                  ShareMode::Compatibility, opening.disposition);
+      const bool opens = kind.writable && opening.access == FileAccess::Write;
+      EXPECT_EQ(static_cast<bool>(opened), opens);
+      if (opened) {
+        EXPECT_TRUE(opened.file->Write("line\r\n", 6));
+      } else {
+        EXPECT_EQ(opened.error, kDosAccessDenied);
+      }
+    }
+  }
+  alarm(0);
+  close(listener);
+  EXPECT_TRUE(fs::is_fifo(dir / "FIFO.DAT"));
+  EXPECT_TRUE(fs::is_symlink(dir / "ZERO.DAT"));
+}
+
 TEST_F(HostFilesTest, FileWithoutPermissionIsAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the superuser";
   ASSERT_EQ(chmod((os.Root() + "/RA/PAGESTAT.RA").c_str(), 0), 0);
@@ -206,6 +267,76 @@ TEST_F(HostFilesTest, FileWithoutPermissionIsAccessDenied) {
   ASSERT_EQ(chmod((os.Root() + "/RA").c_str(), 0500), 0);
   EXPECT_EQ(os.Delete("C:\\RA\\PAGESTAT.RA"), kDosAccessDenied);
   chmod((os.Root() + "/RA").c_str(), 0700);
+}
+
+// Of the causes access denied stands for, a refused open names the one that holds.
+TEST_F(HostFilesTest, RefusedOpensNameTheirCause) {
+  OpenResult holder = OpenExisting({FileAccess::ReadWrite, ShareMode::DenyAll});
+  ASSERT_TRUE(holder);
+  const struct {
+    const char* what;
+    const char* path;
+    FileAccess access;
+    Disposition disposition;
+    const char* cause;
+  } cases[] = {
+      {"a directory in the file's place", "C:\\DOOR", FileAccess::Write,
+       Disposition::CreateOrAppend, "a directory, not a file"},
+      {"another node's lock", "C:\\RA\\PAGESTAT.RA", FileAccess::Read, Disposition::OpenExisting,
+       "locked: another node or program holds it"},
+      // The DOS error says it all.
+      {"no such file", "C:\\RA\\MISSING.DAT", FileAccess::Read, Disposition::OpenExisting, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OpenResult opened = os.Open(c.path, c.access, ShareMode::DenyWrite, c.disposition);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.cause, c.cause);
+  }
+}
+
+// A permission names whom it stops and the file or directory with its mode and owner. Root
+// passes every permission: the opens run as the unprivileged user, on root's files.
+TEST(HostFilesPermission, RefusedOpensNameTheUserAndThePermission) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "only root can hand the files to another owner";
+  test::TempDir dir("zombrel-refusal");
+  const fs::path root = dir.Path();
+  test::WriteFile(root / "secret.dat", "x");
+  fs::create_directory(root / "shut");
+  test::WriteFile(root / "shut/inside.dat", "x");
+  chmod(root.c_str(), 0755);
+  chmod((root / "secret.dat").c_str(), 0600);
+  chmod((root / "shut").c_str(), 0700);
+  const std::string r = root.string();
+  const struct {
+    std::string path;
+    FileAccess access;
+    Disposition disposition;
+    std::string cause;
+  } cases[] = {
+      {r + "/secret.dat", FileAccess::Read, Disposition::OpenExisting,
+       "permission denied: user nobody may not read it (mode 0600, owner root)"},
+      {r + "/secret.dat", FileAccess::ReadWrite, Disposition::OpenExisting,
+       "permission denied: user nobody may not read or write it (mode 0600, owner root)"},
+      {r + "/new.log", FileAccess::Write, Disposition::CreateOrAppend,
+       "permission denied: user nobody may not create files in " + r + " (mode 0755, owner root)"},
+      {r + "/shut/inside.dat", FileAccess::Read, Disposition::OpenExisting,
+       "permission denied: user nobody may not enter " + r + "/shut (mode 0700, owner root)"},
+  };
+  const std::string verdict = test::CheckUnprivileged([&] {
+    std::string wrong;
+    for (const auto& c : cases) {
+      const OpenResult opened = OpenHostFile(c.path, c.access, ShareMode::DenyNone, c.disposition);
+      if (opened) {
+        wrong += c.path + " opened; ";
+      } else if (opened.error != kDosAccessDenied || opened.cause != c.cause) {
+        wrong +=
+            c.path + ": error " + std::to_string(opened.error) + ", \"" + opened.cause + "\"; ";
+      }
+    }
+    return wrong;
+  });
+  EXPECT_EQ(verdict, "");
 }
 
 TEST_F(HostFilesTest, DeleteGivesDosErrorNumbers) {

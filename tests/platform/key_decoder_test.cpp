@@ -1,6 +1,6 @@
 // KeyDecoder: the sequences of xterm, VT220, rxvt and the Linux console as PC keys, the pause
 // that makes a lone ESC the Esc key, sequences cut across reads, unknown sequences dropped whole,
-// UTF-8 characters in CP437 and the bounded key buffer.
+// UTF-8 characters in CP437 and the key buffer that says when it is full.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -301,13 +301,19 @@ TEST(KeyDecoder, DropsWhatMakesNoKeyWhole) {
   }
 }
 
-TEST(KeyDecoder, HoldsABoundedNumberOfKeys) {
+// Its reader stops feeding once it is full and feeds on when keys were taken: what was fed
+// beyond is kept, no key is dropped.
+TEST(KeyDecoder, SaysWhenItIsFullAndKeepsEveryKeyFed) {
   KeyDecoder decoder;
-  decoder.Feed(std::string(KeyDecoder::kMaxKeys + 10, 'a'));
-  decoder.Feed("\x1bOP");
-  EXPECT_EQ(TakeAll(decoder).size(), KeyDecoder::kMaxKeys) << "keys beyond the buffer are dropped";
-  decoder.Feed("\x1bOP");
-  EXPECT_EQ(TakeAll(decoder), Keys{Ext(59)}) << "room again once the keys are read";
+  decoder.Feed(std::string(KeyDecoder::kMaxKeys - 1, 'a'));
+  EXPECT_FALSE(decoder.Full());
+  decoder.Feed("b");
+  EXPECT_TRUE(decoder.Full());
+  decoder.Feed("c\x1bOP");
+  Keys expected(KeyDecoder::kMaxKeys - 1, Ch('a'));
+  expected.insert(expected.end(), {Ch('b'), Ch('c'), Ext(59)});
+  EXPECT_EQ(TakeAll(decoder), expected);
+  EXPECT_FALSE(decoder.Full());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/text_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -179,6 +180,69 @@ TEST_F(TextReaderTest, FailedReadEndsTheTextAndIsReported) {
   EXPECT_EQ(reader.ReadLine().str(), "");
   EXPECT_TRUE(reader.Failed());
   EXPECT_TRUE(reader.AtEnd());
+}
+
+// Past either bound the reader stops as at the end of the file, and says which bound it was;
+// a file or a line that ends right at its bound is whole.
+TEST_F(TextReaderTest, StopsAtItsBoundsAsAtTheEndOfTheFile) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::uint64_t fileBound;
+    std::size_t lineBound;
+    LineList lines;
+    ReadBound bound;
+  } cases[] = {
+      {"within both", "ab\r\ncd\r\n", 8, 2, {"ab", "cd"}, ReadBound::kNone},
+      {"file ends at its bound", "ab\r\ncd", 6, 2, {"ab", "cd"}, ReadBound::kNone},
+      {"file beyond its bound", "ab\r\ncd\r\nef\r\n", 6, 8, {"ab", "cd"}, ReadBound::kFileSize},
+      {"bound inside a line", "ab\r\ncdef\r\n", 5, 8, {"ab", "c"}, ReadBound::kFileSize},
+      {"line beyond its bound",
+       "ab\r\ncdef\r\ngh\r\n",
+       100,
+       3,
+       {"ab", "cde"},
+       ReadBound::kLineLength},
+      {"line of its bound's length", "abc\r\nde\r\n", 100, 3, {"abc", "de"}, ReadBound::kNone},
+      {"line end behind a full line",
+       "abc\ndef\rgh",
+       100,
+       3,
+       {"abc", "def", "gh"},
+       ReadBound::kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextReader reader(FileWith(c.bytes), c.fileBound, c.lineBound);
+    LineList lines;
+    while (!reader.AtEnd()) lines.push_back(reader.ReadLine().str());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(reader.Bounded(), c.bound);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_FALSE(reader.Get().has_value()) << "nothing after the stop";
+  }
+}
+
+// A giant sparse file (4 GiB of zeros, no line end) is read only as far as the line bound, at
+// once: the reading never goes through the gigabytes.
+TEST_F(TextReaderTest, AGiantSparseFileIsReadOnlyToTheBound) {
+  const std::string path = os_.Root() + "/GIANT.TXT";
+  os_.WriteFile("GIANT.TXT", "first\r\n");
+  ASSERT_EQ(truncate(path.c_str(), 4LL << 30), 0);
+  OpenResult opened =
+      os_.Open("C:\\GIANT.TXT", FileAccess::Read, ShareMode::DenyNone, Disposition::OpenExisting);
+  ASSERT_TRUE(opened);
+  TextReader reader(*opened.file);
+  EXPECT_EQ(reader.ReadLine().str(), "first");
+  const ShortStr zeros = reader.ReadLine();
+  EXPECT_EQ(zeros.str(), std::string(ShortStr::kMaxLength, '\0'));
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.Bounded(), ReadBound::kLineLength);
+  EXPECT_EQ(ReadBoundText(ReadBound::kLineLength),
+            "has a line longer than 65536 bytes: the door read it only so far, as if it ended "
+            "there");
+  EXPECT_EQ(ReadBoundText(ReadBound::kFileSize),
+            "is longer than 1048576 bytes: the door read it only so far, as if it ended there");
 }
 
 }  // namespace

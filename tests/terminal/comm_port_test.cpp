@@ -144,7 +144,8 @@ TEST_F(CommPortStartTest, RemoteCallerWithoutANameOpensNoPort) {
 }
 
 // The driver's message stays as it is; the line after it says why, on stderr and in the
-// board's system log: the driver's own account, or the drop file's when it names no port.
+// board's system log: the driver's own account, or the drop file's when it names no port. The
+// start has failed: the board hears so, and its record stays as it wrote it.
 TEST_F(CommPortStartTest, DriverThatDoesNotAnswerEndsTheDoorAndSaysWhy) {
   const std::string because = "NIMB_COM1=fd:abc: not a descriptor number; fd:N takes ...";
   const struct {
@@ -178,7 +179,7 @@ TEST_F(CommPortStartTest, DriverThatDoesNotAnswerEndsTheDoorAndSaysWhy) {
     bool ran = false;
     const int code = RunDoor([&](Door&) { ran = true; });
     EXPECT_FALSE(ran);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, kExitStartFailed);
     const std::vector<std::string> messages(sim.os.Diagnostics().begin() + before,
                                             sim.os.Diagnostics().end());
     ASSERT_EQ(messages.size(), 3u);
@@ -188,9 +189,9 @@ TEST_F(CommPortStartTest, DriverThatDoesNotAnswerEndsTheDoorAndSaysWhy) {
     const std::string log = sim.os.ReadFile("RA/RA.LOG");
     EXPECT_NE(log.find(messages[1] + "\r\n"), std::string::npos) << log;
     EXPECT_TRUE(sim.line.sent.empty());
-    // The record is still written back: the door had started.
+    // No record goes back: the board's time of creation is still in it, not the door's.
     EXPECT_EQ(FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")).TimeOfCreation.view(),
-              "14:05");
+              "10:00");
   }
 }
 
@@ -204,7 +205,8 @@ TEST_F(CommPortStartTest, WithoutTheBoardsConfigurationTheReasonGoesToStderrOnly
     door->Bbs.Reset();
     door->Caller.Record.UserName = "Remote Caller";
     door->Caller.ComPortNumber = 1;
-    OpenCallerLine({door->Port, door->Caller, door->Bbs, sim.clock, sim.os, door->Out, door->Log});
+    OpenCallerLine({door->Port, door->Caller, door->Bbs, sim.clock, sim.os, door->Out, door->Log},
+                   LineOpening::kAtStart);
   });
   const auto& messages = sim.os.Diagnostics();
   ASSERT_EQ(messages.size(), 3u);

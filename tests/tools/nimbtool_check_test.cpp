@@ -2,7 +2,9 @@
 // newdoor is described without a problem, and each common mistake is named on a line of its own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +12,10 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "harness/temp_dir.h"
+#include "harness/unprivileged.h"
 
 namespace nimb::test {
 namespace {
@@ -169,7 +173,11 @@ TEST(NimbtoolCheckGood, DescribesAGoodBoard) {
       RunIn(site.Path(), "NIMB_SPEAKER=off NIMB_COM2=/dev/null " + kNimbtool + " check board door");
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_EQ(ProblemLines(run.output), "");
-  EXPECT_EQ(run.output.find("WARNING"), std::string::npos) << run.output;
+  // The sample's emergency password is warned of (below); nothing else is.
+  EXPECT_EQ(run.output.find("WARNING"), run.output.find("WARNING: the emergency password"))
+      << run.output;
+  EXPECT_EQ(run.output.find("WARNING", run.output.find("WARNING") + 1), std::string::npos)
+      << run.output;
   const std::string root = fs::canonical(site.Path()).string();
   for (const std::string& fact :
        {std::string("board: RemoteAccess, CONFIG.RA version 2.00"),
@@ -330,11 +338,143 @@ TEST(NimbtoolCheckLine, TakesTheDropFileAndTheCharacterSetAsTheDoorDoes) {
       << run.output;
 }
 
+// ---- what the door's user may write ----
+
+// The check as the board's user runs it, the unprivileged user (root writes anywhere): the site
+// is that user's, but for what a case takes back for root.
+class NimbtoolCheckAccess : public ::testing::TestWithParam<CheckCase> {
+ protected:
+  void SetUp() override {
+    // Only root hands files to the other user and takes some back.
+    if (!RunningAsRoot() || !fs::exists("/usr/bin/setpriv"))
+      GTEST_SKIP() << "not root, or no setpriv";
+    ASSERT_EQ(RunIn(site_.Path(), kNimbtool + " mkboard board").code, 0);
+    ASSERT_EQ(RunIn(site_.Path(), kNimbtool + " newdoor door").code, 0);
+    fs::permissions(site_.Path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    GiveToUnprivileged(site_ / "board");
+    GiveToUnprivileged(site_ / "door");
+  }
+  ToolRun Check() {
+    return RunIn(site_.Path(),
+                 "NIMB_SPEAKER=off /usr/bin/setpriv --reuid=65534 --regid=65534 "
+                 "--clear-groups " +
+                     kNimbtool + " check board door");
+  }
+
+  TempDir site_;
+};
+
+// Takes `name` in the site back for root, with `mode`; made empty first when it is missing.
+void TakeBack(const fs::path& root, const std::string& name, mode_t mode) {
+  if (!fs::exists(root / name)) WriteFile(root / name, "");
+  chown((root / name).c_str(), 0, 0);
+  chmod((root / name).c_str(), mode);
+}
+
+TEST_P(NimbtoolCheckAccess, NamesWhatTheDoorsUserMayNotDo) {
+  GetParam().spoil(site_.Path());
+  const ToolRun run = Check();
+  EXPECT_EQ(run.code, 1) << run.output;
+  std::string expected = GetParam().problem;
+  const std::string root = site_.Path().string();
+  for (auto at = expected.find("{root}"); at != std::string::npos; at = expected.find("{root}")) {
+    expected.replace(at, 6, root);
+  }
+  EXPECT_EQ(ProblemLines(run.output), "PROBLEM: " + expected + "\n") << run.output;
+}
+
+// Where a user name shows, the door's user is the unprivileged one.
+INSTANTIATE_TEST_SUITE_P(
+    Access, NimbtoolCheckAccess,
+    ::testing::Values(
+        CheckCase{"DoorDirectoryNotWritable",
+                  [](const fs::path& root) {
+                    fs::remove(root / "door/ZOMB.LOG");
+                    TakeBack(root, "door", 0755);
+                  },
+                  "ZOMB.LOG in {root}/door: permission denied: user nobody may not create files "
+                  "in {root}/door (mode 0755, owner root); the door ends with run-time error 5 "
+                  "at the first line of its log"},
+        CheckCase{"DoorLogNotWritable",
+                  [](const fs::path& root) { TakeBack(root, "door/ZOMB.LOG", 0644); },
+                  "ZOMB.LOG in {root}/door: permission denied: user nobody may not write it "
+                  "(mode 0644, owner root); the door ends with run-time error 5 at the first "
+                  "line of its log"},
+        CheckCase{"NoPageListNotReadable",
+                  [](const fs::path& root) { TakeBack(root, "door/NOPAGE.DAT", 0600); },
+                  "NOPAGE.DAT in {root}/door: permission denied: user nobody may not read it "
+                  "(mode 0600, owner root); the door ends with run-time error 5 when it reads "
+                  "the no-page list"},
+        CheckCase{"SystemLogNotWritable",
+                  [](const fs::path& root) { TakeBack(root, "board/RA.LOG", 0644); },
+                  "RA.LOG in {root}/board: permission denied: user nobody may not write it "
+                  "(mode 0644, owner root); every line of the system log is lost"},
+        CheckCase{"CallerRecordNotWritable",
+                  [](const fs::path& root) { TakeBack(root, "board/EXITINFO.BBS", 0644); },
+                  "EXITINFO.BBS in {root}/board: permission denied: user nobody may not write it "
+                  "(mode 0644, owner root); the caller's record cannot be written back for the "
+                  "board"}),
+    [](const ::testing::TestParamInfo<CheckCase>& param) { return std::string(param.param.name); });
+
+// A RemoteAccess node without its CONFIG.RA still runs, as a drop-file board: the check says so.
+TEST(NimbtoolCheckGood, WarnsOfARemoteAccessNodeTakenAsADropFileBoard) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board").code, 0);
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  fs::remove(site / "board/CONFIG.RA");
+  const ToolRun run = RunIn(site.Path(), "NIMB_SPEAKER=off " + kNimbtool + " check board door");
+  EXPECT_EQ(run.code, 0) << run.output;
+  const std::string board = fs::canonical(site.Path()).string() + "/board";
+  EXPECT_NE(run.output.find("WARNING: The door runs as a drop-file board on " + board +
+                            "/DORINFO1.DEF, writing nothing back, though EXITINFO.BBS lies "
+                            "beside it: no CONFIG.RA in " +
+                            board +
+                            " (the current directory) nor in the RA directory (RA is "
+                            "not set).\n"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST(NimbtoolVersion, SaysTheVersionLikeTheDoor) {
   TempDir site;
   const ToolRun run = RunIn(site.Path(), kNimbtool + " --version");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.output, "nimbtool " ZOMBREL_VERSION " (nimb " NIMB_VERSION ")\n");
+}
+
+// The sample's emergency password works, so it is no problem; but whoever read the sample may
+// page at any hour.
+TEST(NimbtoolCheckGood, WarnsWhileTheEmergencyPasswordIsTheSamples) {
+  TempDir site;
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " mkboard board").code, 0);
+  ASSERT_EQ(RunIn(site.Path(), kNimbtool + " newdoor door").code, 0);
+  const std::string config = (site / "door/DIE_ZOMB.CFG").string();
+  const std::string warning = "WARNING: the emergency password in " +
+                              fs::canonical(site.Path()).string() +
+                              "/door/DIE_ZOMB.CFG is still the sample's (CHANGE-ME): anyone who "
+                              "has read the sample can page at any hour; set one of your own on "
+                              "line 25\n";
+  ToolRun run = RunIn(site.Path(), "NIMB_SPEAKER=off " + kNimbtool + " check board door");
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_NE(run.output.find(warning), std::string::npos) << run.output;
+  // In another letter case it is still the sample's; a password of the sysop's own is quiet.
+  for (const auto& [password, warned] :
+       {std::pair<std::string, bool>{"change-me", true}, {"Open Sesame 42", false}}) {
+    SCOPED_TRACE(password);
+    std::string text = ReadFile(config);
+    const std::size_t line25 = [&] {
+      std::size_t at = 0;
+      for (int line = 1; line < 25; ++line) at = text.find('\n', at) + 1;
+      return at;
+    }();
+    text.replace(line25, text.find('\r', line25) - line25, password);
+    WriteFile(config, text);
+    run = RunIn(site.Path(), "NIMB_SPEAKER=off " + kNimbtool + " check board door");
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("WARNING: the emergency password") != std::string::npos, warned)
+        << run.output;
+  }
 }
 
 }  // namespace

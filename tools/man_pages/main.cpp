@@ -4,7 +4,8 @@
 //
 //   man_pages TEMPLATE_DIR OUT_DIR
 //
-// TEMPLATE_DIR holds zombrel.1.in and nimbtool.1.in; their lines @NAME@ are filled in.
+// TEMPLATE_DIR holds zombrel.1.in, nimbtool.1.in and nimbtool-web.1.in; their lines @NAME@ are
+// filled in.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -154,6 +155,29 @@ std::string NimbtoolCommands(const nimbtool::ToolHelp& tool) {
   return text;
 }
 
+// ---- nimbtool web ----
+
+const nimbtool::CommandHelp& CommandNamed(const nimbtool::ToolHelp& tool, std::string_view name) {
+  for (const nimbtool::CommandHelp& command : tool.commands) {
+    if (command.name == name) return command;
+  }
+  throw std::runtime_error("nimbtool has no command " + std::string(name));
+}
+
+std::string WebSynopsis(const nimbtool::CommandHelp& web) {
+  std::string synopsis = ".B nimbtool web\n";
+  for (const nimbtool::OptionHelp& option : web.options) {
+    if (option.names.back() != "--help") synopsis += Usage(option) + "\n";
+  }
+  return synopsis;
+}
+
+std::string WebOptions(const nimbtool::CommandHelp& web) {
+  std::string text;
+  for (const nimbtool::OptionHelp& option : web.options) text += OptionEntry(option);
+  return text;
+}
+
 // ---- the pages ----
 
 std::string ReadWhole(const std::string& path) {
@@ -214,6 +238,11 @@ int main(int argc, char** argv) {
                                                          {"SYNOPSIS", NimbtoolSynopsis(tool)},
                                                          {"OPTIONS", NimbtoolOptions(tool)},
                                                          {"COMMANDS", NimbtoolCommands(tool)}}));
+    const nimbtool::CommandHelp& web = CommandNamed(tool, "web");
+    Write(out + "/nimbtool-web.1",
+          Fill(ReadWhole(templates + "/nimbtool-web.1.in"), {{"VERSION", ZOMBREL_VERSION},
+                                                             {"SYNOPSIS", WebSynopsis(web)},
+                                                             {"OPTIONS", WebOptions(web)}}));
   } catch (const std::exception& e) {
     std::cerr << "man_pages: " << e.what() << "\n";
     return 1;

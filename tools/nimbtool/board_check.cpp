@@ -16,6 +16,8 @@
 #include "pager/page_animation.h"
 #include "pager/pager_config.h"
 #include "platform/caller_charset.h"
+#include "platform/file_problem.h"
+#include "platform/file_refusal.h"
 #include "platform/posix/alsa_speaker.h"
 #include "platform/posix/bell_speaker.h"
 #include "platform/posix/console_speaker.h"
@@ -27,6 +29,7 @@
 #include "support/failures.h"
 #include "support/text.h"
 #include "support/text_output.h"
+#include "templates.h"
 
 namespace nimbtool {
 
@@ -47,6 +50,9 @@ class CheckOs final : public nimb::Os {
   }
   int Delete(std::string_view dosPath) override { return os_.Delete(dosPath); }
   bool FileExists(std::string_view dosPath) override { return os_.FileExists(dosPath); }
+  std::optional<nimb::FileStamp> StampOf(std::string_view dosPath) override {
+    return os_.StampOf(dosPath);
+  }
   std::string DosForm(std::string_view hostPath) override { return os_.DosForm(hostPath); }
   std::string HostPath(std::string_view dosPath) override { return os_.HostPath(dosPath); }
   std::uint32_t Random(std::uint32_t range) override { return os_.Random(range); }
@@ -140,15 +146,27 @@ bool CheckDrive(Site& site, std::string_view what, std::string_view dosPath, Che
   return false;
 }
 
+// A file the door appends to (or creates), or reads (or creates) when `readOnly`, must let the
+// user the check runs as do so; `otherwise` says what happens to the door when it cannot.
+void CheckAccess(Site& site, std::string_view dosPath, bool readOnly, std::string_view otherwise,
+                 CheckReport& report) {
+  const std::string host = site.os.HostPath(dosPath);
+  const std::string refused = readOnly ? nimb::ReadOrCreateRefusal(host) : nimb::WriteRefusal(host);
+  if (refused.empty()) return;
+  report.Problem(nimb::FileProblem(site.os, dosPath, refused) + "; " + std::string(otherwise));
+}
+
 void CheckLogDirectory(Site& site, std::string_view what, std::string_view dosPath,
-                       CheckReport& report) {
+                       std::string_view otherwise, CheckReport& report) {
   if (!CheckDrive(site, what, dosPath, report)) return;
   const std::filesystem::path host = site.os.HostPath(dosPath);
   report.Fact(std::string(what) + ": " + host.string());
   std::error_code error;
   if (!std::filesystem::is_directory(host.parent_path(), error)) {
     report.Problem(std::string(what) + " " + host.string() + ": its directory is not there");
+    return;
   }
+  CheckAccess(site, dosPath, false, otherwise, report);
 }
 
 // The board as the door detects it; false when the door would stop there.
@@ -171,6 +189,7 @@ bool CheckBoardFiles(Site& site, CheckReport& report) {
   } else {
     report.Fact("board: a board of today's kind, drop file " +
                 site.os.HostPath(board.DropFilePath.view()) + ", settings from nimb.toml");
+    if (!board.FallbackNote.empty()) report.Warning(board.FallbackNote);
   }
   for (const std::string& note : site.Said()) report.Fact("the door says: " + note);
   return true;
@@ -197,6 +216,8 @@ void CheckCallerRecord(Site& site, CheckReport& report) {
     site.caller.ReadDoorInfo();
     report.Fact("caller's record: EXITINFO.BBS from " + host + " (" +
                 nimb::Cp437ToUtf8(site.caller.Record.UserName.view()) + ")");
+    CheckAccess(site, path, false, "the caller's record cannot be written back for the board",
+                report);
   } catch (const nimb::DoorExit&) {
     report.Problem(site.Said());
   } catch (const nimb::RuntimeFailure& failure) {
@@ -305,7 +326,10 @@ void CheckDoorFiles(Site& site, CheckReport& report) {
   const ShortStr& doorDir = site.board.DoorDir;
   report.Fact("door directory: " + site.os.HostPath(doorDir.view()) +
               (site.board.DoorDirFromSetting ? " (NIMB_DOORDIR)" : " (the program's own)"));
-  CheckLogDirectory(site, "door log ZOMB.LOG", (doorDir + "ZOMB.LOG").view(), report);
+  CheckLogDirectory(site, "door log ZOMB.LOG", (doorDir + "ZOMB.LOG").view(),
+                    "the door ends with run-time error 5 at the first line of its log", report);
+  CheckAccess(site, (doorDir + "NOPAGE.DAT").view(), true,
+              "the door ends with run-time error 5 when it reads the no-page list", report);
   for (const char* screen : {"ZOMBAIN", "NOTNOW", "NOTHERE", "PASSWD", "RIGHT"}) {
     const ShortStr path = doorDir + "ANSIS\\" + screen + ".ANS";
     if (!site.os.FileExists(path.view())) {
@@ -335,6 +359,31 @@ void CheckDoorFiles(Site& site, CheckReport& report) {
 constexpr int kConfigValues = 28;
 constexpr int kConfigValuesWithoutEmergency = 11;
 
+// The sample's password is in every copy of the sample: whoever has read it may page the sysop
+// at any hour.
+void CheckEmergencyPassword(Site& site, const zombrel::PagerConfig& config, const std::string& host,
+                            CheckReport& report) {
+  const std::string samplePath = site.os.DosForm((TemplateDir() / "DIE_ZOMB.CFG").string());
+  nimb::OpenResult sample =
+      site.os.Open(samplePath, nimb::FileAccess::Read, nimb::ShareMode::DenyNone,
+                   nimb::Disposition::OpenExisting);
+  if (!sample) return;
+  try {
+    const zombrel::PagerConfig samples =
+        zombrel::ReadPagerConfigFrom(*sample.file, site.os, samplePath);
+    if (!nimb::EqualIgnoringCase(config.EmergencyPassword.view(),
+                                 samples.EmergencyPassword.view())) {
+      return;
+    }
+  } catch (const nimb::RuntimeFailure&) {
+    return;
+  }
+  report.Warning("the emergency password in " + host + " is still the sample's (" +
+                 nimb::Cp437ToUtf8(config.EmergencyPassword.view()) +
+                 "): anyone who has read the sample can page at any hour; set one of your own on "
+                 "line 25");
+}
+
 void CheckPagerConfig(Site& site, CheckReport& report) {
   const ShortStr path = site.board.DoorDir + "DIE_ZOMB.CFG";
   const std::string host = site.os.HostPath(path.view());
@@ -342,8 +391,7 @@ void CheckPagerConfig(Site& site, CheckReport& report) {
       site.os.Open(path.view(), nimb::FileAccess::Read, nimb::ShareMode::DenyNone,
                    nimb::Disposition::OpenExisting);
   if (!opened) {
-    report.Problem("DIE_ZOMB.CFG is not at " + host + ": make the door directory with nimbtool " +
-                   "newdoor DIR");
+    report.Problem(zombrel::MissingConfigAdvice(site.os, site.board));
     return;
   }
   try {
@@ -371,6 +419,7 @@ void CheckPagerConfig(Site& site, CheckReport& report) {
                      std::to_string(length) + " characters, columns " + std::to_string(column) +
                      " to " + std::to_string(column + length - 1));
     }
+    if (emergency) CheckEmergencyPassword(site, config, host, report);
   } catch (const nimb::RuntimeFailure& failure) {
     report.Problem(Site::FailureText(failure));
   }
@@ -398,7 +447,7 @@ void CheckSpeaker(Site& site, CheckReport& report) {
 }
 
 void CheckPaging(Site& site, CheckReport& report) {
-  nimb::StatusFiles status(site.os, site.clock, site.board, site.caller);
+  nimb::StatusFiles status(site.os, site.clock, site.board, site.caller, site.notes);
   const std::uint8_t pageStatus = status.PageStatus();
   const int weekday = site.clock.Now().weekday;
   const bool allDay = site.board.PagingAllDay[static_cast<std::size_t>(((weekday % 7) + 7) % 7)];
@@ -435,7 +484,7 @@ CheckReport CheckBoard(const std::string& boardDir, const std::string& doorDir,
     CheckLogDirectory(*site, "system log",
                       site->board.SystemLogPath.empty() ? site->board.Config.LogFileName.view()
                                                         : site->board.SystemLogPath.view(),
-                      report);
+                      "every line of the system log is lost", report);
     CheckCallerRecord(*site, report);
     CheckLine(*site, commandLine, report);
     CheckCharset(*site, commandLine, report);

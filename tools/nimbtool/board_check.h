@@ -9,8 +9,8 @@
 namespace nimbtool {
 
 struct CheckReport {
-  // One line each: a fact the door will find, a setting the door takes otherwise than it says
-  // ("WARNING: ..."), or a mistake ("PROBLEM: ...").
+  // One line each: a fact the door will find, a mistake ("PROBLEM: ..."), or what works but
+  // should not stay so ("WARNING: ...").
   std::vector<std::string> lines;
   int problems = 0;
 

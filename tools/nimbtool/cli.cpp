@@ -21,6 +21,7 @@
 #include "ral.h"
 #include "support/text.h"
 #include "templates.h"
+#include "web/web_server.h"
 
 namespace nimbtool {
 
@@ -82,6 +83,29 @@ constexpr const char* kCheckHelp =
     "character set, the pager's files, the speaker, and whether the sysop can be paged now. "
     "Each mistake is said in lines that start with PROBLEM; the exit code is 1 when there is "
     "one.";
+
+constexpr const char* kWebHelp =
+    "Serves the sysop's console of every node of one board to a browser, a phone's included: "
+    "a list of the nodes (idle, a caller in the door with the minutes left, paging since when "
+    "and why, in chat), a banner and a notification when a caller pages, the page's tone "
+    "through the browser's speaker, and each node's screen with its status rows, where the "
+    "keys and a bar of buttons (Answer, Refuse, Hang up, the status pages, ESC, Alt) act as "
+    "the sysop's keys. Run it as the board's user: the doors take console clients of their own "
+    "user only.\n"
+    "The nodes are found at --socket (default: NIMB_CONSOLE_SOCKET, as the doors have it; *N "
+    "stands for the node) for nodes 1 to --nodes; a node whose socket does not answer is idle. "
+    "It listens on 127.0.0.1 port 8023 unless told otherwise; an address that other machines "
+    "reach is refused without TLS (--certificate and --key) unless --insecure-http. Behind a "
+    "reverse proxy, --public-url names the address browsers use (its Host and Origin are the "
+    "only ones taken) and --trusted-proxy the proxy whose X-Forwarded-For is believed.\n"
+    "When it makes the tokens (a file of mode 0600, --token-file, default "
+    "$XDG_STATE_HOME/nimbtool/web.tokens), it prints two links once: the sysop's and a "
+    "view-only one. The first visit swaps the link's token for a cookie. --new-token makes "
+    "new tokens, prints their links and ends; a running nimbtool web then detaches every "
+    "browser of the old ones. Each board served needs a token file of its own.\n"
+    "Keys from a browser start no program and no shell (ALT-J, command macros) unless the "
+    "door runs with NIMB_CONSOLE_PROGRAMS=1. It logs to stderr one line per attach, detach and "
+    "refusal, with the address and never a token, and ends on SIGINT or SIGTERM.";
 
 struct CheckArgs {
   std::string boardDir;
@@ -277,6 +301,7 @@ struct CommandLine {
   RalArgs ral;
   std::string attachPath;
   CheckArgs check;
+  web::WebOptions webOptions;
   CLI::App* mkboardCommand = nullptr;
   CLI::App* newdoorCommand = nullptr;
   CLI::App* dumpCommand = nullptr;
@@ -284,6 +309,7 @@ struct CommandLine {
   CLI::App* ralDumpCommand = nullptr;
   CLI::App* attachCommand = nullptr;
   CLI::App* checkCommand = nullptr;
+  CLI::App* webCommand = nullptr;
 };
 
 // The commands, their arguments and options, and what each says of itself; `templateDir` is how
@@ -347,6 +373,33 @@ CommandLine::CommandLine(const std::string& templateDir) {
   attachCommand->add_option("PATH", attachPath, "the door's console socket, or their directory")
       ->required();
 
+  webCommand = app.add_subcommand("web", "serve the sysop's console of every node to a browser");
+  webCommand->footer(kWebHelp);
+  webCommand->add_option("--socket", webOptions.socketPattern,
+                         "the doors' NIMB_CONSOLE_SOCKET, *N for the node (default: as set)");
+  webCommand->add_option("--nodes", webOptions.nodes, "the board's nodes, 1 to N")
+      ->capture_default_str();
+  webCommand->add_option("--listen", webOptions.listen, "the address to listen on")
+      ->capture_default_str();
+  webCommand->add_option("--port", webOptions.port, "the port (0: any free one)")
+      ->capture_default_str();
+  webCommand->add_option("--certificate", webOptions.certificate,
+                         "TLS: the certificate chain (PEM)");
+  webCommand->add_option("--key", webOptions.key, "TLS: the certificate's private key (PEM)");
+  webCommand->add_option("--public-url", webOptions.publicUrl,
+                         "the URL browsers use behind a reverse proxy (https://HOST[:PORT]/)");
+  webCommand->add_option("--trusted-proxy", webOptions.trustedProxy,
+                         "the reverse proxy's address, whose X-Forwarded-For is believed");
+  webCommand->add_option(
+      "--token-file", webOptions.tokenFile,
+      "where the tokens are kept (default: $XDG_STATE_HOME/nimbtool/web.tokens)");
+  webCommand->add_option("--max-browsers", webOptions.maxBrowsers, "browsers attached at most")
+      ->capture_default_str();
+  webCommand->add_flag("--new-token", webOptions.newToken,
+                       "make new tokens, print their links, revoke the old ones and end");
+  webCommand->add_flag("--insecure-http", webOptions.insecureHttp,
+                       "allow plain HTTP on an address other machines reach");
+
   checkCommand =
       app.add_subcommand("check", "say what the door will find on a board and in its directory");
   checkCommand->footer(kCheckHelp);
@@ -385,11 +438,12 @@ int RunNimbtool(int argc, const char* const* argv, std::istream& in, std::ostrea
     if (*line.ralBuildCommand) RunRalBuild(line.ral, in);
     if (*line.ralDumpCommand) RunRalDump(line.ral, out, err);
     if (*line.attachCommand) RunAttach(line.attachPath, out);
+    if (*line.webCommand) return web::RunWeb(line.webOptions, out, err);
     return 0;
   } catch (const CLI::RequiredError& e) {
     if (app.remaining_size() == 0) return app.exit(e, out, err) == 0 ? 0 : 2;
     err << "nimbtool: unknown command " << app.remaining().front()
-        << "; the commands are mkboard, newdoor, check, dump, ral and attach (see --help)\n";
+        << "; the commands are mkboard, newdoor, check, dump, ral, attach and web (see --help)\n";
     return 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : 2;
@@ -416,6 +470,9 @@ std::vector<OptionHelp> OptionsOf(const CLI::App& command, bool withHelp) {
       help.positional = positional;
       help.required = option->get_required();
       help.meaning = option->get_description();
+      if (!option->get_default_str().empty()) {
+        help.meaning += " (default: " + option->get_default_str() + ")";
+      }
       if (positional) {
         help.names.push_back(option->get_name(true));
       } else {

@@ -52,7 +52,7 @@ void RemoveFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path EntryIgnoringCase(const std::filesystem::path& dir, const std::string& name) {
-  return dir / nimb::MatchEntry(dir.string(), name);
+  return dir / nimb::MatchEntry(dir.string(), name).name;
 }
 
 }  // namespace nimbtool

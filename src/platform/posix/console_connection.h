@@ -31,8 +31,9 @@ class ConsoleConnection {
   // Reads what the client has sent, a bounded amount per call; false once it is gone.
   bool Receive();
   std::optional<console_wire::Message> NextMessage() { return reader_.Next(); }
-  // The type of the message the client is in the middle of sending.
-  std::optional<console_wire::Type> MessageComing() const { return reader_.Coming(); }
+  // The length its header gives the message the client is in the middle of sending, once the
+  // header has come.
+  std::optional<std::size_t> MessageLength() const { return reader_.ComingLength(); }
 
   // Queues `bytes` and writes what the socket takes now; false once the client is gone or has
   // fallen too far behind.

@@ -67,13 +67,18 @@ CallerLinePlace CallerLinePlace::OfPorts(const LineEnvLookup& env) {
     const CallerLinePlace more = Of(*setting);
     place.identities_.insert(place.identities_.end(), more.identities_.begin(),
                              more.identities_.end());
+    place.closed_.insert(place.closed_.end(), more.closed_.begin(), more.closed_.end());
   }
   return place;
 }
 
 void CallerLinePlace::AddDescriptor(int fd) {
   if (fd < 0) return;
-  if (const auto identity = IdentityOf(fd)) identities_.push_back(*identity);
+  if (const auto identity = IdentityOf(fd)) {
+    identities_.push_back(*identity);
+  } else {
+    closed_.push_back(fd);
+  }
 }
 
 void CallerLinePlace::AddPath(const std::string& path) {

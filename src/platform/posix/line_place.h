@@ -36,12 +36,16 @@ class CallerLinePlace {
   bool Uses(int fd) const;
   // Whether the line is the door's standard input or output.
   bool OnStandardStreams() const;
+  // The descriptors the settings name that were not open when the place was taken, before the
+  // door opened any file of its own that could take their numbers.
+  const std::vector<int>& ClosedDescriptors() const { return closed_; }
 
  private:
   void AddDescriptor(int fd);
   void AddPath(const std::string& path);
 
   std::vector<FileIdentity> identities_;
+  std::vector<int> closed_;
 };
 
 }  // namespace nimb

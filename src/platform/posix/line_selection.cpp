@@ -1,5 +1,6 @@
 #include "platform/posix/line_selection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -148,7 +149,9 @@ std::uint16_t PosixSerialDriver::Init(int port) {
     line_.reset();
     port_ = -1;
     std::string notMade;
-    auto line = chosen.setting ? MakeLine(*chosen.setting, stopped_, &notMade) : nullptr;
+    const bool closed = chosen.setting && ClosedAtStart(*chosen.setting);
+    if (closed) notMade = line_io::NotOpenInTheDoor(chosen.setting->fd, chosen.setting->kind);
+    auto line = chosen.setting && !closed ? MakeLine(*chosen.setting, stopped_, &notMade) : nullptr;
     if (line) line->SetBlockedSendCheck(blockedSendCheck());
     if (line && line->Init(port) == kFossilSignature) {
       line_ = std::move(line);
@@ -166,8 +169,20 @@ std::uint16_t PosixSerialDriver::Init(int port) {
   }
   if (failure.empty()) failure = "the line did not open";
   initFailure_ = inUse_ ? std::string() : chosen.origin + ": " + failure;
+  if (inUse_ && defaultNote_ && !named_ && env_ && !env_(LineVariable(port))) {
+    defaultNote_(chosen.origin +
+                 ": the caller's line is that serial port; a board that joins the caller to the "
+                 "door's standard streams passes --line stdio.");
+    defaultNote_ = nullptr;
+  }
   Refresh();
   return inUse_ ? kFossilSignature : 0;
+}
+
+bool PosixSerialDriver::ClosedAtStart(const LineSetting& setting) const {
+  const bool inherited = setting.fd >= 0 && !setting.board && setting.path.empty();
+  return inherited && std::find(closedAtStart_.begin(), closedAtStart_.end(), setting.fd) !=
+                          closedAtStart_.end();
 }
 
 void PosixSerialDriver::SetBlockedSendCheck(BlockedSendCheck* check) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/caller_charset.h"
 #include "platform/posix/board_connection.h"
@@ -91,6 +92,14 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   // From now on the caller's line is `line` whatever the port (the line the board named in its
   // drop file or on the command line), in place of NIMB_COM<n>.
   void NameLine(PortLine line) { named_ = std::move(line); }
+  // A line that opens as the default of an unset NIMB_COM<n> (/dev/ttyS<n-1>) is named through
+  // `note` once: on a board of today's the caller is seldom on a serial port.
+  void SayWhenLineDefaults(std::function<void(std::string_view)> note) {
+    defaultNote_ = std::move(note);
+  }
+  // The descriptors the settings name that were not open when the door started: a line on one
+  // of them is not open, whatever file of the door's own has taken the number since.
+  void KnowClosedAtStart(std::vector<int> descriptors) { closedAtStart_ = std::move(descriptors); }
   // The caller's character set; with UTF-8 the bytes the door sends and the keys it receives
   // are translated (caller_charset.h).
   void SetCharset(CallerCharset charset);
@@ -134,10 +143,14 @@ class PosixSerialDriver final : public SerialDriver, public ProgramLine {
   // line holds no more.
   void TranslateReceived();
   std::uint16_t WithTranslatedKeys(std::uint16_t status) const;
+  // The setting names a descriptor handed down that was not open at the start.
+  bool ClosedAtStart(const LineSetting& setting) const;
 
   LineEnvLookup env_;
   PosixLine::StopCheck stopped_;
   std::optional<PortLine> named_;
+  std::function<void(std::string_view)> defaultNote_;
+  std::vector<int> closedAtStart_;
   std::unique_ptr<PosixLine> line_;  // the line of port_, in use or released
   int port_ = -1;
   bool inUse_ = false;

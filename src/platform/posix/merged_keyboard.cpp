@@ -44,15 +44,19 @@ std::uint8_t MergedKeyboard::ReadKey() {
   if (local_->KeyWaiting()) {
     const std::uint8_t first = local_->ReadKey();
     shift_ = local_->ShiftFlags() & kShiftKeys;
+    fromConsole_ = false;
     if (first == 0) {
       second_ = local_->ReadKey();
       secondPending_ = true;
     }
+    console_.KeyRead(0, {first == 0 ? second_ : first, first == 0, shift_ != 0});
     return first;
   }
   if (!console_.KeyWaiting()) return 0;
   const console_wire::Key key = console_.TakeKey();
   shift_ = key.shift ? kShiftLeft : 0;
+  fromConsole_ = true;
+  console_.KeyRead(console_.LastKeyClient(), key);
   if (!key.extended) return key.code;
   second_ = key.code;
   secondPending_ = true;

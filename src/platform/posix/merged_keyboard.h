@@ -1,7 +1,8 @@
 // The sysop's keyboard of a door with an attachable console: the keys of the sysop's terminal
 // and those of every attached client in one stream, each with its own Shift state, so the door
-// cannot tell them apart. An extended key stays whole: its scan code follows its 0 from the
-// same side.
+// need not tell them apart. An extended key stays whole: its scan code follows its 0 from the
+// same side. Each key read is told to the attached clients with where it came from, and the
+// door may ask whether the byte read last came from a console.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,7 @@ class MergedKeyboard final : public Keyboard {
   std::uint8_t ShiftFlags() override;
   // Readable when the local keyboard's descriptor is, or the console's.
   int WaitDescriptor() const override { return wait_; }
+  bool LastKeyFromConsole() const override { return fromConsole_; }
 
  private:
   std::unique_ptr<Keyboard> local_;
@@ -32,6 +34,7 @@ class MergedKeyboard final : public Keyboard {
   bool secondPending_ = false;
   std::uint8_t second_ = 0;
   std::uint8_t shift_ = 0;
+  bool fromConsole_ = false;
 };
 
 }  // namespace nimb

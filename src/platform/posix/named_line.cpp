@@ -32,10 +32,7 @@ PortLine LineForHandle(int handle, SocketProtocol protocol) {
   PortLine line{"DOOR32.SYS names handle " + number, std::nullopt, {}};
   struct stat info {};
   if (handle < 0 || fstat(handle, &info) != 0) {
-    line.problem = "descriptor " + number +
-                   " is not open in the door; the board must start the door with the caller's "
-                   "connection open as descriptor " +
-                   number;
+    line.problem = line_io::NotOpenInTheDoor(handle, LineKind::kTelnet);
   } else if (S_ISSOCK(info.st_mode)) {
     const LineKind kind =
         protocol == SocketProtocol::kTelnet ? LineKind::kTelnet : LineKind::kRawSocket;

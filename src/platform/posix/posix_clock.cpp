@@ -73,6 +73,15 @@ void PosixClock::Idle(std::uint32_t milliseconds) {
   poll(fds.data(), fds.size(), static_cast<int>(milliseconds));
 }
 
+void PosixClock::IdleOn(int fd, std::uint32_t milliseconds) {
+  if (fd < 0) {
+    Delay(milliseconds);
+    return;
+  }
+  pollfd watched{fd, POLLIN, 0};
+  poll(&watched, 1, static_cast<int>(milliseconds));
+}
+
 void PosixClock::WatchDescriptor(int fd) {
   if (fd >= 0 && std::find(watched_.begin(), watched_.end(), fd) == watched_.end()) {
     watched_.push_back(fd);

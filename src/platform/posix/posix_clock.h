@@ -18,6 +18,7 @@ class PosixClock final : public Clock {
   std::uint64_t Milliseconds() override;
   void Delay(std::uint32_t milliseconds) override;
   void Idle(std::uint32_t milliseconds) override;
+  void IdleOn(int fd, std::uint32_t milliseconds) override;
 
   // Descriptors whose input ends an idle wait early (the sysop's keyboard, the caller's line).
   void WatchDescriptor(int fd) override;

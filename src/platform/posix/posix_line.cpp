@@ -121,6 +121,13 @@ std::string DeviceOpenFailure(int error) {
   }
 }
 
+std::string NotOpenInTheDoor(int fd, LineKind kind) {
+  const std::string number = std::to_string(fd);
+  return "descriptor " + number + " is not open in the door; the board must start the door with " +
+         (kind == LineKind::kDevice ? "the caller's line open there"
+                                    : "the caller's connection open as descriptor " + number);
+}
+
 std::string DescriptorSort(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return "not open";

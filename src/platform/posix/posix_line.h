@@ -135,6 +135,9 @@ int OutputQueued(int fd);
 std::string DeviceOpenFailure(int error);
 // What an open descriptor is, for a line that needs another sort: "a pipe", "a terminal".
 std::string DescriptorSort(int fd);
+// Why a descriptor handed down for a line of `kind` is none, with the fix ("descriptor 3 is not
+// open in the door; the board must start the door with ...").
+std::string NotOpenInTheDoor(int fd, LineKind kind);
 
 }  // namespace line_io
 }  // namespace nimb

@@ -25,6 +25,9 @@ namespace nimb {
 
 namespace {
 
+// How long a copy for the sysop's terminal may wait for a terminal that takes nothing.
+constexpr int kCopyStallMs = 1000;
+
 // The process-wide state, which the signal handlers touch: the first termination signal, and
 // the board (the door's parent process) as the door found it, set before any handler runs.
 volatile std::sig_atomic_t pendingSignal = 0;
@@ -142,6 +145,11 @@ const volatile std::sig_atomic_t& PosixOs::PendingSignalFlag() const {
 }
 
 void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
+  if (!copyTerminalKnown_ || holdCopies_) {
+    if (copies_.size() < kHeldDiagnostics) copies_.emplace_back(utf8Line);
+  } else if (copyTerminal_ >= 0) {
+    CopyToTerminal(std::string(utf8Line));
+  }
   if (stderrIsCallersLine_) return;
   if (holdDiagnostics_) {
     if (heldDiagnostics_.size() < kHeldDiagnostics) heldDiagnostics_.emplace_back(utf8Line);
@@ -150,6 +158,28 @@ void PosixOs::WriteDiagnostic(std::string_view utf8Line) {
   std::string line(utf8Line);
   line += '\n';
   posix_io::WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+void PosixOs::CopyDiagnosticsTo(int terminalFd) {
+  copyTerminal_ = terminalFd;
+  copyTerminalKnown_ = true;
+  HoldTerminalCopies(false);
+}
+
+void PosixOs::HoldTerminalCopies(bool hold) {
+  holdCopies_ = hold;
+  if (hold || !copyTerminalKnown_) return;
+  for (const std::string& line : std::exchange(copies_, {})) {
+    if (copyTerminal_ >= 0) CopyToTerminal(line);
+  }
+}
+
+void PosixOs::CopyToTerminal(const std::string& line) {
+  // The terminal's mode may be anything the board left: the line ends as a raw one would.
+  const std::string bytes = line + "\r\n";
+  posix_io::WritePatience patience;
+  patience.stallMs = kCopyStallMs;
+  posix_io::WriteAll(copyTerminal_, bytes.data(), bytes.size(), patience);
 }
 
 void PosixOs::HoldDiagnostics(bool hold) {

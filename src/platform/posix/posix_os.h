@@ -23,7 +23,7 @@ class PosixOs final : public HostOs {
   int PendingSignal() override;
   const volatile std::sig_atomic_t& PendingSignalFlag() const override;
   // A line to stderr; held while HoldDiagnostics says so, dropped when stderr is the caller's
-  // line.
+  // line. Copied to the sysop's terminal when that is not stderr (CopyDiagnosticsTo).
   void WriteDiagnostic(std::string_view utf8Line) override;
   // posix_spawn with the argument vector and the door's environment. A program without the line
   // gets the program terminal on its standard streams (or /dev/null), one that keeps it the
@@ -52,6 +52,13 @@ class PosixOs final : public HostOs {
   // Stderr is the caller's line (a socket on 0, 1 and 2, as inetd gives): no diagnostic may go
   // there. The system log still gets those the door logs.
   void KeepDiagnosticsOffStderr() { stderrIsCallersLine_ = true; }
+  // The sysop's terminal, when stderr is not it (stderr goes to the board's log, say): every
+  // diagnostic line reaches the terminal too, those said so far at once, so that the sysop at
+  // it reads why the door stopped. Not taken over; -1: no copies (no terminal, or stderr is it).
+  void CopyDiagnosticsTo(int terminalFd);
+  // While held (the local screen is drawn on that terminal), the copies wait; letting go writes
+  // them out in order.
+  void HoldTerminalCopies(bool hold);
 
   // Installs the handlers of SIGHUP, SIGTERM and SIGINT, which only note the signal, and
   // ignores SIGPIPE so that a vanished caller is seen as a lost carrier, not a killed door, and
@@ -79,9 +86,18 @@ class PosixOs final : public HostOs {
   std::mt19937 random_;
   ProgramLine* line_ = nullptr;
   int programTerminal_ = -1;
+  // Writes a copy to the sysop's terminal.
+  void CopyToTerminal(const std::string& line);
+
   bool holdDiagnostics_ = false;
   bool stderrIsCallersLine_ = false;
   std::vector<std::string> heldDiagnostics_;
+  // The copies for the sysop's terminal: where, whether they wait, and what was said before
+  // the terminal was known (kept until then, up to kHeldDiagnostics lines).
+  int copyTerminal_ = -1;
+  bool copyTerminalKnown_ = false;
+  bool holdCopies_ = false;
+  std::vector<std::string> copies_;
   std::vector<Detached> detached_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/posix/merged_keyboard.h"
 #include "platform/posix/speaker_choice.h"
 #include "platform/posix/tee_screen.h"
+#include "platform/posix/tee_speaker.h"
 #include "platform/posix/terminal_keyboard.h"
 #include "platform/posix/terminal_presenter.h"
 #include "support/text.h"
@@ -28,6 +29,7 @@ PosixPlatform::PosixPlatform(const Setup& setup)
       speaker_(MakeSpeaker(os_.GetEnv("NIMB_SPEAKER").value_or("auto"), clock_,
                            terminal_.Descriptor(), {}, DiagnosticsOf(os_))),
       console_(MakeConsole()),
+      toldSpeaker_(console_ ? std::make_unique<TeeSpeaker>(*speaker_, *console_) : nullptr),
       screen_(MakeScreen()),
       keyboard_(MakeKeyboard()),
       line_([this](std::string_view name) { return os_.GetEnv(name); },
@@ -36,11 +38,12 @@ PosixPlatform::PosixPlatform(const Setup& setup)
                 clock_,
                 *screen_,
                 *keyboard_,
-                *speaker_,
+                toldSpeaker_ ? *toldSpeaker_ : *speaker_,
                 line_,
                 console_ ? static_cast<AttachableConsole&>(*console_) : Platform::NoConsole()} {
   PosixOs::InstallSignalHandlers();
   if (callerLine_.named) line_.NameLine(*callerLine_.named);
+  line_.KnowClosedAtStart(callerLine_.place.ClosedDescriptors());
   line_.SetCharset(charset_);
   os_.SetProgramTerminal(terminal_.Descriptor());
   // A program run with the line kept (*H) inherits the caller's socket or device.
@@ -52,6 +55,10 @@ PosixPlatform::PosixPlatform(const Setup& setup)
 }
 
 PosixPlatform::~PosixPlatform() = default;
+
+void PosixPlatform::SayWhenLineDefaults() {
+  line_.SayWhenLineDefaults(DiagnosticsOf(os_));
+}
 
 std::unique_ptr<ConsoleServer> PosixPlatform::MakeConsole() {
   const auto setting = os_.GetEnv("NIMB_CONSOLE_SOCKET");
@@ -106,11 +113,19 @@ std::unique_ptr<Keyboard> PosixPlatform::MakeKeyboard() {
 }
 
 std::unique_ptr<LocalScreen> PosixPlatform::MakeTerminalScreen() {
-  if (!terminal_.Present()) return std::make_unique<HeadlessScreen>();
+  if (!terminal_.Present()) {
+    os_.CopyDiagnosticsTo(-1);
+    return std::make_unique<HeadlessScreen>();
+  }
   auto presenter = std::make_unique<TerminalPresenter>(terminal_.OpenAnother());
   // Lines for stderr would land in the middle of the picture: they wait for the terminal.
   if (terminal_.Is(STDERR_FILENO)) {
+    os_.CopyDiagnosticsTo(-1);
     presenter->TellWhenDrawing([this](bool drawing) { os_.HoldDiagnostics(drawing); });
+  } else {
+    // Stderr goes elsewhere: the sysop at the terminal reads the same lines there.
+    os_.CopyDiagnosticsTo(terminal_.Descriptor());
+    presenter->TellWhenDrawing([this](bool drawing) { os_.HoldTerminalCopies(drawing); });
   }
   return presenter;
 }

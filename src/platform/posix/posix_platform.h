@@ -43,6 +43,9 @@ class PosixPlatform {
   PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   Platform& platform() { return platform_; }
+  // The caller's line, when it is the default serial port of an unset NIMB_COM<n>, is named on
+  // stderr as it opens (a board that gives only a drop file).
+  void SayWhenLineDefaults();
   // The caller's character set, as the command line or NIMB_CHARSET gave it.
   CallerCharset Charset() const { return charset_; }
 
@@ -70,6 +73,8 @@ class PosixPlatform {
   // Before the screen and the keyboard, which show and read through it; null without the
   // setting.
   std::unique_ptr<ConsoleServer> console_;
+  // The speaker the door switches: the one above, and the console's clients told of it.
+  std::unique_ptr<Speaker> toldSpeaker_;
   // Declared before the keyboard, so that it gives the terminal back after the keyboard has:
   // the presenter takes the terminal first and puts back the mode it found.
   std::unique_ptr<LocalScreen> screen_;

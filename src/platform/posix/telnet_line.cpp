@@ -81,13 +81,7 @@ std::uint16_t TelnetLine::Init(int) {
   if (open_) return Opened();
   if (fd_ < 0) return Refused("no descriptor; fd:N takes the number of the caller's connection");
   const int statusFlags = fcntl(fd_, F_GETFL);
-  if (statusFlags < 0) {
-    const std::string number = std::to_string(fd_);
-    return Refused("descriptor " + number +
-                   " is not open in the door; the board must start the door with the caller's "
-                   "connection open as descriptor " +
-                   number);
-  }
+  if (statusFlags < 0) return Refused(line_io::NotOpenInTheDoor(fd_, Kind()));
   if (std::string why = NotAConnection(fd_); !why.empty()) return Refused(std::move(why));
   if (!started_) {
     if (protocol_ == Protocol::kTelnet) {

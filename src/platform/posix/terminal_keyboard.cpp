@@ -74,9 +74,15 @@ std::uint8_t TerminalKeyboard::ShiftFlags() {
 
 void TerminalKeyboard::Pump() {
   if (lost_ || !FollowMode()) return;
+  // A burst the door has not taken yet waits in the terminal: nothing typed is lost.
+  if (decoder_.Full()) {
+    Hold(true);
+    return;
+  }
+  const bool resumed = Hold(false);
   bool fed = false;
   char bytes[256];
-  for (int reads = 0; reads < kMaxReads; ++reads) {
+  for (int reads = 0; reads < kMaxReads && !decoder_.Full(); ++reads) {
     const ssize_t got = read(fd_, bytes, sizeof bytes);
     if (got > 0) {
       decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
@@ -90,13 +96,33 @@ void TerminalKeyboard::Pump() {
     LoseTerminal();
     return;
   }
+  if (decoder_.Full()) {
+    // The rest of an open sequence may be among the bytes not read yet: no pause settles it
+    // before they are.
+    Hold(true);
+    return;
+  }
   // New bytes start the pause again; the bytes are read first, so a sequence whose rest came
-  // just as the pause ended is still whole.
-  if (fed) {
+  // just as the pause ended is still whole. A sequence held open while the terminal was not
+  // read has its pause from now.
+  if (fed || (resumed && decoder_.Waiting())) {
     ArmPause(decoder_.Waiting());
   } else if (PauseEnded()) {
     decoder_.NoMoreBytes();
   }
+}
+
+bool TerminalKeyboard::Hold(bool hold) {
+  if (hold == held_) return false;
+  held_ = hold;
+  if (hold) {
+    // Out of the wait set: a terminal with bytes that are not read would wake every wait.
+    epoll_ctl(wait_, EPOLL_CTL_DEL, fd_, nullptr);
+    ArmPause(false);
+  } else {
+    Watch(wait_, fd_);
+  }
+  return !hold;
 }
 
 bool TerminalKeyboard::FollowMode() {

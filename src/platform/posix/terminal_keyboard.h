@@ -1,5 +1,6 @@
 // The sysop's keyboard on a terminal: bytes read without waiting and decoded into PC keys, Scroll
-// Lock from the setting given at the start.
+// Lock from the setting given at the start. While the keys decoded and not yet read fill the
+// decoder, the terminal is neither read nor waited on: a burst waits there, none of it is lost.
 //
 // The terminal must send each key at once, without echo: the keyboard switches the input side of
 // the terminal (no line editing, no echo, no signal keys, CR and XON/XOFF passed through; output
@@ -44,8 +45,11 @@ class TerminalKeyboard final : public Keyboard {
   int WaitDescriptor() const override { return wait_; }
 
  private:
-  // Reads what the terminal has and settles a sequence left open over a pause.
+  // Reads what the terminal has and settles a sequence left open over a pause; reads nothing
+  // while the decoder is full.
   void Pump();
+  // Stops reading the terminal (true) or reads on (false); true when it reads on again.
+  bool Hold(bool hold);
   // Takes the terminal when it is in line mode and no one else owns it; false when it is lent
   // to another program.
   bool FollowMode();
@@ -59,6 +63,7 @@ class TerminalKeyboard final : public Keyboard {
   int wait_ = -1;   // epoll set of the terminal and the pause timer
   int timer_ = -1;  // timerfd of the pause after the last byte
   bool pauseArmed_ = false;
+  bool held_ = false;  // the decoder is full: the terminal is not read nor waited on
   int savedFlags_ = -1;
   bool scrollLock_;
   bool lost_ = false;

@@ -66,11 +66,7 @@ std::uint16_t TtyLine::Open() {
 std::uint16_t TtyLine::TakeInherited() {
   const std::string descriptor = "descriptor " + std::to_string(inheritedFd_);
   const int flags = fcntl(inheritedFd_, F_GETFL);
-  if (flags < 0) {
-    return Refused(descriptor +
-                   " is not open in the door; the board must start the door with the caller's "
-                   "line open there");
-  }
+  if (flags < 0) return Refused(line_io::NotOpenInTheDoor(inheritedFd_, LineKind::kDevice));
   if (!isatty(inheritedFd_)) {
     return Refused(descriptor + " is " + line_io::DescriptorSort(inheritedFd_) +
                    ", not a terminal; hand the door the caller's tty, or its socket");

@@ -56,10 +56,10 @@ bool SimClock::InputWaiting() const {
                      [](const Input& input) { return input.waiting(); });
 }
 
-void SimClock::Wait(std::uint64_t milliseconds, bool endAtEvent) {
+void SimClock::Wait(std::uint64_t milliseconds, bool endAtEvent, bool endAtInput) {
   ++waits_;
   if (RunConditions() && endAtEvent) return;
-  if (endAtEvent && InputWaiting()) return;
+  if (endAtInput && InputWaiting()) return;
   const std::uint64_t target = elapsed_ + milliseconds;
   while (!timed_.empty() && timed_.begin()->first <= target) {
     auto event = timed_.begin();

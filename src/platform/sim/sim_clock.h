@@ -20,9 +20,11 @@ class SimClock final : public Clock {
   DateTime Now() override;
   std::uint64_t Milliseconds() override { return elapsed_; }
   // A delay runs every event it passes; an idle wait ends at the first event (input may have
-  // come). Both look at the conditions first.
-  void Delay(std::uint32_t milliseconds) override { Wait(milliseconds, false); }
-  void Idle(std::uint32_t milliseconds) override { Wait(milliseconds, true); }
+  // come), or at once while input waits. All look at the conditions first. The simulated
+  // keyboard has no descriptor: its keys come with the events.
+  void Delay(std::uint32_t milliseconds) override { Wait(milliseconds, false, false); }
+  void Idle(std::uint32_t milliseconds) override { Wait(milliseconds, true, true); }
+  void IdleOn(int /*fd*/, std::uint32_t milliseconds) override { Wait(milliseconds, true, false); }
 
   void Advance(std::uint64_t milliseconds) { elapsed_ += milliseconds; }
   std::uint64_t ElapsedMilliseconds() const { return elapsed_; }
@@ -65,7 +67,7 @@ class SimClock final : public Clock {
     Inputs(const Inputs&) {}
     Inputs& operator=(const Inputs&) { return *this; }
   };
-  void Wait(std::uint64_t milliseconds, bool endAtEvent);
+  void Wait(std::uint64_t milliseconds, bool endAtEvent, bool endAtInput);
   bool RunConditions();
   bool InputWaiting() const;
 

@@ -72,6 +72,10 @@ bool SimLine::WaitForReader() {
 void SimLine::WriteOut(const std::uint8_t* bytes, std::size_t n) {
   if (!WaitForReader()) return;
   if (carrier) sent.append(reinterpret_cast<const char*>(bytes), n);
+  if (clock_ == nullptr || microsecondsPerByte == 0) return;
+  sendingMicroseconds_ += n * microsecondsPerByte;
+  clock_->Advance(sendingMicroseconds_ / 1000);
+  sendingMicroseconds_ %= 1000;
 }
 
 bool SimLine::WaitUntilSent() {

@@ -39,6 +39,8 @@ class SimLine final : public SerialDriver {
   std::deque<std::uint8_t> input;
   // The caller is there; what the line saw at its last look may differ.
   bool carrier = true;
+  // The line's speed, with a clock: sending a byte takes this long of virtual time (0: none).
+  std::uint32_t microsecondsPerByte = 0;
   // The caller reads nothing: a send blocks, in steps of half a second of virtual time, until
   // the caller reads again (the test clears this) or the door's blocked-send check gives up.
   bool readerStopped = false;
@@ -74,6 +76,7 @@ class SimLine final : public SerialDriver {
   SimClock* clock_;
   std::deque<std::uint8_t> takenIn_;
   std::uint16_t seen_ = 0;
+  std::uint64_t sendingMicroseconds_ = 0;  // of bytes sent, not yet a whole millisecond
 };
 
 }  // namespace nimb

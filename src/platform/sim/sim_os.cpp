@@ -85,7 +85,7 @@ class FaultyFile final : public File {
 
 OpenResult SimOs::Open(std::string_view dosPath, FileAccess access, ShareMode share,
                        Disposition disposition) {
-  if (int error = BeforeOperation(dosPath)) return OpenResult{nullptr, error};
+  if (int error = BeforeOperation(dosPath)) return OpenResult{nullptr, error, {}};
   OpenResult opened = HostOs::Open(dosPath, access, share, disposition);
   if (opened) {
     opened.file = std::make_unique<FaultyFile>(std::move(opened.file), std::string(dosPath),
