@@ -25,8 +25,12 @@ Door::Door(Platform& p)
       Notices(Out, Language, Port),
       Status({Console, Terminal, Bbs, Caller, Language, Dates, Board, Options, p.clock}),
       Time({p.clock, State, Port, Log, Caller, Status, Signals}),
-      Keys({State, Options, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device,
-            Status, Log, Wait, Board}),
+      KeySource({p.keyboard, Port, p.clock, Options}),
+      Hotkeys({State, SysopKeyTable, Device, Status}),
+      Inactivity({Time, Log, Port}),
+      Tone({State, p.speaker, Board}),
+      Beat({Time, Status, Wait, Hotkeys, Inactivity}),
+      Keys({State, KeySource, Beat, Device, Port, p.clock, Wait, Tone}),
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys, Notes}),
       Expander({p.os, Caller}),
       Program({{Port, Caller, Bbs, p.clock, p.os, Out, Log}, p.screen, Video, Node}),
@@ -87,7 +91,7 @@ void Door::DetectMultitasker() {
 
 void Door::InstallNotices() {
   Time.MinuteHook = [this](std::uint16_t minutesLeft) { Notices.TimeLeft(minutesLeft); };
-  Keys.InactivityHandler = [this](std::uint16_t minutes) { return Notices.Inactivity(minutes); };
+  Inactivity.Handler = [this](std::uint16_t minutes) { return Notices.Inactivity(minutes); };
 }
 
 int Door::Run(const std::function<void()>& program) {

@@ -23,17 +23,21 @@
 #include "console/command_expander.h"
 #include "console/default_notices.h"
 #include "console/external_command.h"
+#include "console/hotkey_dispatch.h"
 #include "console/hotkey_table.h"
+#include "console/inactivity_timeout.h"
 #include "console/line_keys.h"
 #include "console/lock_out_key.h"
 #include "console/macro_keys.h"
 #include "console/paging_keys.h"
+#include "console/paging_tone.h"
 #include "console/program_handover.h"
 #include "console/program_permission.h"
 #include "console/status_line.h"
 #include "console/sysop_shell.h"
 #include "console/time_keeping.h"
 #include "console/time_security_keys.h"
+#include "door/heartbeat.h"
 #include "door/idle_point.h"
 #include "door/input.h"
 #include "door/send_guard.h"
@@ -50,6 +54,7 @@
 #include "support/video_buffer.h"
 #include "terminal/comm_port.h"
 #include "terminal/console_emulator.h"
+#include "terminal/key_sources.h"
 #include "terminal/line_editor.h"
 #include "terminal/output_device.h"
 #include "terminal/screen_control.h"
@@ -102,6 +107,14 @@ class Door {
   CallerNotices Notices;
   StatusLine Status;
   TimeKeeping Time;
+  // The heartbeat: the keys of both sides as they come, what a beat runs besides (the hotkeys
+  // and status pages, the inactivity timeout, the time-keeping), the page's tone, and the one
+  // stream of keys every wait reads.
+  KeySources KeySource;
+  HotkeyDispatch Hotkeys;
+  InactivityTimeout Inactivity;
+  PagingTone Tone;
+  Heartbeat Beat;
   Input Keys;
   ScreenControl Screen;
   // External programs: the command line taken apart, the program run with the line, the sysop's

@@ -10,7 +10,7 @@ namespace {
 class TimeKeepingTest : public ::testing::Test, public RemoteDoorTest {
  protected:
   void WaitForever(Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     d.Keys.ReadKey();
     ADD_FAILURE() << "a key came";
   }
@@ -71,7 +71,7 @@ TEST_F(TimeKeepingTest, ASleepingDoorChargesEachMinuteAtItsTick) {
 TEST_F(TimeKeepingTest, FrozenTimeChargesNothingButIdleTimeStillCounts) {
   RunDoor([&](Door& d) {
     d.State.TimeFrozen = true;
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     for (int i = 0; i < 10; ++i) d.Keys.Pause(60000);
     EXPECT_EQ(d.Record().TimeLeftMinutes, 60);
     EXPECT_GT(d.Time.IdleTicks, 10 * 1092 - 20);
@@ -92,7 +92,7 @@ TEST_F(TimeKeepingTest, LostCarrierEndsTheDoorWithItsLogLine) {
 TEST_F(TimeKeepingTest, LocalCallerIsNeverDisconnectedByTheCarrierWatch) {
   board.exitInfo.BaudRate = 0;
   RunDoor([&](Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     d.Keys.Pause(30000);
     EXPECT_TRUE(d.LocalMode());
   });
@@ -106,7 +106,7 @@ TEST_F(TimeKeepingTest, TheIntervalAcrossMidnightIsNotCounted) {
   late.second = 30;
   sim.clock = SimClock(late);
   RunDoor([&](Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     d.Time.TimerTick();
     const auto ticksBefore = d.Time.MinuteTicks;
     sim.clock.Advance(60000);  // a minute passes without a poll, across midnight

@@ -37,7 +37,7 @@ TEST_F(BlockedSendTest, TheHangUpKeyActsWhileTheSendIsBlocked) {
 TEST_F(BlockedSendTest, TheTimeLimitEndsTheDoor) {
   board.exitInfo.TimeLeftMinutes = 2;
   const int code = RunDoor([&](Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     WriteForEver(d);
   });
   EXPECT_EQ(code, 0);

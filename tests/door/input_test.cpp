@@ -168,7 +168,7 @@ TEST_F(InputTest, LocalKeysComeFirstButACallersPairIsNeverSplit) {
     sim.keyboard.Type("l");
     EXPECT_EQ(ReadKeys(d, 2), "lr");
     EXPECT_TRUE(d.Keys.LastKeyLocal == false);
-    d.Keys.RemoteKeys = std::string("\0H", 2);
+    d.KeySource.RemoteKeys = std::string("\0H", 2);
     EXPECT_EQ(d.Keys.ReadKey(), 0);
     sim.keyboard.Type("z");
     EXPECT_EQ(d.Keys.ReadKey(), 'H');
@@ -234,7 +234,7 @@ TEST_F(InputTest, StopKeyIsPutBackWhereItCameFrom) {
     sim.line.Type("s");
     sim.line.Refresh();
     EXPECT_TRUE(d.Keys.StopRequested());
-    EXPECT_EQ(d.Keys.RemoteKeys, "s");
+    EXPECT_EQ(d.KeySource.RemoteKeys, "s");
     EXPECT_EQ(d.Keys.WaitStop(), 's');
     EXPECT_TRUE(d.Device.StopKeys.empty());
   });
@@ -308,7 +308,7 @@ TEST_F(InputTest, InactivityWarnsAfterThreeMinutesAndHangsUpAfterFour) {
 TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
   RunDoor([&](Door& d) {
     sim.clock.At(10 * 60000, [&] { sim.keyboard.Type("k"); });
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     d.Record().TimeLeftMinutes = 100;
     EXPECT_EQ(d.Keys.ReadKey(), 'k');
   });
