@@ -15,7 +15,30 @@ class InactivityTimeout;
 class StatusLine;
 class TimeKeeping;
 
-class Heartbeat {
+// What the key input asks of a beat; the door's Heartbeat, and in a test of the keys alone a
+// beat with no duties.
+class BeatDuties {
+ public:
+  // Before a beat that hears both sides.
+  virtual void Begin() = 0;
+  // Before a beat that hears the sysop alone (a notice's end waits for the next full beat).
+  virtual void BeginSysopOnly() = 0;
+  // The sysop's extended key `scan`, as it is taken; true when it is a key for the type-ahead.
+  virtual bool SysopKey(std::uint8_t scan, bool fromConsole) = 0;
+  // The hang-up key would act now.
+  virtual bool HangUpActs() const = 0;
+  // Runs once, before the next hotkey's handler starts; empty: nothing.
+  virtual void BeforeNextHotkey(std::function<void()> action) = 0;
+  // What every beat ends with; `keysWaiting`: the type-ahead holds keys.
+  virtual void End(bool keysWaiting) = 0;
+  // Milliseconds until a beat has something to do that no key brings.
+  virtual std::uint64_t MillisecondsUntilDue() const = 0;
+
+ protected:
+  ~BeatDuties() = default;
+};
+
+class Heartbeat final : public BeatDuties {
  public:
   struct Parts {
     TimeKeeping& time;
@@ -26,21 +49,15 @@ class Heartbeat {
   };
   explicit Heartbeat(const Parts& parts) : parts_(parts) {}
 
-  // Before a beat that hears both sides.
-  void Begin();
-  // Before a beat that hears the sysop alone (a notice's end waits for the next full beat).
-  void BeginSysopOnly();
-  // The sysop's extended key `scan`, as it is taken; true when it is a key for the type-ahead.
-  bool SysopKey(std::uint8_t scan, bool fromConsole);
-  // The hang-up key would act now.
-  bool HangUpActs() const;
-  // Runs once, before the next hotkey's handler starts; empty: nothing.
-  void BeforeNextHotkey(std::function<void()> action);
-  // What every beat ends with; `keysWaiting`: the type-ahead holds keys.
-  void End(bool keysWaiting);
-  // Milliseconds until a beat has something to do that no key brings: a minute to charge, the
-  // inactivity check, a status field that changes with the clock, a notice that goes.
-  std::uint64_t MillisecondsUntilDue() const;
+  void Begin() override;
+  void BeginSysopOnly() override;
+  bool SysopKey(std::uint8_t scan, bool fromConsole) override;
+  bool HangUpActs() const override;
+  void BeforeNextHotkey(std::function<void()> action) override;
+  void End(bool keysWaiting) override;
+  // A minute to charge, the inactivity check, a status field that changes with the clock, a
+  // notice that goes.
+  std::uint64_t MillisecondsUntilDue() const override;
 
  private:
   Parts parts_;

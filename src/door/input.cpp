@@ -53,7 +53,7 @@ void Input::WaitUntil(std::uint64_t until, const std::function<void()>& beforeHo
   }
   parts_.beat.BeforeNextHotkey(beforeHotkey);
   struct Forget {
-    Heartbeat& beat;
+    BeatDuties& beat;
     ~Forget() { beat.BeforeNextHotkey(nullptr); }
   } forget{parts_.beat};
   // Every wait goes through an idle point at least once: both sides are brought up to date.

@@ -15,7 +15,7 @@ namespace nimb {
 
 class Clock;
 class CommPort;
-class Heartbeat;
+class BeatDuties;
 class IdlePoint;
 class OutputDevice;
 class PagingTone;
@@ -28,7 +28,7 @@ class Input final : public KeyInput {
   struct Parts {
     const DoorState& state;
     KeySources& sources;
-    Heartbeat& beat;
+    BeatDuties& beat;
     OutputDevice& device;
     CommPort& port;
     Clock& clock;

@@ -1,0 +1,39 @@
+#include "harness/board_rig.h"
+
+namespace nimb::test {
+
+BoardRig::BoardRig(PlatformParts own)
+    : platform{sim.os,
+               sim.clock,
+               own.screen ? *own.screen : sim.screen,
+               own.keyboard ? *own.keyboard : sim.keyboard,
+               sim.speaker,
+               sim.line},
+      Console(Video, platform.screen),
+      Out(Console, platform.os),
+      Notes(platform.os),
+      Node(platform.os),
+      Bbs(platform.os, Out, Notes),
+      Caller(platform.os, platform.clock, Bbs, Out, Notes),
+      Language({platform.os, Bbs, Caller, Options, Out, Wait, Log}),
+      Dates(platform.clock, Caller, Language),
+      Log(platform.os, Bbs, Caller, Dates),
+      Board(platform.os, platform.clock, Bbs, Caller, Notes),
+      Signals(platform.os, Log),
+      Wait({platform.os, platform.clock, platform.screen, Video, platform.serial, Signals}) {
+  Notes.AttachLog(Log);
+}
+
+void BoardRig::ReadBoard() {
+  board.WriteTo(sim.os);
+  Bbs.FindDirectories();
+  Bbs.Reset();
+  Bbs.DetectBoard();
+  Caller.ReadExitInfo();
+  Caller.ReadDoorInfo();
+  Language.LoadLanguage();
+  Language.TakeStartTexts();
+  Caller.TakeTerminalModes();
+}
+
+}  // namespace nimb::test
