@@ -1,9 +1,27 @@
 #include "harness/board_rig.h"
 
+#include "support/failures.h"
+
 namespace nimb::test {
 
-BoardRig::BoardRig(PlatformParts own)
-    : platform{sim.os,
+int EndCode(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const DoorExit& end) {
+    return end.code;
+  } catch (const RuntimeFailure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+BoardRig::BoardRig(PlatformParts own) : BoardRig(*new SimPlatform, own) {
+  ownSim_.reset(&sim);
+}
+
+BoardRig::BoardRig(SimPlatform& simulated, PlatformParts own)
+    : sim(simulated),
+      platform{sim.os,
                sim.clock,
                own.screen ? *own.screen : sim.screen,
                own.keyboard ? *own.keyboard : sim.keyboard,
@@ -24,8 +42,9 @@ BoardRig::BoardRig(PlatformParts own)
   Notes.AttachLog(Log);
 }
 
-void BoardRig::ReadBoard() {
+void BoardRig::ReadBoard(const std::function<void()>& files) {
   board.WriteTo(sim.os);
+  if (files) files();
   Bbs.FindDirectories();
   Bbs.Reset();
   Bbs.DetectBoard();

@@ -4,6 +4,11 @@
 // console, the standard output, the sysop's notes, the door log) and the door's idle point.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
 #include "board/board_config.h"
 #include "board/caller_record.h"
 #include "board/date_texts.h"
@@ -31,19 +36,35 @@ struct PlatformParts {
   Keyboard* keyboard = nullptr;
 };
 
+// Runs `run`; answers the code an end raised inside it gives the board (DoorExit's code, a
+// run-time failure's number), or 0 when it returns.
+int EndCode(const std::function<void()>& run);
+
 class BoardRig {
  public:
+  // On a simulated platform of its own.
   explicit BoardRig(PlatformParts own = {});
+  // On a test's simulated platform: its files, clock and line, for a second run beside another.
+  explicit BoardRig(SimPlatform& sim, PlatformParts own = {});
   BoardRig(const BoardRig&) = delete;
   BoardRig& operator=(const BoardRig&) = delete;
 
-  // Writes the board and reads it: its configuration, the caller's record and drop files, the
-  // language, the caller's terminal modes.
-  void ReadBoard();
+  // Writes the board (then `files`, damaged ones over it, when given) and reads it: its
+  // configuration, the caller's record and drop files, the language, the caller's terminal
+  // modes.
+  void ReadBoard(const std::function<void()>& files = {});
 
+  // The shortcuts the door has.
   ExitInfoRecord& Record() { return Caller.Record; }
+  std::uint8_t NodeNumber() const { return Caller.NodeNumber; }
+  ShortStr LanguageText(TextNumber n) const { return Language.LanguageText(n); }
+  void WriteDoorLog(std::string_view message) { Log.WriteDoorLog(message); }
 
-  SimPlatform sim;
+ private:
+  std::unique_ptr<SimPlatform> ownSim_;
+
+ public:
+  SimPlatform& sim;
   TestBoard board;
   // The simulated platform with the test's own parts in.
   Platform platform;

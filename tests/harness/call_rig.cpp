@@ -1,7 +1,6 @@
 #include "harness/call_rig.h"
 
 #include "door/environment_options.h"
-#include "support/failures.h"
 #include "terminal/caller_line.h"
 
 namespace nimb::test {
@@ -40,17 +39,12 @@ void CallRig::Start() {
 }
 
 int CallRig::RunCall(const std::function<void(CallRig&)>& body) {
-  int code = 0;
-  try {
+  const int code = EndCode([&] {
     Start();
     Port.Flush();
     sim.line.sent.clear();
     body(*this);
-  } catch (const DoorExit& end) {
-    code = end.code;
-  } catch (const RuntimeFailure& failure) {
-    code = failure.number();
-  }
+  });
   Port.Flush();
   return code;
 }
