@@ -15,12 +15,9 @@ int EndCode(const std::function<void()>& run) {
   return 0;
 }
 
-BoardRig::BoardRig(PlatformParts own) : BoardRig(*new SimPlatform, own) {
-  ownSim_.reset(&sim);
-}
-
-BoardRig::BoardRig(SimPlatform& simulated, PlatformParts own)
-    : sim(simulated),
+BoardRig::BoardRig(SimPlatform* simulated, PlatformParts own)
+    : ownSim_(simulated ? nullptr : std::make_unique<SimPlatform>()),
+      sim(simulated ? *simulated : *ownSim_),
       platform{sim.os,
                sim.clock,
                own.screen ? *own.screen : sim.screen,

@@ -43,9 +43,9 @@ int EndCode(const std::function<void()>& run);
 class BoardRig {
  public:
   // On a simulated platform of its own.
-  explicit BoardRig(PlatformParts own = {});
+  explicit BoardRig(PlatformParts own = {}) : BoardRig(nullptr, own) {}
   // On a test's simulated platform: its files, clock and line, for a second run beside another.
-  explicit BoardRig(SimPlatform& sim, PlatformParts own = {});
+  explicit BoardRig(SimPlatform& simulated, PlatformParts own = {}) : BoardRig(&simulated, own) {}
   BoardRig(const BoardRig&) = delete;
   BoardRig& operator=(const BoardRig&) = delete;
 
@@ -59,6 +59,10 @@ class BoardRig {
   std::uint8_t NodeNumber() const { return Caller.NodeNumber; }
   ShortStr LanguageText(TextNumber n) const { return Language.LanguageText(n); }
   void WriteDoorLog(std::string_view message) { Log.WriteDoorLog(message); }
+
+ protected:
+  // On `sim`, or on one of its own when null.
+  BoardRig(SimPlatform* simulated, PlatformParts own);
 
  private:
   std::unique_ptr<SimPlatform> ownSim_;

@@ -5,8 +5,8 @@
 
 namespace nimb::test {
 
-CallRig::CallRig(CallerMode mode, PlatformParts own)
-    : BoardRig(own),
+CallRig::CallRig(SimPlatform* simulated, CallerMode mode, PlatformParts own)
+    : BoardRig(simulated, own),
       Port(platform.serial, platform.os, Wait),
       KeySource({platform.keyboard, Port, platform.clock, Options}),
       Beat(Wait),
@@ -17,7 +17,7 @@ CallRig::CallRig(CallerMode mode, PlatformParts own)
       Backticks({Caller, Console, Screen}),
       Controls({Keys, Port, Screen, Console}),
       Data({Caller, Language, Dates, Bbs, platform.os, platform.clock, Out}),
-      CodeCommands({Display, Options, Bbs, Commands, Screen, Console}),
+      CodeCommands({Display, Options, Bbs, CommandLines, Screen, Console}),
       Markup({Options, State, Backticks, Controls, Data, CodeCommands}),
       Replay({Options, Console, Terminal, Screen, Out}),
       Device({Console, Terminal, Port, Markup, Keys, Screen, platform.screen}),

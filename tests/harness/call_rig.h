@@ -36,27 +36,35 @@ namespace nimb::test {
 
 class CallRig : public BoardRig {
  public:
-  explicit CallRig(CallerMode mode = CallerMode::Ansi, PlatformParts own = {});
+  explicit CallRig(CallerMode mode = CallerMode::Ansi, PlatformParts own = {})
+      : CallRig(nullptr, mode, own) {}
+  // On a test's simulated platform.
+  explicit CallRig(SimPlatform& simulated, CallerMode mode = CallerMode::Ansi,
+                   PlatformParts own = {})
+      : CallRig(&simulated, mode, own) {}
+  virtual ~CallRig() = default;
 
   void SetMode(CallerMode mode) { SetCallerMode(board, mode); }
 
   // The board read, the caller's line opened for a remote caller, the output device installed,
   // the screen cleared.
-  void Start();
+  virtual void Start();
   // Starts the call, forgets what the start sent, runs `body`; answers the code of an end
   // raised inside (DoorExit's, a run-time failure's number), else 0.
   int RunCall(const std::function<void(CallRig&)>& body);
   // What the caller received since the start, flushed.
   const std::string& Sent();
+  bool LocalMode() const { return Port.LocalMode; }
 
   TerminalState Terminal;
   CommPort Port;
   KeySources KeySource;
-  QuietBeat Beat;
+  // The beat the key input runs: one with no duties unless a rig of the console gives it more.
+  RigBeat Beat;
   PagingTone Tone;
   Input Keys;
   ScreenControl Screen;
-  RecordedCommands Commands;
+  RecordedCommands CommandLines;
   ScreenDisplay Display;
   BacktickCodes Backticks;
   ControlCodes Controls;
@@ -69,6 +77,9 @@ class CallRig : public BoardRig {
   // For the chat forms: the notices they may show, the hotkeys they lift.
   CallerNotices Notices;
   HotkeyTable SysopKeyTable;
+
+ protected:
+  CallRig(SimPlatform* simulated, CallerMode mode, PlatformParts own);
 };
 
 }  // namespace nimb::test
