@@ -25,6 +25,7 @@
 #include "markup/markup_commands.h"
 #include "markup/replay_screen.h"
 #include "markup/screen_display.h"
+#include "support/failures.h"
 #include "terminal/comm_port.h"
 #include "terminal/key_sources.h"
 #include "terminal/line_editor.h"
@@ -55,6 +56,7 @@ class CallRig : public BoardRig {
   // What the caller received since the start, flushed.
   const std::string& Sent();
   bool LocalMode() const { return Port.LocalMode; }
+  [[noreturn]] void Exit(int code) { EndDoor(code); }
 
   TerminalState Terminal;
   CommPort Port;
