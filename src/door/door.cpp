@@ -3,6 +3,7 @@
 #include <new>
 
 #include "console/default_notices.h"
+#include "console/sysop_hotkeys.h"
 #include "door/environment_options.h"
 
 namespace nimb {
@@ -72,16 +73,8 @@ void Door::ModuleInitialisation() {
   Caller.ComPortNumber = 0;
   Caller.NodeNumber = 1;
   DetectMultitasker();
-  BindSysopKeys();
-}
-
-void Door::BindSysopKeys() {
-  LineHotkeys.Bind(SysopKeyTable);
-  LockOutHotkey.Bind(SysopKeyTable);
-  TimeSecurityHotkeys.Bind(SysopKeyTable);
-  PagingHotkeys.Bind(SysopKeyTable);
-  MacroHotkeys.Bind(SysopKeyTable);
-  DosShell.Bind(SysopKeyTable);
+  BindSysopHotkeys(SysopKeyTable, {LineHotkeys, LockOutHotkey, TimeSecurityHotkeys, PagingHotkeys,
+                                   MacroHotkeys, DosShell});
 }
 
 void Door::DetectMultitasker() {

@@ -182,8 +182,6 @@ class Door {
 
  private:
   void ModuleInitialisation();
-  // The framework's hotkeys in SysopKeyTable (ALT-C is the chat's).
-  void BindSysopKeys();
   // The caller's record and the language from the drop file and nimb.toml.
   void TakeDropFileBoard();
   // "Command line arguments ignored: ..." once, without the drop file the board came from.

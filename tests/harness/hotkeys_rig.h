@@ -7,6 +7,7 @@
 #include "console/lock_out_key.h"
 #include "console/macro_keys.h"
 #include "console/paging_keys.h"
+#include "console/sysop_hotkeys.h"
 #include "console/time_security_keys.h"
 #include "harness/commands_rig.h"
 
@@ -21,12 +22,8 @@ class HotkeysRig : public CommandsRig {
         TimeSecurityHotkeys({Caller, Time, Status, Board, platform.keyboard, Wait}),
         PagingHotkeys({platform.speaker, Status, platform.keyboard, Wait, Board}),
         MacroHotkeys({Bbs, Permission, Commands, Display, Screen, Out, Language}) {
-    LineHotkeys.Bind(SysopKeyTable);
-    LockOutHotkey.Bind(SysopKeyTable);
-    TimeSecurityHotkeys.Bind(SysopKeyTable);
-    PagingHotkeys.Bind(SysopKeyTable);
-    MacroHotkeys.Bind(SysopKeyTable);
-    DosShell.Bind(SysopKeyTable);
+    BindSysopHotkeys(SysopKeyTable, {LineHotkeys, LockOutHotkey, TimeSecurityHotkeys, PagingHotkeys,
+                                     MacroHotkeys, DosShell});
   }
 
   int RunCall(const std::function<void(HotkeysRig&)>& body) {
