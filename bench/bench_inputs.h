@@ -355,16 +355,25 @@ inline std::string RepeatedTo(const std::string& text, std::size_t size) {
   return all;
 }
 
+// The bytes with which a board's control codes stop a screen: Ctrl-A waits for Enter, Ctrl-W
+// pauses a second, Ctrl-X runs a text command.
+inline constexpr std::string_view kStoppingControls = "\x01\x17\x18";
+
 // The art kinds every bench compares: "ansi" (GeneratedAnsi), "editor" (EditorArt, seed 1) and
-// "corpus" (the screens in `corpus`/ansi, read where they lie, repeated); `size` bytes of it,
-// or nothing for an unknown kind or a corpus that is not there.
+// "corpus" (the screens in `corpus`/ansi, read where they lie, without kStoppingControls so a
+// door shows them through without a key, repeated); `size` bytes of it, or nothing for an
+// unknown kind or a corpus that is not there.
 inline const std::vector<std::string> kArtKinds = {"ansi", "editor", "corpus"};
 
 inline std::string ArtOfKind(std::string_view kind, std::size_t size,
                              const std::filesystem::path& corpus) {
   if (kind == "ansi") return GeneratedAnsi(size);
   if (kind == "editor") return EditorArt(1).Write(size);
-  if (kind == "corpus") return RepeatedTo(ArtText({corpus / "ansi"}), size);
+  if (kind == "corpus") {
+    std::string art = ArtText({corpus / "ansi"});
+    std::erase_if(art, [](char c) { return kStoppingControls.find(c) != std::string_view::npos; });
+    return RepeatedTo(art, size);
+  }
   return {};
 }
 

@@ -102,7 +102,7 @@ TEST(EditorArt, HoldsTheDensitiesItStatesForEverySeed) {
 
 TEST(EditorArt, KeepsEveryGlyphOnItsScreen) {
   // Followed as a terminal follows it (an 80 x 24 screen, CUF stopping at the edge), no glyph
-  // lands beyond column 80 or below row 24, so no row wraps or scrolls the art away.
+  // lands below row 24 or in the last column, so no row wraps or scrolls the art away.
   const std::string art = EditorArt(3).Write(256 * 1024);
   int row = 1;
   int column = 1;
