@@ -87,7 +87,6 @@ struct DoorSetup {
 
 struct DoorRun {
   Reaped usage;
-  std::size_t received = 0;
   double wakeUpsPerSecond = 0;
   double idleShare = 0;
 };
@@ -173,7 +172,6 @@ std::optional<DoorRun> RunDoor(const Installed& installed, const InstalledSite& 
       },
       Clock::now() + std::chrono::minutes(2));
   DoorRun run;
-  run.received = received.Count();
   if (shown && setup.idleSeconds > 0) {
     Drain(lines, 1.0);  // the door settles at the prompt
     const auto sleepsBefore = Sleeps(door);
