@@ -11,9 +11,9 @@
 //                  [--charset cp437,utf-8]
 //       for each art kind (ansi, editor, corpus), sysop's terminal (a pty, or none) and caller's
 //       character set: one line "cpu KIND CHARSET sysop=SYSOP ..." with both CPU times, the
-//       median of the runs' door/cat ratios and both peak RSS figures. A CP437 caller's cat
-//       writes the screen file; a UTF-8 caller's cat writes the bytes the door sent that caller
-//       (kept from a first run of the door that is not counted).
+//       median of the runs' door/cat ratios and their range, and both peak RSS figures. A CP437
+//       caller's cat writes the screen file; a UTF-8 caller's cat writes the bytes the door sent
+//       that caller (kept from a first run of the door that is not counted).
 //   installed_door --prefix DIR --idle SECONDS [--line pty,socket] [--sysop pty,none]
 //       the door at its reason prompt after the installed main screen, on a pty line or on a TCP
 //       socket (telnet, the socket handed over as a board hands it): one line "idle LINE
@@ -327,9 +327,10 @@ bool CompareWithCat(const Installed& installed, const InstalledSite& site, const
   }
   std::printf(
       "cpu %s %s sysop=%s door %.4f s (user %.4f, system %.4f) cat %.4f s of %.1f MB door/cat "
-      "%.2fx peak rss door %.2f MB cat %.2f MB\n",
+      "%.2fx (from %.2fx to %.2fx) peak rss door %.2f MB cat %.2f MB\n",
       kind.c_str(), charset.c_str(), sysop.c_str(), Median(door), Median(user), Median(system),
       Median(cat), static_cast<double>(fs::file_size(catFile)) / kMegabyte, Median(ratio),
+      *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
       Median(doorPeak), Median(catPeak));
   std::fflush(stdout);
   return true;

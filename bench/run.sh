@@ -136,7 +136,8 @@ fi
 echo "  $web_note"
 
 calls_per_kb() { sed -n 's/.*, \([0-9.]*\) per KB of screen/\1/p' <<<"$1"; }
-cpu_ratio() { sed -n 's/.*cpu: .*door\/cat \([0-9.]*\)x/\1/p' <<<"$1"; }
+cpu_ratio() { sed -n 's/.*cpu: .*door\/cat \([0-9.]*\)x.*/\1/p' <<<"$1"; }
+cpu_range() { sed -n 's/.*cpu: .*door\/cat [0-9.]*x (from \([0-9.]*x\) to \([0-9.]*x\)).*/runs \1 to \2/p' <<<"$1"; }
 first_ratio() { sed -n 's/.*first screen: door [0-9.]* ms, cat [0-9.]* ms, door\/cat \([0-9.]*\)x/\1/p' <<<"$1"; }
 first_ms() { sed -n 's/.*first screen: door \([0-9.]*\) ms, cat \([0-9.]*\) ms.*/\1 ms, cat \2 ms/p' <<<"$1"; }
 waits() { sed -n 's/.*prompt: \([0-9.]*\) waits per second.*/\1/p' <<<"$1"; }
@@ -146,9 +147,12 @@ peak() { sed -n 's/.*peak rss: door \([0-9.]*\) MB/\1/p' <<<"$1"; }
 # "idle LINE sysop=S W wake-ups per second ..."
 outside_field() {
   awk -v kind="$1" -v charset="$2" -v sysop="sysop=$3" -v word="$4" -v skip="${5:-1}" \
-    '$1 == "cpu" && $2 == kind && $3 == charset && $4 == sysop {
+    '$1 == "cpu" && $2 == kind && $3 == charset && $4 == sysop { gsub(/[()]/, "")
        for (i = 1; i < NF; ++i) if ($i == word) { v = $(i + skip); sub("x$", "", v); print v; exit } }' \
     <<<"$outside"
+}
+outside_range() {
+  echo "runs $(outside_field "$1" "$2" "$3" from)x to $(outside_field "$1" "$2" "$3" to)x"
 }
 outside_wakeups() {
   awk -v line="$1" -v sysop="sysop=$2" '$1 == "idle" && $2 == line && $3 == sysop { print $4 }' \
@@ -156,9 +160,9 @@ outside_wakeups() {
 }
 
 # One row of the table: the measure, the art, the figure, the goal ("<= 1.3", ">= 8", "< 0.5",
-# or "-" for none) and whether the figure meets it.
+# or "-" for none) and whether the figure meets it; the unit, and a note shown after the figure.
 row() {
-  local measure=$1 art=$2 figure=$3 goal=$4 unit=${5:-} meets=-
+  local measure=$1 art=$2 figure=$3 goal=$4 unit=${5:-} note=${6:-} meets=-
   if [ "$goal" != - ] && [[ $figure =~ ^[0-9.]+$ ]]; then
     meets=$(awk -v f="$figure" -v op="${goal% *}" -v g="${goal#* }" 'BEGIN {
       ok = (op == "<=") ? f <= g : (op == ">=") ? f >= g : (op == "<") ? f < g : 0
@@ -167,6 +171,7 @@ row() {
   local shown_goal=$goal
   [ "$goal" != - ] && shown_goal="$goal$unit"
   [[ $figure =~ ^[0-9.]+$ ]] && figure="$figure$unit"
+  [ -n "$note" ] && figure="$figure ($note)"
   echo "| $measure | $art | $figure | $shown_goal | $meets |"
 }
 
@@ -178,14 +183,14 @@ echo "== goals"
 echo "| measure | art | figure | goal | meets it |"
 echo "|---|---|---|---|---|"
 for kind in "${arts[@]}"; do
-  row "real program, ${screen_mb} MB to a raw pty caller: CPU against cat FILE > PTY, bench/run.sh's harness, sysop's terminal a pty" "$kind" "$(cpu_ratio "${with[$kind]}")" "<= 1.3" x
-  row "same, no sysop's terminal" "$kind" "$(cpu_ratio "${without[$kind]}")" "<= 1.3" x
-  row "same, the installed program by fork/exec/wait4 (median of ${installed_runs}), sysop's terminal a pty" "$kind" "$(outside_field "$kind" cp437 pty door/cat)" "<= 1.3" x
-  row "same, the installed program, no sysop's terminal" "$kind" "$(outside_field "$kind" cp437 none door/cat)" "<= 1.3" x
+  row "real program, ${screen_mb} MB to a raw pty caller: CPU against cat FILE > PTY, bench/run.sh's harness, sysop's terminal a pty" "$kind" "$(cpu_ratio "${with[$kind]}")" "<= 1.3" x "$(cpu_range "${with[$kind]}")"
+  row "same, no sysop's terminal" "$kind" "$(cpu_ratio "${without[$kind]}")" "<= 1.3" x "$(cpu_range "${without[$kind]}")"
+  row "same, the installed program by fork/exec/wait4 (median of ${installed_runs}), sysop's terminal a pty" "$kind" "$(outside_field "$kind" cp437 pty door/cat)" "<= 1.3" x "$(outside_range "$kind" cp437 pty)"
+  row "same, the installed program, no sysop's terminal" "$kind" "$(outside_field "$kind" cp437 none door/cat)" "<= 1.3" x "$(outside_range "$kind" cp437 none)"
 done
 for kind in "${arts[@]}"; do
-  row "UTF-8 caller: CPU against cat of the UTF-8 bytes the door sent (installed program), sysop's terminal a pty" "$kind" "$(outside_field "$kind" utf-8 pty door/cat)" "<= 1.3" x
-  row "same, no sysop's terminal" "$kind" "$(outside_field "$kind" utf-8 none door/cat)" "<= 1.3" x
+  row "UTF-8 caller: CPU against cat of the UTF-8 bytes the door sent (installed program), sysop's terminal a pty" "$kind" "$(outside_field "$kind" utf-8 pty door/cat)" "<= 1.3" x "$(outside_range "$kind" utf-8 pty)"
+  row "same, no sysop's terminal" "$kind" "$(outside_field "$kind" utf-8 none door/cat)" "<= 1.3" x "$(outside_range "$kind" utf-8 none)"
 done
 for kind in "${arts[@]}" colour; do
   row "output chain against libvterm, by time" "$kind" "$(ratio "$kind")" ">= 8" x

@@ -411,9 +411,12 @@ int main(int argc, char** argv) {
               Median(catMs), Median(ratioMs));
   // Waiting at the prompt, the door's CPU time is no figure of the screen.
   if (options.idleSeconds <= 0) {
-    std::printf("  cpu: door %.4f s (user %.4f, system %.4f), cat %.4f s, door/cat %.2fx\n",
-                Median(doorCpu), Median(doorUser), Median(doorSystem), Median(catCpu),
-                Median(ratioCpu));
+    std::printf(
+        "  cpu: door %.4f s (user %.4f, system %.4f), cat %.4f s, door/cat %.2fx (from %.2fx "
+        "to %.2fx)\n",
+        Median(doorCpu), Median(doorUser), Median(doorSystem), Median(catCpu), Median(ratioCpu),
+        *std::min_element(ratioCpu.begin(), ratioCpu.end()),
+        *std::max_element(ratioCpu.begin(), ratioCpu.end()));
   }
   std::printf("  peak rss: door %.2f MB\n", Median(doorPeak));
   if (!idleShare.empty()) {
