@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
-# Measures the output path and the waits and prints the goal table, each figure beside its goal
-# and whether it meets it, on three kinds of art: the bench's generated ANSI ("ansi"), art as
-# drawing programs save it ("editor", a colour change every 1-3 glyphs, cursor moves, clears)
-# and the art corpus read where it lies ("corpus"). How each figure is measured:
+# Measures the output path and the waits and prints the goal table:
 #   - the output chain fed as the screen display feeds it (128-byte writes) against libvterm on
-#     the same pieces, by time: one pass each in turn, the median of the runs' ratios;
-#   - the chain's own instructions per input byte with callgrind (exactly repeatable), counted
-#     in FeedChain alone, for 128-byte writes, 1-byte writes, output with the display's stop
-#     keys set and a UTF-8 caller;
+#     the same pieces, by time (medians of runs: times wander on a shared machine);
+#   - the chain's own instructions per input byte with callgrind (exactly repeatable), for
+#     128-byte writes, 1-byte writes and output with the display's stop keys set;
+#   - the real program showing a large screen to a caller on a pty, with and without a pty for
+#     the sysop's terminal: system calls (strace), CPU against cat on a pty, the first screen of
+#     an installed door, peak RSS, and the door idle at its reason prompt.
+# Then the chat's bytes per key, a whole page on the real clock, the attachable console
+# during a page with 0, 1 and 3 clients, and a hostile caller flooding the reason prompt.
+#
+#   bench/run.sh                 SCREEN_MB=20 RUNS=5 by default
+set -euo pipefail
+cd "$(dirname "$0")/.."
+screen_mb=${SCREEN_MB:-20}
+runs=${RUNS:-5}
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "${JOBS:-6}" \
+  --target output_chain_bench screen_to_caller chat_typing page_bench console_bench \
+  hostile_caller >/dev/null
+program() { if [ -x "build/bench/$1" ]; then echo "build/bench/$1"; else echo "build/$1"; fi; }
+chain=$(program output_chain_bench)
+screen=$(program screen_to_caller)
+
+# The goals of the performance work, on three kinds of art: the bench's generated ANSI
+# ("ansi"), art as drawing programs save it ("editor": a colour change every 1-3 glyphs, cursor
+# moves, clears) and the art corpus read where it lies ("corpus"). Each figure of the goal
+# table stands beside its goal with whether it meets it. How each is measured:
+#   - the output chain against libvterm: one pass each in turn, the median of the runs' ratios;
+#   - instructions per input byte: callgrind counting FeedChain alone;
 #   - the real program showing a large screen to a caller on a pty, with a pty for the sysop's
 #     terminal and without one, by two harnesses: screen_to_caller (the built program, started
 #     by posix_spawn) and installed_door (the program of `cmake --install` into a temporary
@@ -16,7 +37,8 @@
 #     time from wait4's rusage, from its exec to its exit: the start, the whole screen, the
 #     reason field drawn after it, and the end on the hang-up that follows at once. cat's is
 #     `cat FILE > PTY` from its exec to its exit, the screen file for a CP437 caller and the
-#     bytes the door sent for a UTF-8 one. The door runs, then cat, run by run; medians;
+#     bytes the door sent for a UTF-8 one. The door runs, then cat, run by run: the median of
+#     the runs' ratios and their range;
 #   - system calls per KB of screen: the door's whole run once more under `strace -f -c`;
 #   - start to the whole first screen (the installed main screen and the reason field): the
 #     time from the door's spawn to the field on the caller's line against cat's to the last
@@ -26,21 +48,12 @@
 #     waits strace sees (screen_to_caller), and its share of a core from /proc/PID/schedstat;
 #   - peak RSS: VmHWM (screen_to_caller) and wait4's ru_maxrss (installed_door, the bench's own
 #     anonymous memory copied by the fork printed beside it).
-# Then the chat's bytes per key, a whole page on the real clock, the attachable console
-# during a page with 0, 1 and 3 clients, and a hostile caller flooding the reason prompt.
-#
-#   bench/run.sh        SCREEN_MB=20 RUNS=5 INSTALLED_RUNS=7 IDLE_SECONDS=20 by default
-set -euo pipefail
-cd "$(dirname "$0")/.."
-screen_mb=${SCREEN_MB:-20}
-runs=${RUNS:-5}
+#   INSTALLED_RUNS=7 IDLE_SECONDS=20 by default
 installed_runs=${INSTALLED_RUNS:-7}
 idle_seconds=${IDLE_SECONDS:-20}
 arts=(ansi editor corpus)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "${JOBS:-6}" \
-  --target output_chain_bench screen_to_caller chat_typing page_bench console_bench \
-  hostile_caller installed_door zombrel nimbtool >/dev/null
+cmake --build build -j "${JOBS:-6}" --target installed_door zombrel nimbtool >/dev/null
+installed=$(program installed_door)
 prefix=$(mktemp -d /tmp/zombrel-bench-prefix-XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install build --prefix "$prefix" >/dev/null
@@ -53,11 +66,6 @@ machine() {
 echo "== the machine"
 machine
 echo
-
-program() { if [ -x "build/bench/$1" ]; then echo "build/bench/$1"; else echo "build/$1"; fi; }
-chain=$(program output_chain_bench)
-screen=$(program screen_to_caller)
-installed=$(program installed_door)
 
 echo "== the output chain against libvterm"
 timed=$("$chain" --size "$screen_mb" --runs "$runs")
