@@ -8,7 +8,6 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,10 +32,11 @@ inline void Spit(const std::filesystem::path& path, const std::string& bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// `argv` started with `env` in `directory`, its standard input and output on /dev/null and,
-// when given, `lineFd` as its descriptor 3 (the caller's line of a DOOR32.SYS board).
+// `argv` started with `env` in `directory`, its standard input and output on /dev/null (or on
+// `streams`, a terminal of the sysop's) and, when given, `lineFd` as its descriptor 3 (the
+// caller's line of a DOOR32.SYS board).
 inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env,
-                   const std::string& directory = {}, int lineFd = -1) {
+                   const std::string& directory = {}, int lineFd = -1, int streams = -1) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -45,14 +45,62 @@ inline pid_t Spawn(std::vector<std::string> argv, std::vector<std::string> env,
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (streams >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, streams, 0);
+    posix_spawn_file_actions_adddup2(&actions, streams, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
   if (lineFd >= 0) posix_spawn_file_actions_adddup2(&actions, lineFd, 3);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return failed == 0 ? pid : -1;
+}
+
+// A pty in raw mode, 80 x 25: the master for us, the slave's name for the other side. We hold
+// the slave open too, so the master reads no hang-up before the other side has opened it.
+struct Pty {
+  int master = -1;
+  int slaveFd = -1;
+  std::string slave;
+
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = ptsname(master);
+    slaveFd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (slaveFd >= 0 && tcgetattr(slaveFd, &mode) == 0) {
+      cfmakeraw(&mode);
+      tcsetattr(slaveFd, TCSANOW, &mode);
+      winsize size{};
+      size.ws_col = 80;
+      size.ws_row = 25;
+      ioctl(slaveFd, TIOCSWINSZ, &size);
+    }
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slaveFd >= 0) close(slaveFd);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  // Our side hangs up: the other side sees its line gone.
+  void HangUp() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+};
+
+// `argv` run to its end: its exit code, or -1.
+inline int Run(const std::vector<std::string>& argv) {
+  const pid_t pid = Spawn(argv, {"PATH=/usr/bin:/bin"});
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // `argv` started by fork and exec with `env` in `directory`: descriptor `to` of the program is
@@ -89,7 +137,8 @@ inline pid_t ForkExec(const std::vector<std::string>& argv, const std::vector<st
 }
 
 // What the kernel accounted of a child that ended (wait4): CPU time from its exec to its exit,
-// its peak resident set, and how it ended.
+// its peak resident set (which counts the pages a fork copied into it before its exec: start it
+// from a small process), and how it ended.
 struct Reaped {
   double user = 0;
   double system = 0;
@@ -110,43 +159,6 @@ inline Reaped Reap(pid_t pid) {
   reaped.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return reaped;
 }
-
-// A pty in raw mode (cfmakeraw: no echo, no line editing, no output processing; the mode the
-// door sets on a caller's line), 80 x 25: the master for us, the slave's name for the other
-// side. We hold the slave open too, so the master reads no hang-up before the other side has
-// opened it.
-struct Pty {
-  int master = -1;
-  int slaveFd = -1;
-  std::string slave;
-
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = ptsname(master);
-    slaveFd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios mode{};
-    if (slaveFd >= 0 && tcgetattr(slaveFd, &mode) == 0) {
-      cfmakeraw(&mode);
-      tcsetattr(slaveFd, TCSANOW, &mode);
-      winsize size{};
-      size.ws_col = 80;
-      size.ws_row = 25;
-      ioctl(slaveFd, TIOCSWINSZ, &size);
-    }
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slaveFd >= 0) close(slaveFd);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  // Our side hangs up: the other side sees its line gone.
-  void HangUp() {
-    if (master >= 0) close(master);
-    master = -1;
-  }
-};
 
 // Reads a stream as it comes, keeping only its count and its last bytes (and, when given a
 // file, a copy of the whole).
@@ -211,14 +223,6 @@ inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// `argv` run to its end: its exit code, or -1.
-inline int Run(const std::vector<std::string>& argv) {
-  const pid_t pid = Spawn(argv, {"PATH=/usr/bin:/bin"});
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A bench's board and door, in a folder of their own under /tmp that the bench removes.
