@@ -12,6 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+// wait4's struct rusage.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
