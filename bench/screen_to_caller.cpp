@@ -48,14 +48,16 @@ extern char** environ;
 namespace {
 
 using nimb::bench::CpuSeconds;
-using nimb::bench::Drain;
-using nimb::bench::Median;
 using nimb::bench::PeakMegabytes;
 using nimb::bench::Pty;
+using nimb::bench::Spit;
+
+// Reading the lines as they come, and what the kernel accounted of a child that ended.
+using nimb::bench::Drain;
+using nimb::bench::Median;
 using nimb::bench::ReadUntil;
 using nimb::bench::Reap;
 using nimb::bench::Reaped;
-using nimb::bench::Spit;
 using nimb::bench::StreamTail;
 
 namespace fs = std::filesystem;
