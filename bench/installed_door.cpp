@@ -9,11 +9,12 @@
 //
 //   installed_door --prefix DIR [--size MB] [--runs N] [--art KIND,...] [--sysop pty,none]
 //                  [--charset cp437,utf-8]
-//       for each art kind (ansi, editor, corpus), sysop's terminal (a pty, or none) and caller's
-//       character set: one line "cpu KIND CHARSET sysop=SYSOP ..." with both CPU times, the
-//       median of the runs' door/cat ratios and their range, and both peak RSS figures. A CP437
-//       caller's cat writes the screen file; a UTF-8 caller's cat writes the bytes the door sent
-//       that caller (kept from a first run of the door that is not counted).
+//       MB (15 unless given) of each art kind (ansi, editor, corpus), for each sysop's terminal
+//       (a pty, or none) and caller's character set: one line "cpu KIND CHARSET sysop=SYSOP ..."
+//       with both CPU times, the median of the runs' door/cat ratios and their range, and both
+//       peak RSS figures. A CP437 caller's cat writes the screen file; a UTF-8 caller's cat
+//       writes the bytes the door sent that caller (kept from a first run of the door that is
+//       not counted).
 //   installed_door --prefix DIR --idle SECONDS [--line pty,socket] [--sysop pty,none]
 //       the door at its reason prompt after the installed main screen, on a pty line or on a TCP
 //       socket (telnet, the socket handed over as a board hands it): one line "idle LINE
@@ -232,7 +233,7 @@ std::optional<Reaped> RunCat(const fs::path& file) {
 
 struct Options {
   fs::path prefix;
-  double megabytes = 20;
+  double megabytes = 15;
   int runs = 7;
   std::vector<std::string> arts = kArtKinds;
   std::vector<std::string> sysops = {"pty", "none"};
@@ -397,9 +398,12 @@ int main(int argc, char** argv) {
       for (const std::string& sysop : options.sysops) {
         for (const std::string& charset : options.charsets) {
           if (!CompareWithCat(installed, *site, art, kind, sysop, charset, options.runs)) {
-            std::fprintf(stderr, "installed_door: the %s screen did not reach the caller\n",
+            std::fprintf(stderr,
+                         "installed_door: the %s screen did not reach the caller (is it beyond "
+                         "what the door reads of a screen file?)\n",
                          kind.c_str());
-            done = false;
+            fs::remove_all(site->root);
+            return 1;
           }
         }
       }

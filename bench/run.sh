@@ -10,10 +10,10 @@
 # Then the chat's bytes per key, a whole page on the real clock, the attachable console
 # during a page with 0, 1 and 3 clients, and a hostile caller flooding the reason prompt.
 #
-#   bench/run.sh                 SCREEN_MB=20 RUNS=5 by default
+#   bench/run.sh                 SCREEN_MB=15 RUNS=5 by default
 set -euo pipefail
 cd "$(dirname "$0")/.."
-screen_mb=${SCREEN_MB:-20}
+screen_mb=${SCREEN_MB:-15}
 runs=${RUNS:-5}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "${JOBS:-6}" \
@@ -48,15 +48,22 @@ screen=$(program screen_to_caller)
 #     waits strace sees (screen_to_caller), and its share of a core from /proc/PID/schedstat;
 #   - peak RSS: VmHWM (screen_to_caller) and wait4's ru_maxrss (installed_door, the bench's own
 #     anonymous memory copied by the fork printed beside it).
+# The large screen is 15 MB by default, within the 16 MiB of a screen file that the door reads.
 #   INSTALLED_RUNS=7 IDLE_SECONDS=20 by default
 installed_runs=${INSTALLED_RUNS:-7}
 idle_seconds=${IDLE_SECONDS:-20}
 arts=(ansi editor corpus)
-cmake --build build -j "${JOBS:-6}" --target installed_door zombrel nimbtool >/dev/null
+cmake --build build -j "${JOBS:-6}" --target installed_door >/dev/null
 installed=$(program installed_door)
+# The installed program, built as a package is: a folder of its own without the tests and the
+# benchmarks (RelWithDebInfo as the rest), all of it, then `cmake --install` into a temporary
+# prefix.
+cmake -S . -B build-bench-install -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNIMB_BUILD_TESTS=OFF \
+  -DNIMB_BUILD_BENCH=OFF >/dev/null
+cmake --build build-bench-install -j "${JOBS:-6}" >/dev/null
 prefix=$(mktemp -d /tmp/zombrel-bench-prefix-XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install build --prefix "$prefix" >/dev/null
+cmake --install build-bench-install --prefix "$prefix" >/dev/null
 # The machine the figures come from: shared with other work, so its load is printed at the start
 # and again before the table.
 machine() {
