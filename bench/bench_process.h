@@ -106,18 +106,22 @@ inline int Run(const std::vector<std::string>& argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// `strings` as exec takes an argument or environment list: their C strings, then a null.
+inline std::vector<char*> CStrings(const std::vector<std::string>& strings) {
+  std::vector<char*> list;
+  for (const auto& string : strings) list.push_back(const_cast<char*>(string.c_str()));
+  list.push_back(nullptr);
+  return list;
+}
+
 // `argv` started by fork and exec with `env` in `directory`: descriptor `to` of the program is
 // the caller's `from` for each pair of `descriptors` (taken in the order of `to`, so a `from`
 // below 3 must not be clobbered by an earlier `to`); the rest of 0-2 are /dev/null. The child
 // does only what is safe after a fork; -1 when the fork fails (a failed exec exits 127).
 inline pid_t ForkExec(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                       const std::string& directory, const std::map<int, int>& descriptors) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> args = CStrings(argv);
+  std::vector<char*> envp = CStrings(env);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   const pid_t pid = fork();
   if (pid == 0) {

@@ -77,12 +77,8 @@ struct Spawned {
 // Starts `argv` with its standard streams on `streams` (-1: /dev/null) in `directory`.
 Spawned Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               int streams, const std::string& directory = {}) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> args = nimb::bench::CStrings(argv);
+  std::vector<char*> envp = nimb::bench::CStrings(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd < 3; ++fd) {
