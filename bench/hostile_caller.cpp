@@ -234,11 +234,6 @@ class Call {
   bool began_ = false;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
-
 std::optional<Figures> Measure(const Flood& flood, int seconds) {
   const auto site = MakeBenchSite(NIMBTOOL_BINARY, "hostile", kBoardWithTheCallerOnline);
   if (!site) return std::nullopt;

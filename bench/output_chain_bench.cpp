@@ -3,10 +3,12 @@
 // each one write. Beside it libvterm parses the same pieces into an 80 x 25 screen.
 //
 //   output_chain_bench [--size MB] [--runs N]
-//       one pass of each input through the chain and through libvterm, N times: bytes per
-//       second of each (medians) and how many times faster the chain is (the median of the
-//       runs' ratios)
-//   output_chain_bench --feed ansi|corpus|plain|colour|FILE [--size MB] [--piece N] [--stop-keys]
+//       what each input holds (colour changes, cursor moves and clears per KB, the share of high
+//       CP437 glyphs), then one pass of each through the chain and through libvterm, N times:
+//       bytes per second of each (medians) and how many times faster the chain is (the median
+//       of the runs' ratios)
+//   output_chain_bench --feed ansi|editor|corpus|plain|colour|FILE [--size MB] [--piece N]
+//       [--stop-keys]
 //       one pass through the chain for callgrind, in pieces of N bytes (128 unless given), with
 //       the display's stop keys set or not; FeedChain is the chain's own cost, so count with
 //       --toggle-collect='*FeedChain*'. Prints the input's size.
@@ -26,6 +28,7 @@ extern "C" {
 }
 
 #include "bench_inputs.h"
+#include "bench_process.h"
 #include "door/door.h"
 #include "platform/caller_charset.h"
 #include "platform/headless.h"
@@ -35,6 +38,7 @@ extern "C" {
 namespace {
 
 using namespace nimb;
+using bench::Median;
 
 constexpr std::size_t kDisplayPiece = 128;
 constexpr std::size_t kMegabyte = 1 << 20;
@@ -105,14 +109,13 @@ void FeedLibvterm(VTerm* vt, std::string_view input, std::size_t piece) {
   }
 }
 
+// The inputs timed: the art kinds, colour-dense art and plain text.
+constexpr const char* kInputs[] = {"ansi", "editor", "colour", "corpus", "plain"};
+
 std::string BenchInput(std::string_view name, std::size_t size) {
-  if (name == "ansi") return bench::GeneratedAnsi(size);
+  if (std::string art = bench::ArtOfKind(name, size, CORPUS_DIR); !art.empty()) return art;
   if (name == "plain") return bench::PlainText(size);
   if (name == "colour") return bench::ColourDense(size);
-  if (name == "corpus") {
-    return bench::RepeatedTo(
-        bench::ArtText({ART_FIXTURES_DIR, std::filesystem::path(CORPUS_DIR) / "ansi"}), size);
-  }
   return bench::Slurp(std::string(name));
 }
 
@@ -123,16 +126,15 @@ double Seconds(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // One pass of the chain and one of libvterm per run, in turn, so that a drift of the machine's
 // speed reaches both; the ratio is taken run by run.
 void TimeInput(std::string_view name, std::size_t size, int runs, bool utf8) {
   const std::string input = BenchInput(name, size);
+  if (input.empty()) {
+    std::printf("%-7s not there (the corpus is read from %s)\n", std::string(name).c_str(),
+                CORPUS_DIR);
+    return;
+  }
   Chain chain(utf8);
   VTerm* vt = vterm_new(25, 80);
   VTermScreen* screen = vterm_obtain_screen(vt);
@@ -201,10 +203,14 @@ int main(int argc, char** argv) {
     std::printf("%zu bytes\n", input.size());
     return 0;
   }
+  std::printf("what the inputs hold (the first MB of each):\n");
+  for (const char* name : kInputs) {
+    std::printf(
+        "  %s\n",
+        bench::DescribeDensity(name, bench::DensityOf(BenchInput(name, kMegabyte))).c_str());
+  }
   std::printf("one pass of %d runs each, %zu-byte writes%s, medians:\n", options.runs,
               kDisplayPiece, options.utf8 ? ", a UTF-8 caller" : "");
-  for (const char* name : {"ansi", "colour", "corpus", "plain"}) {
-    TimeInput(name, options.size, options.runs, options.utf8);
-  }
+  for (const char* name : kInputs) TimeInput(name, options.size, options.runs, options.utf8);
   return 0;
 }

@@ -1,11 +1,12 @@
 // The real program showing its main screen to a caller on a pty, timed from outside, beside
 // `cat FILE` writing the same screen to a pty of its own (the floor: the pty's own work). The
 // built zombrel runs on a board made by nimbtool, with a language file built from share's
-// listing and the door's files from share/; its main screen is share's ZOMBAIN.ANS or a large
-// generated one. A pty may stand for the sysop's terminal (80 x 25), read as fast as the
-// caller's line.
+// listing and the door's files from share/; its main screen is share's ZOMBAIN.ANS or MB of one
+// of the benches' art kinds (the bench's generated ANSI unless --art says which). A pty may
+// stand for the sysop's terminal (80 x 25), read as fast as the caller's line.
 //
-//   screen_to_caller [--screen installed|MB] [--sysop pty|none] [--runs N] [--count-calls]
+//   screen_to_caller [--screen installed|MB] [--art ansi|editor|corpus] [--sysop pty|none]
+//                    [--runs N] [--count-calls]
 //   screen_to_caller --idle SECONDS [--screen ...] [--sysop ...] [--runs N] [--idle-calls]
 //
 // Prints, for the door and for cat: the time from the start to the whole screen on the caller's
@@ -51,13 +52,18 @@ using nimb::bench::PeakMegabytes;
 using nimb::bench::Pty;
 using nimb::bench::Spit;
 
+// Reading the lines as they come, and what the kernel accounted of a child that ended.
+using nimb::bench::Drain;
+using nimb::bench::Median;
+using nimb::bench::ReadUntil;
+using nimb::bench::Reap;
+using nimb::bench::Reaped;
+using nimb::bench::StreamTail;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = nimb::bench::BenchClock;
 
 constexpr const char* kStrace = "/usr/bin/strace";
-// The end of the reason field as the door draws it after the main screen (share's DIE_ZOMB.CFG:
-// 56 fill characters "."), the cursor then moved back to its start.
-constexpr std::string_view kFieldReady = ".\x1B[56D";
 // The calls a process makes to wait for something; with a timeout of 0 they only look.
 const std::set<std::string> kWaitCalls = {"poll",      "ppoll",          "select",
                                           "pselect6",  "epoll_wait",     "epoll_pwait",
@@ -71,12 +77,8 @@ struct Spawned {
 // Starts `argv` with its standard streams on `streams` (-1: /dev/null) in `directory`.
 Spawned Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
               int streams, const std::string& directory = {}) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
+  std::vector<char*> args = nimb::bench::CStrings(argv);
+  std::vector<char*> envp = nimb::bench::CStrings(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (int fd = 0; fd < 3; ++fd) {
@@ -97,74 +99,6 @@ Spawned Spawn(const std::vector<std::string>& argv, const std::vector<std::strin
   return spawned;
 }
 
-// The CPU time of a child that ended, as the system accounted it.
-struct CpuTime {
-  double user = 0;
-  double system = 0;
-  double Total() const { return user + system; }
-};
-
-CpuTime Reap(pid_t pid) {
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-  };
-  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
-}
-
-// Reads a stream as it comes, keeping only its count and its last bytes.
-class StreamTail {
- public:
-  explicit StreamTail(std::size_t keep) : keep_(keep) {}
-  void Add(const char* bytes, std::size_t n) {
-    count_ += n;
-    tail_.append(bytes, n);
-    if (tail_.size() > 2 * keep_) tail_.erase(0, tail_.size() - keep_);
-  }
-  bool Holds(std::string_view text) const { return tail_.find(text) != std::string::npos; }
-  // Forgets all but the last n bytes seen.
-  void KeepFromEnd(std::size_t n) {
-    if (tail_.size() > n) tail_.erase(0, tail_.size() - n);
-  }
-  std::size_t Count() const { return count_; }
-
- private:
-  std::size_t keep_;
-  std::size_t count_ = 0;
-  std::string tail_;
-};
-
-// Reads every master given until `done` holds or the deadline passes; the first is watched.
-template <typename Done>
-bool ReadUntil(const std::vector<int>& masters, StreamTail& watched, Done&& done,
-               Clock::time_point deadline) {
-  char buffer[65536];
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::vector<pollfd> fds;
-    for (int fd : masters) fds.push_back({fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0 && i == 0) watched.Add(buffer, static_cast<std::size_t>(n));
-      if (n <= 0 && i == 0 && (fds[i].revents & POLLHUP)) return done();
-    }
-  }
-  return true;
-}
-
-// Reads the masters for `seconds`, throwing the bytes away.
-void Drain(const std::vector<int>& masters, double seconds) {
-  StreamTail ignored(16);
-  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(seconds));
-  ReadUntil(
-      masters, ignored, [&] { return Clock::now() >= until; }, until + std::chrono::seconds(1));
-}
-
 struct Site {
   fs::path root;
   fs::path board;
@@ -172,13 +106,9 @@ struct Site {
   std::string screen;  // the main screen's text as the caller receives it
 };
 
-std::optional<Site> MakeSite(const std::string& which) {
-  const auto made = nimb::bench::MakeBenchSite(NIMBTOOL_BINARY, "screen",
-                                               R"({"config": {"SystemPath": "C:\\",
-    "LogFileName": "C:\\RA.LOG"},
-    "exitinfo": {"UserName": "Bench Caller", "BaudRate": 38400, "Attribute1": 8,
-                 "LanguageNumber": 1},
-    "dorinfo": {"ComPort": 1}})");
+std::optional<Site> MakeSite(const std::string& which, const std::string& art) {
+  const auto made =
+      nimb::bench::MakeBenchSite(NIMBTOOL_BINARY, "screen", nimb::bench::kBoardWithALanguage);
   if (!made) return std::nullopt;
   Site site{made->root, made->board, made->door, {}};
   fs::copy(fs::path(SOURCE_ROOT) / "share", site.door, fs::copy_options::recursive);
@@ -193,7 +123,14 @@ std::optional<Site> MakeSite(const std::string& which) {
     if (auto eof = site.screen.find('\x1A'); eof != std::string::npos) site.screen.resize(eof);
   } else {
     const auto size = static_cast<std::size_t>(std::atof(which.c_str()) * (1 << 20));
-    site.screen = nimb::bench::GeneratedAnsi(size) + "\x1B[0m[the end of the screen]";
+    site.screen = nimb::bench::ArtOfKind(art, size, CORPUS_DIR);
+    if (site.screen.empty()) {
+      std::fprintf(stderr, "screen_to_caller: no %s art (the corpus is read from %s)\n",
+                   art.c_str(), CORPUS_DIR);
+      fs::remove_all(site.root);
+      return std::nullopt;
+    }
+    site.screen += nimb::bench::kEndOfScreen;
     Spit(mainScreen, site.screen);
   }
   return site;
@@ -265,7 +202,7 @@ long Total(const std::map<std::string, long>& calls) {
 
 struct Run {
   double firstScreenMs = 0;
-  CpuTime cpu;
+  Reaped cpu;
   double peakMegabytes = 0;
   std::optional<double> idleShare;
   std::optional<Trace> idleCalls;
@@ -313,7 +250,7 @@ std::optional<Run> RunDoor(const Site& site, const Setup& setup) {
           screenEnded = true;
           received.KeepFromEnd(tail.size());
         }
-        return screenEnded && received.Holds(kFieldReady);
+        return screenEnded && received.Holds(nimb::bench::kReasonFieldDrawn);
       },
       Clock::now() + setup.patience);
   Run run;
@@ -380,15 +317,9 @@ std::optional<Run> RunCat(const Site& site) {
   return run;
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Options {
   std::string screen = "installed";
+  std::string art = "ansi";
   bool sysopPty = true;
   int runs = 5;
   double idleSeconds = 0;
@@ -402,6 +333,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--screen" && hasValue) {
       options.screen = argv[++i];
+    } else if (arg == "--art" && hasValue) {
+      options.art = argv[++i];
     } else if (arg == "--sysop" && hasValue) {
       options.sysopPty = std::string_view(argv[++i]) == "pty";
     } else if (arg == "--runs" && hasValue) {
@@ -426,7 +359,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options)) return 2;
   signal(SIGPIPE, SIG_IGN);
-  const auto site = MakeSite(options.screen);
+  const auto site = MakeSite(options.screen, options.art);
   if (!site) {
     std::fprintf(stderr, "screen_to_caller: the board could not be made\n");
     return 1;
@@ -450,29 +383,38 @@ int main(int argc, char** argv) {
       return 1;
     }
     doorMs.push_back(door->firstScreenMs);
-    doorCpu.push_back(door->cpu.Total());
+    doorCpu.push_back(door->cpu.Cpu());
     doorUser.push_back(door->cpu.user);
     doorSystem.push_back(door->cpu.system);
     doorPeak.push_back(door->peakMegabytes);
     catMs.push_back(cat->firstScreenMs);
-    catCpu.push_back(cat->cpu.Total());
+    catCpu.push_back(cat->cpu.Cpu());
     ratioMs.push_back(door->firstScreenMs / cat->firstScreenMs);
-    ratioCpu.push_back(door->cpu.Total() / std::max(cat->cpu.Total(), 1e-6));
+    ratioCpu.push_back(door->cpu.Cpu() / std::max(cat->cpu.Cpu(), 1e-6));
     if (door->idleShare) idleShare.push_back(*door->idleShare);
     if (door->idleCalls) {
       idleCalls = door->idleCalls;
       idleSeconds = door->idleSeconds;
     }
   }
-  std::printf("screen %.0f KB, sysop's terminal %s, %d runs, medians:\n", kilobytes,
+  std::printf("screen %.0f KB%s, sysop's terminal %s, %d runs, medians:\n", kilobytes,
+              options.screen == "installed" ? "" : (" of " + options.art + " art").c_str(),
               options.sysopPty ? "a pty" : "none", options.runs);
+  if (options.screen != "installed") {
+    std::printf(
+        "  %s\n",
+        nimb::bench::DescribeDensity(options.art, nimb::bench::DensityOf(site->screen)).c_str());
+  }
   std::printf("  first screen: door %.2f ms, cat %.2f ms, door/cat %.2fx\n", Median(doorMs),
               Median(catMs), Median(ratioMs));
   // Waiting at the prompt, the door's CPU time is no figure of the screen.
   if (options.idleSeconds <= 0) {
-    std::printf("  cpu: door %.4f s (user %.4f, system %.4f), cat %.4f s, door/cat %.2fx\n",
-                Median(doorCpu), Median(doorUser), Median(doorSystem), Median(catCpu),
-                Median(ratioCpu));
+    std::printf(
+        "  cpu: door %.4f s (user %.4f, system %.4f), cat %.4f s, door/cat %.2fx (from %.2fx "
+        "to %.2fx)\n",
+        Median(doorCpu), Median(doorUser), Median(doorSystem), Median(catCpu), Median(ratioCpu),
+        *std::min_element(ratioCpu.begin(), ratioCpu.end()),
+        *std::max_element(ratioCpu.begin(), ratioCpu.end()));
   }
   std::printf("  peak rss: door %.2f MB\n", Median(doorPeak));
   if (!idleShare.empty()) {
