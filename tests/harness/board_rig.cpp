@@ -37,6 +37,8 @@ BoardRig::BoardRig(SimPlatform* simulated, PlatformParts own)
       Signals(platform.os, Log),
       Wait({platform.os, platform.clock, platform.screen, Video, platform.serial, Signals}) {
   Notes.AttachLog(Log);
+  // The door's own directories are known from its construction on, as a door's are.
+  Bbs.FindDirectories();
 }
 
 void BoardRig::ReadBoard(const std::function<void()>& files) {
