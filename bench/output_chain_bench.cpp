@@ -84,7 +84,7 @@ struct Chain {
     // Enter): the chain passes them as text here, with the backtick codes still looked at.
     door.Options.ControlCodesOn = false;
     door.Record().TimeLeftMinutes = 1000;
-    door.Keys.InactivityHandler = nullptr;
+    door.Inactivity.Handler = nullptr;
     door.State.DoorStarted = true;
     door.Caller.AnsiEnabled = true;
     door.Port.SetPortIndex(0);

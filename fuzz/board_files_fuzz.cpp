@@ -73,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zombrel::Pager(door).PagerMain();
       },
       [&] { rig.sim.os.WriteFile(damaged.path, bytes); });
-  nimb::fuzz::Require(rig.RanNoProgram(), "a board file started a program");
+  nimb::fuzz::Require(nimb::fuzz::RanNoProgram(rig.sim), "a board file started a program");
   return 0;
 }

@@ -11,11 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   nimb::fuzz::FuzzInput input(data, size);
-  nimb::fuzz::DoorRig rig(nimb::fuzz::TerminalFrom(input.Byte()));
+  nimb::fuzz::DoorRig rig(nimb::fuzz::CallerModeFrom(input.Byte()));
   rig.board.exitInfo.ScreenLength = 24;
   rig.board.exitInfo.StatusLineMode = 1;
   rig.board.config.ChatTitle = "Sysop's Chat";
-  const std::uint64_t end = nimb::fuzz::ScheduleKeys(input, rig, 1000);
+  const std::uint64_t end = nimb::fuzz::ScheduleKeys(input, rig.sim, 1000);
   // The sysop ends the chat; should a key have opened another one, the Esc ends that too. The
   // capture log's name prompt reads the sysop's keyboard alone, until Enter (by design: the
   // sysop is typing), so Enter comes first.

@@ -1,30 +1,23 @@
-// A whole door on the simulated platform for one fuzz input: the tests' board written into a
-// fresh temporary drive, a door built on it and started, the body run inside the door's run
+// A whole door on the simulated platform for one fuzz input, for the fuzzers of what only a door
+// runs (its start on damaged files, the pager, the chat's way in): the tests' board written into
+// a fresh temporary drive, a door built on it and started, the body run inside the door's run
 // (which catches the door's end and runs the shut-down). Each input gets its own rig, so no
 // state carries from one input to the next.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <string>
 
 #include "door/door.h"
-#include "harness/sim_platform.h"
-#include "harness/test_board.h"
+#include "fuzz_call.h"
 
 namespace nimb::fuzz {
 
-enum class CallerTerminal { Plain, Ansi, Avatar };
-
 class DoorRig {
  public:
-  explicit DoorRig(CallerTerminal terminal = CallerTerminal::Ansi) {
-    board.exitInfo.BaudRate = 19200;
-    board.exitInfo.Attribute1 = terminal == CallerTerminal::Plain ? 0 : 0x08;
-    board.exitInfo.Attribute2 = terminal == CallerTerminal::Avatar ? 0x02 : 0;
-    board.config.MessageBaseDir = "C:\\RA\\";
-    // The body's keys end at the latest when the caller hangs up, an hour of virtual time on.
-    sim.clock.At(3'600'000, [this] { sim.line.DropCarrier(); });
+  explicit DoorRig(test::CallerMode mode = test::CallerMode::Ansi) {
+    test::SetCallerMode(board, mode);
+    PrepareCall(board, sim);
   }
 
   // Writes the board (then `files`, the damaged ones over it), builds the door, starts it and
@@ -41,16 +34,9 @@ class DoorRig {
     });
   }
 
-  // Nothing the caller or a file sent may have started a program.
-  bool RanNoProgram() const { return sim.os.ProgramRuns().empty(); }
-
   test::SimPlatform sim;
   test::TestBoard board;
   std::unique_ptr<Door> door;
 };
-
-inline CallerTerminal TerminalFrom(std::uint8_t byte) {
-  return static_cast<CallerTerminal>(byte % 3);
-}
 
 }  // namespace nimb::fuzz

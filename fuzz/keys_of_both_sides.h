@@ -5,35 +5,33 @@
 #include <cstdint>
 #include <string>
 
-#include "door_rig.h"
 #include "fuzz_input.h"
+#include "harness/sim_platform.h"
 
 namespace nimb::fuzz {
 
 // Schedules the input's keys from `start` on, 50 ms apart; returns the moment behind the last.
-inline std::uint64_t ScheduleKeys(FuzzInput& input, DoorRig& rig, std::uint64_t start) {
+inline std::uint64_t ScheduleKeys(FuzzInput& input, test::SimPlatform& sim, std::uint64_t start) {
   std::uint64_t at = start;
   while (!input.Empty()) {
     const std::uint8_t side = input.Byte();
     const std::uint8_t key = input.Byte();
     at += 50;
-    auto& sim = rig.sim;
     switch (side % 4) {
       case 0:
-        rig.sim.clock.At(at,
-                         [&sim, key] { sim.line.Type(std::string(1, static_cast<char>(key))); });
+        sim.clock.At(at, [&sim, key] { sim.line.Type(std::string(1, static_cast<char>(key))); });
         break;
       case 1:
-        rig.sim.clock.At(
-            at, [&sim, key] { sim.keyboard.Type(std::string(1, static_cast<char>(key))); });
+        sim.clock.At(at,
+                     [&sim, key] { sim.keyboard.Type(std::string(1, static_cast<char>(key))); });
         break;
       case 2:
-        rig.sim.clock.At(at, [&sim, key] { sim.keyboard.Extended(key); });
+        sim.clock.At(at, [&sim, key] { sim.keyboard.Extended(key); });
         break;
       default:
         // An escape sequence that arrives at once (a cursor key), or its start alone.
-        rig.sim.clock.At(
-            at, [&sim, key] { sim.line.Type(std::string("\x1B[") + static_cast<char>(key)); });
+        sim.clock.At(at,
+                     [&sim, key] { sim.line.Type(std::string("\x1B[") + static_cast<char>(key)); });
         break;
     }
   }

@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       [&] {
         if (noPageList) rig.sim.os.WriteFile("DOOR/NOPAGE.DAT", text);
       });
-  nimb::fuzz::Require(rig.RanNoProgram(), "a configuration started a program");
+  nimb::fuzz::Require(nimb::fuzz::RanNoProgram(rig.sim), "a configuration started a program");
   return 0;
 }

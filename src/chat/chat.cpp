@@ -50,7 +50,7 @@ void Chat::StartChat() {
   }
 
   door_.Screen.RestoreScreenArea(std::move(screen));
-  door_.Markup.ReplayScreen();
+  door_.Replay.ReplayScreen();
   door_.platform.console.SetActivity(activity);
   state.InChat = false;
   state.TimeFrozen = savedFrozen;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "console/default_notices.h"
+#include "console/sysop_hotkeys.h"
 #include "door/environment_options.h"
 
 namespace nimb {
@@ -25,18 +26,32 @@ Door::Door(Platform& p)
       Notices(Out, Language, Port),
       Status({Console, Terminal, Bbs, Caller, Language, Dates, Board, Options, p.clock}),
       Time({p.clock, State, Port, Log, Caller, Status, Signals}),
-      Keys({State, Options, p.keyboard, p.clock, p.speaker, Port, Time, SysopKeyTable, Device,
-            Status, Log, Wait, Board}),
+      KeySource({p.keyboard, Port, p.clock, Options}),
+      Hotkeys({State, SysopKeyTable, Device, Status}),
+      Inactivity({Time, Log, Port}),
+      Tone({State, p.speaker, Board}),
+      Beat({Time, Status, Wait, Hotkeys, Inactivity}),
+      Keys({State, KeySource, Beat, Device, Port, p.clock, Wait, Tone}),
       Screen({Console, Terminal, Port, Out, Caller, State, p.os, Bbs, Keys, Notes}),
-      Commands({p.os, p.screen, p.clock, State, Caller, Bbs, Status, Port, Out, Screen, Console,
-                Time, Language, Log, Node}),
+      Expander({p.os, Caller}),
+      Program({{Port, Caller, Bbs, p.clock, p.os, Out, Log}, p.screen, Video, Node}),
+      Permission({State, p.os, Log, Status}),
+      Commands({Expander, Permission, Program, Caller, Bbs, p.os, State, Time, Status}),
+      DosShell({Permission, Commands, Status, Out, Language, Screen, Console}),
       Display({p.os, Caller, Language, Bbs, Out, Device, Console, Keys, Port, Wait, Notes}),
-      Markup({Options, State, Caller, Language, Dates, Bbs, p.os, p.clock, Console, Terminal,
-              Screen, Port, Out, Keys, Display, Commands}),
+      Backticks({Caller, Console, Screen}),
+      Controls({Keys, Port, Screen, Console}),
+      Data({Caller, Language, Dates, Bbs, p.os, p.clock, Out}),
+      CodeCommands({Display, Options, Bbs, Commands, Screen, Console}),
+      Markup({Options, State, Backticks, Controls, Data, CodeCommands}),
+      Replay({Options, Console, Terminal, Screen, Out}),
       Device({Console, Terminal, Port, Markup, Keys, Screen, p.screen}),
       Editor({Out, Screen, Console, Keys, Options}),
-      Hotkeys({SysopKeyTable, p.os, p.keyboard, p.speaker, Wait, Out, Port, Caller, Bbs, Device,
-               Screen, Display, Language, Log, Time, Status, Board, Commands}),
+      LineHotkeys({p.os, Out, Port}),
+      LockOutHotkey({Caller, Time, Port, Device, Out, Screen, Display, Language, Log}),
+      TimeSecurityHotkeys({Caller, Time, Status, Board, p.keyboard, Wait}),
+      PagingHotkeys({p.speaker, Status, p.keyboard, Wait, Board}),
+      MacroHotkeys({Bbs, Permission, Commands, Display, Screen, Out, Language}),
       Sending({Signals, Time, Keys, Wait}) {
   // The sysop's notes reach the system log once it is built.
   Notes.AttachLog(Log);
@@ -58,7 +73,8 @@ void Door::ModuleInitialisation() {
   Caller.ComPortNumber = 0;
   Caller.NodeNumber = 1;
   DetectMultitasker();
-  Hotkeys.Bind();
+  BindSysopHotkeys(SysopKeyTable, {LineHotkeys, LockOutHotkey, TimeSecurityHotkeys, PagingHotkeys,
+                                   MacroHotkeys, DosShell});
 }
 
 void Door::DetectMultitasker() {
@@ -68,7 +84,7 @@ void Door::DetectMultitasker() {
 
 void Door::InstallNotices() {
   Time.MinuteHook = [this](std::uint16_t minutesLeft) { Notices.TimeLeft(minutesLeft); };
-  Keys.InactivityHandler = [this](std::uint16_t minutes) { return Notices.Inactivity(minutes); };
+  Inactivity.Handler = [this](std::uint16_t minutes) { return Notices.Inactivity(minutes); };
 }
 
 int Door::Run(const std::function<void()>& program) {

@@ -20,16 +20,33 @@
 #include "board/signal_watch.h"
 #include "board/status_files.h"
 #include "board/sysop_notes.h"
+#include "console/command_expander.h"
 #include "console/default_notices.h"
 #include "console/external_command.h"
+#include "console/hotkey_dispatch.h"
 #include "console/hotkey_table.h"
+#include "console/inactivity_timeout.h"
+#include "console/line_keys.h"
+#include "console/lock_out_key.h"
+#include "console/macro_keys.h"
+#include "console/paging_keys.h"
+#include "console/paging_tone.h"
+#include "console/program_handover.h"
+#include "console/program_permission.h"
 #include "console/status_line.h"
-#include "console/sysop_keys.h"
+#include "console/sysop_shell.h"
 #include "console/time_keeping.h"
+#include "console/time_security_keys.h"
+#include "door/heartbeat.h"
 #include "door/idle_point.h"
 #include "door/input.h"
 #include "door/send_guard.h"
+#include "markup/backtick_codes.h"
+#include "markup/control_codes.h"
+#include "markup/data_codes.h"
 #include "markup/filter_char.h"
+#include "markup/markup_commands.h"
+#include "markup/replay_screen.h"
 #include "markup/screen_display.h"
 #include "platform/platform.h"
 #include "support/failures.h"
@@ -37,6 +54,7 @@
 #include "support/video_buffer.h"
 #include "terminal/comm_port.h"
 #include "terminal/console_emulator.h"
+#include "terminal/key_sources.h"
 #include "terminal/line_editor.h"
 #include "terminal/output_device.h"
 #include "terminal/screen_control.h"
@@ -89,14 +107,40 @@ class Door {
   CallerNotices Notices;
   StatusLine Status;
   TimeKeeping Time;
+  // The heartbeat: the keys of both sides as they come, what a beat runs besides (the hotkeys
+  // and status pages, the inactivity timeout, the time-keeping), the page's tone, and the one
+  // stream of keys every wait reads.
+  KeySources KeySource;
+  HotkeyDispatch Hotkeys;
+  InactivityTimeout Inactivity;
+  PagingTone Tone;
+  Heartbeat Beat;
   Input Keys;
   ScreenControl Screen;
+  // External programs: the command line taken apart, the program run with the line, the sysop's
+  // terminal and the node handed to it, whether it may start, the runner around it, the
+  // sysop's shell.
+  CommandExpander Expander;
+  ProgramHandover Program;
+  ProgramPermission Permission;
   ExternalCommands Commands;
+  SysopShell DosShell;
   ScreenDisplay Display;
+  // The markup: the code sets, the filter that collects the codes for them, the replay.
+  BacktickCodes Backticks;
+  ControlCodes Controls;
+  DataCodes Data;
+  MarkupCommands CodeCommands;
   MarkupFilter Markup;
+  ScreenReplay Replay;
   OutputDevice Device;
   LineEditor Editor;
-  SysopKeys Hotkeys;
+  // The sysop's hotkeys, each set bound into SysopKeyTable at module initialisation.
+  LineKeys LineHotkeys;
+  LockOutKey LockOutHotkey;
+  TimeSecurityKeys TimeSecurityHotkeys;
+  PagingKeys PagingHotkeys;
+  MacroKeys MacroHotkeys;
   SendGuard Sending;
 
   // The shortcuts door programs use.

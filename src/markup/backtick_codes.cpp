@@ -1,6 +1,7 @@
-// The backtick codes: a letter and its arguments, carried out on both sides through the screen
-// control operations.
+#include "markup/backtick_codes.h"
+
 #include <algorithm>
+#include <cstdint>
 
 #include "board/caller_record.h"
 #include "markup/markup_codes.h"
@@ -42,51 +43,51 @@ bool ReadPair(std::string_view text, Argument& a, Argument& b) {
   return true;
 }
 
-using CodeAction = void (*)(const MarkupFilter::Parts&, std::string_view arguments);
+using CodeAction = void (*)(const BacktickCodes::Parts&, std::string_view arguments);
 using Entry = CodeEntry<CodeAction>;
 
 constexpr auto kBacktickCodes = CodeTable<CodeAction>({
     // A: the whole attribute, for callers whose terminal shows colour only.
     Entry{'A',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             if (!d.caller.AnsiEnabled && !d.caller.AvatarEnabled) return;
             d.console.TextAttr = LowByte(ReadArgument(arguments).value);
             d.screen.SyncColour();
           }},
     Entry{'B',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             d.screen.SetBackground(LowByte(ReadArgument(arguments).value));
           }},
     // C: centring, done by the output device at the start of a write.
-    Entry{'C', [](const MarkupFilter::Parts&, std::string_view) {}},
+    Entry{'C', [](const BacktickCodes::Parts&, std::string_view) {}},
     Entry{'D',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             Argument character, count;
             if (!ReadPair(arguments, character, count)) return;
             d.screen.RepeatOut(static_cast<char>(LowByte(character.value)),
                                static_cast<std::uint8_t>(std::clamp(count.value, 0, 255)));
           }},
-    Entry{'E', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.ClearToEol(); }},
+    Entry{'E', [](const BacktickCodes::Parts& d, std::string_view) { d.screen.ClearToEol(); }},
     Entry{'F',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             d.screen.SetForeground(LowByte(ReadArgument(arguments).value));
           }},
     Entry{'G',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             Argument column, row;
             if (!ReadPair(arguments, column, row)) return;
             d.screen.MoveCursor(Place(column, d.console.WhereX()), Place(row, d.console.WhereY()));
           }},
-    Entry{'H', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.SetBright(); }},
-    Entry{'L', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.SetDim(); }},
-    Entry{'S', [](const MarkupFilter::Parts& d, std::string_view) { d.screen.ClearScreen(); }},
+    Entry{'H', [](const BacktickCodes::Parts& d, std::string_view) { d.screen.SetBright(); }},
+    Entry{'L', [](const BacktickCodes::Parts& d, std::string_view) { d.screen.SetDim(); }},
+    Entry{'S', [](const BacktickCodes::Parts& d, std::string_view) { d.screen.ClearScreen(); }},
     Entry{'X',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             d.screen.MoveCursor(Place(ReadArgument(arguments), d.console.WhereX()),
                                 static_cast<std::uint8_t>(d.console.WhereY()));
           }},
     Entry{'Y',
-          [](const MarkupFilter::Parts& d, std::string_view arguments) {
+          [](const BacktickCodes::Parts& d, std::string_view arguments) {
             d.screen.MoveCursor(static_cast<std::uint8_t>(d.console.WhereX()),
                                 Place(ReadArgument(arguments), d.console.WhereY()));
           }},
@@ -94,10 +95,10 @@ constexpr auto kBacktickCodes = CodeTable<CodeAction>({
 
 }  // namespace
 
-void RunBacktickCode(const MarkupFilter::Parts& parts, std::string_view code) {
+void BacktickCodes::Run(std::string_view code) {
   if (code.empty()) return;
   const CodeAction action = kBacktickCodes[static_cast<unsigned char>(UpCaseChar(code.front()))];
-  if (action) action(parts, code.substr(1));
+  if (action) action(parts_, code.substr(1));
 }
 
 }  // namespace nimb

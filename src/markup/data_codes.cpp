@@ -1,5 +1,5 @@
-// The data codes: Ctrl-K and a character stands for system data, Ctrl-F and a character for the
-// caller's data from the caller record.
+#include "markup/data_codes.h"
+
 #include <limits>
 
 #include "board/board_config.h"
@@ -7,20 +7,17 @@
 #include "board/caller_record.h"
 #include "board/date_texts.h"
 #include "board/language_texts.h"
-#include "markup/filter_char.h"
 #include "markup/markup_codes.h"
 #include "platform/clock.h"
 #include "support/text.h"
 #include "support/text_output.h"
-#include "terminal/comm_port.h"
-#include "terminal/screen_control.h"
 
 namespace nimb {
 
 namespace {
 
-using Parts = MarkupFilter::Parts;
-using DataUse = MarkupFilter::DataUse;
+using Parts = DataCodes::Parts;
+using DataCode = DataCodes::Code;
 
 // A language text in a data code's place: a coloured one goes through the standard output, so
 // that its colour takes effect on both sides (measured, it is its characters alone).
@@ -96,12 +93,11 @@ ShortStr OneChar(char c) {
   return ShortStr(std::string_view(&c, 1));
 }
 
-}  // namespace
-
-const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::SystemDataCodes() {
+// The Ctrl-K codes that stand for data. (Those that act are the control codes'.)
+constexpr auto kSystemDataCodes = [] {
   using Entry = CodeEntry<DataCode>;
   using R = ExitInfoRecord;
-  static constexpr auto kTable = CodeTable<DataCode>({
+  return CodeTable<DataCode>({
       Entry{'1', Number<&R::MessageArea>},
       Entry{'2', Number<&R::FileArea>},
       Entry{'A', Number<&R::TotalSystemCalls>},
@@ -129,25 +125,13 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::SystemDataCodes() {
       Entry{'V', Text<&R::EventStartTime>},
       Entry{'W', [](const Parts& d,
                     DataUse) { return PadLeft(NumToText(d.caller.NodeNumber).view(), 2, '0'); }},
-      // Hang up: the carrier watch then ends the door.
-      Entry{'X',
-            [](const Parts& d, DataUse use) {
-              if (use == DataUse::Show && !d.port.LocalMode) d.port.SetDtr(false);
-              return ShortStr();
-            }},
-      Entry{'\\',
-            [](const Parts& d, DataUse use) {
-              if (use == DataUse::Show) d.screen.ClearToEol();
-              return ShortStr();
-            }},
   });
-  return kTable;
-}
+}();
 
-const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
+constexpr auto kCallerDataCodes = [] {
   using Entry = CodeEntry<DataCode>;
   using R = ExitInfoRecord;
-  static constexpr auto kTable = CodeTable<DataCode>({
+  return CodeTable<DataCode>({
       Entry{'A', Text<&R::UserName>},
       Entry{'B', Text<&R::Location>},
       Entry{'C', [](const Parts&, DataUse) { return ShortStr("Unknown"); }},
@@ -190,8 +174,8 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
       Entry{'6', Date<&R::SubscriptionDate>},
       Entry{'<',
             [](const Parts& d, DataUse use) {
-              return Language(d, use,
-                              static_cast<TextNumber>(kTextDateFormats + d.caller.Record.DateFormat));
+              return Language(
+                  d, use, static_cast<TextNumber>(kTextDateFormats + d.caller.Record.DateFormat));
             }},
       Entry{'=',
             [](const Parts& d, DataUse use) {
@@ -202,22 +186,49 @@ const std::array<MarkupFilter::DataCode, 256>& MarkupFilter::CallerDataCodes() {
               const ExitInfoRecord& r = d.caller.Record;
               return r.ForwardTo.empty() ? Language(d, use, kTextNobody) : r.ForwardTo.get();
             }},
-      Entry{'?', [](const Parts& d, DataUse) { return Ratio(d.caller.Record.DownloadFiles, d.caller.Record.UploadFiles); }},
-      Entry{'@', [](const Parts& d, DataUse) { return Ratio(d.caller.Record.DownloadKb, d.caller.Record.UploadKb); }},
+      Entry{'?',
+            [](const Parts& d, DataUse) {
+              return Ratio(d.caller.Record.DownloadFiles, d.caller.Record.UploadFiles);
+            }},
+      Entry{'@',
+            [](const Parts& d, DataUse) {
+              return Ratio(d.caller.Record.DownloadKb, d.caller.Record.UploadKb);
+            }},
       Entry{'[', Number<&R::DownloadLimitKb>},
       Entry{'\\', [](const Parts& d, DataUse) { return ShortStr(d.language.LanguageName()); }},
       Entry{']', Text<&R::Comment>},
       Entry{'!', [](const Parts& d, DataUse) { return OneChar(d.caller.Record.DefaultProtocol); }},
       Entry{'*', Number<&R::FileGroup>},
       Entry{'+', Number<&R::MessageGroup>},
-      Entry{'#', [](const Parts& d, DataUse) { return GroupName(d.os, d.board, "FGROUPS.RA", d.caller.Record.FileGroup); }},
-      Entry{')', [](const Parts& d, DataUse) { return GroupName(d.os, d.board, "MGROUPS.RA", d.caller.Record.MessageGroup); }},
+      Entry{'#',
+            [](const Parts& d, DataUse) {
+              return GroupName(d.os, d.board, "FGROUPS.RA", d.caller.Record.FileGroup);
+            }},
+      Entry{')',
+            [](const Parts& d, DataUse) {
+              return GroupName(d.os, d.board, "MGROUPS.RA", d.caller.Record.MessageGroup);
+            }},
       Entry{'\'',
             [](const Parts& d, DataUse use) {
               return Language(d, use, static_cast<TextNumber>(kTextSexes + d.caller.Record.Sex));
             }},
   });
-  return kTable;
+}();
+
+}  // namespace
+
+ShortStr DataCodes::System(char code, DataUse use) const {
+  const DataCode data = kSystemDataCodes[static_cast<unsigned char>(UpCaseChar(code))];
+  return data ? data(parts_, use) : ShortStr();
+}
+
+ShortStr DataCodes::Caller(char code, DataUse use) const {
+  const DataCode data = kCallerDataCodes[static_cast<unsigned char>(UpCaseChar(code))];
+  return data ? data(parts_, use) : ShortStr();
+}
+
+ShortStr DataCodes::LanguageText(TextNumber n) const {
+  return Language(parts_, DataUse::Show, n);
 }
 
 }  // namespace nimb

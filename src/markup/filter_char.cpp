@@ -1,19 +1,14 @@
 // FilterChar: the backtick state machine and the board's control codes, one byte at a time.
 #include "markup/filter_char.h"
 
-#include "board/board_config.h"
 #include "board/door_options.h"
 #include "board/door_state.h"
-#include "board/language_texts.h"
-#include "markup/command_runner.h"
+#include "markup/backtick_codes.h"
+#include "markup/control_codes.h"
+#include "markup/data_codes.h"
 #include "markup/markup_codes.h"
-#include "markup/screen_display.h"
+#include "markup/markup_commands.h"
 #include "support/text.h"
-#include "support/text_output.h"
-#include "terminal/comm_port.h"
-#include "terminal/console_emulator.h"
-#include "terminal/key_input.h"
-#include "terminal/screen_control.h"
 
 namespace nimb {
 
@@ -123,7 +118,7 @@ ShortStr MarkupFilter::BacktickStep(char ch) {
   if (ch != ':') return {};
   const ShortStr code(backtickBuffer_.view().substr(1, size - 2));
   backtickBuffer_.clear();
-  RunBacktickCode(parts_, code.view());
+  parts_.backticks.Run(code.view());
   return {};
 }
 
@@ -144,18 +139,17 @@ ShortStr MarkupFilter::ControlStep(char ch) {
         return {};
       }
       collecting_ = Collect::Nothing;
-      if (what == Collect::FileName) {
-        ShowNamedFile(collected_);
+      if (const ShortStr text = collected_; what == Collect::FileName) {
+        parts_.commands.ShowNamedFile(text.view());
       } else {
-        RunTextCommand(collected_);
+        parts_.commands.RunTextCommand(text.view());
       }
       return {};
     case Collect::ColourHex:
       collected_ += UpCaseChar(ch);
       if (collected_.size() < kColourHexDigits) return {};
       collecting_ = Collect::Nothing;
-      parts_.console.TextAttr = HexToByte(collected_.view());
-      parts_.screen.SyncColour();
+      parts_.controls.Colour(collected_.view());
       return {};
     case Collect::TextDigits: {
       collected_ += UpCaseChar(ch);
@@ -163,19 +157,14 @@ ShortStr MarkupFilter::ControlStep(char ch) {
       collecting_ = Collect::Nothing;
       const std::int32_t n = TextToNum(collected_.view());
       if (n < 0) return {};
-      // A coloured text is written out whole, so that its colour takes effect.
-      const RalText text = parts_.language.StoredText(static_cast<TextNumber>(n));
-      if (text.colour == 0) return ShortStr(text.text);
-      parts_.out.Write(ColouredRalText(text, true).view());
-      return {};
+      return parts_.data.LanguageText(static_cast<TextNumber>(n));
     }
     case Collect::SystemCode:
       collecting_ = Collect::Nothing;
       return SystemDataCode(ch);
     case Collect::CallerCode: {
       collecting_ = Collect::Nothing;
-      const DataCode code = CallerDataCodes()[static_cast<unsigned char>(UpCaseChar(ch))];
-      return code ? code(parts_, DataUse::Show) : ShortStr();
+      return parts_.data.Caller(ch, DataUse::Show);
     }
     case Collect::Nothing:
       break;
@@ -208,53 +197,35 @@ ShortStr MarkupFilter::SystemDataCode(char written) {
     case '!':  // the characters up to "|" name a file to show
       StartCollecting(Collect::FileName, kNameLength);
       return {};
-    default: {
-      const DataCode data = SystemDataCodes()[static_cast<unsigned char>(code)];
-      return data ? data(parts_, DataUse::Show) : ShortStr();
-    }
+    case 'X':  // hang up
+      parts_.controls.HangUp();
+      return {};
+    case '\\':
+      parts_.controls.ClearToEndOfLine();
+      return {};
+    default:
+      return parts_.data.System(code, DataUse::Show);
   }
 }
 
 ShortStr MarkupFilter::DataText(std::uint8_t control, char code) const {
-  const auto& table = control == 0x06 ? CallerDataCodes() : SystemDataCodes();
-  const DataCode data = table[static_cast<unsigned char>(UpCaseChar(code))];
-  return data ? data(parts_, DataUse::Measure) : ShortStr();
-}
-
-void MarkupFilter::ShowNamedFile(ShortStr name) {
-  ScreenDisplay& display = parts_.display;
-  if (display.DisplayActive) {
-    display.DisplayFile(name.view(), "", display.CurrentDisplayPause);
-  } else {
-    display.DisplayFile(name.view(), parts_.options.DefaultStopKeys.view(),
-                        parts_.options.EmbeddedDisplayPause ? 1 : 0);
-  }
-}
-
-void MarkupFilter::RunTextCommand(ShortStr command) {
-  // The command runs with the local screen saved and cleared.
-  auto screen = parts_.screen.SaveScreenArea(1, 1, kScreenColumns, kScreenRows);
-  parts_.console.ClearWindow();
-  parts_.commands.RunCommand(command.view());
-  parts_.screen.RestoreScreenArea(std::move(screen));
+  return control == 0x06 ? parts_.data.Caller(code, DataUse::Measure)
+                         : parts_.data.System(code, DataUse::Measure);
 }
 
 const std::array<MarkupFilter::ControlAction, 256>& MarkupFilter::ControlActions() {
   using Entry = CodeEntry<ControlAction>;
   static constexpr auto kTable = CodeTable<ControlAction>({
-      // Ctrl-A: wait for Enter on either side.
-      Entry{'\x01', [](MarkupFilter& f) { f.parts_.keys.WaitForKey("\r"); }},
+      Entry{'\x01', [](MarkupFilter& f) { f.parts_.controls.WaitForEnter(); }},
       Entry{'\x06', [](MarkupFilter& f) { f.StartCollecting(Collect::CallerCode, 1); }},
-      // Bell: the caller's terminal rings, the local console stays silent.
-      Entry{'\x07', [](MarkupFilter& f) { f.parts_.port.SendByte(7); }},
+      Entry{'\x07', [](MarkupFilter& f) { f.parts_.controls.Bell(); }},
       Entry{'\x0B', [](MarkupFilter& f) { f.StartCollecting(Collect::SystemCode, 1); }},
-      Entry{'\x0C', [](MarkupFilter& f) { f.parts_.screen.ClearScreen(); }},
-      // Ctrl-W: one second, polling all the while.
-      Entry{'\x17', [](MarkupFilter& f) { f.parts_.keys.Pause(1000); }},
+      Entry{'\x0C', [](MarkupFilter& f) { f.parts_.controls.ClearScreen(); }},
+      Entry{'\x17', [](MarkupFilter& f) { f.parts_.controls.Pause(); }},
       // Ctrl-X: a text command up to "|" where the board allows them; else only swallowed.
       Entry{'\x18',
             [](MarkupFilter& f) {
-              if (f.parts_.board.Config.TextCommandsAllowed != 0) {
+              if (f.parts_.commands.TextCommandsAllowed()) {
                 f.StartCollecting(Collect::Command, kNameLength);
               }
             }},

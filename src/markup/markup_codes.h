@@ -1,16 +1,10 @@
-// Inside the markup filter: the backtick codes and the byte-indexed tables of handlers.
+// Inside the markup's code sets: the byte-indexed tables of handlers.
 #pragma once
 
 #include <array>
 #include <initializer_list>
-#include <string_view>
-
-#include "markup/filter_char.h"
 
 namespace nimb {
-
-// Carries out a complete backtick code, given without its grave accent and colon ("g1,2").
-void RunBacktickCode(const MarkupFilter::Parts& parts, std::string_view code);
 
 template <typename Handler>
 struct CodeEntry {

@@ -1,10 +1,9 @@
-// ReplayScreen: the caller's screen repainted from local rows 1 to 23, as backtick codes that
-// go through the normal output path (so both sides carry them out).
+#include "markup/replay_screen.h"
+
 #include <array>
 #include <string>
 
 #include "board/door_options.h"
-#include "markup/filter_char.h"
 #include "support/text_output.h"
 #include "terminal/console_emulator.h"
 #include "terminal/screen_control.h"
@@ -26,7 +25,7 @@ void AppendNumber(std::string& out, int n) {
 
 }  // namespace
 
-void MarkupFilter::ReplayScreen() {
+void ScreenReplay::ReplayScreen() {
   // The replay is made of backtick codes: they are carried out even where a door has switched
   // them off, and the option is put back however the replay ends.
   struct RestoreOption {

@@ -2,30 +2,25 @@
 // DORINFO1.DEF's port line, USERON.BBS's node and caller slot.
 #include <gtest/gtest.h>
 
-#include "door/door.h"
-#include "harness/sim_platform.h"
-#include "harness/test_board.h"
+#include "harness/board_rig.h"
 
 namespace nimb::test {
 namespace {
 
-class CallerRecordTest : public ::testing::Test {
+class CallerRecordTest : public ::testing::Test, public BoardRig {
  protected:
-  // Starts the door on the board, runs `body`, ends; returns the exit code.
-  int Run(const std::function<void(Door&)>& body = nullptr) {
-    board.WriteTo(sim.os);
-    door = std::make_unique<Door>(sim.platform);
-    return door->Run([&] {
-      door->DoorStart();
-      if (body) body(*door);
+  // Reads the board as a door does at its start (after `files`, written over it), runs `body`
+  // and writes the record back as the door's end does; returns the exit code.
+  int RunOnRecord(const std::function<void(BoardRig&)>& body = nullptr,
+                  const std::function<void()>& files = {}) {
+    return EndCode([&] {
+      ReadBoard(files);
+      if (body) body(*this);
+      Caller.WriteExitInfo();
     });
   }
 
   std::string ExitInfoOnDisk() { return sim.os.ReadFile("RA/EXITINFO.BBS"); }
-
-  SimPlatform sim;
-  TestBoard board;
-  std::unique_ptr<Door> door;
 };
 
 TEST_F(CallerRecordTest, WrittenBackUnchangedButForTimeOfCreationAndItsTailKept) {
@@ -34,7 +29,7 @@ TEST_F(CallerRecordTest, WrittenBackUnchangedButForTimeOfCreationAndItsTailKept)
   RecordBytes(board.exitInfo)[100] = 0xAB;
   RecordBytes(board.exitInfo)[2300] = 0xCD;
   const std::string before = Bytes(board.exitInfo) + board.exitInfoTail;
-  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(RunOnRecord(), 0);
   const std::string after = ExitInfoOnDisk();
   ASSERT_EQ(after.size(), before.size());
   auto expected = board.exitInfo;
@@ -43,7 +38,7 @@ TEST_F(CallerRecordTest, WrittenBackUnchangedButForTimeOfCreationAndItsTailKept)
 }
 
 TEST_F(CallerRecordTest, ChangedFieldsReachTheFile) {
-  Run([](Door& d) {
+  RunOnRecord([](BoardRig& d) {
     d.Record().WantsChat = 1;
     d.Record().PageReason = "Need help";
   });
@@ -53,75 +48,39 @@ TEST_F(CallerRecordTest, ChangedFieldsReachTheFile) {
 }
 
 TEST_F(CallerRecordTest, ShortFileLeavesTheRestZeroAndIsWrittenWhole) {
-  board.WriteTo(sim.os);
-  sim.os.WriteFile("RA/EXITINFO.BBS", Bytes(board.exitInfo).substr(0, 600));
-  door = std::make_unique<Door>(sim.platform);
-  door->Run([&] { door->DoorStart(); });
-  EXPECT_EQ(door->Record().UserName.view(), "John Doe");
+  RunOnRecord(nullptr,
+              [&] { sim.os.WriteFile("RA/EXITINFO.BBS", Bytes(board.exitInfo).substr(0, 600)); });
+  EXPECT_EQ(Record().UserName.view(), "John Doe");
   // TimeLeftMinutes lay beyond the end: read as 0, which counts as 1.
-  EXPECT_EQ(door->Record().TimeLeftMinutes, 1);
+  EXPECT_EQ(Record().TimeLeftMinutes, 1);
   EXPECT_EQ(ExitInfoOnDisk().size(), sizeof(ExitInfoRecord));
 }
 
 TEST_F(CallerRecordTest, TimeLeftZeroBecomesOne) {
   board.exitInfo.TimeLeftMinutes = 0;
-  Run();
-  EXPECT_EQ(door->Record().TimeLeftMinutes, 1);
+  RunOnRecord();
+  EXPECT_EQ(Record().TimeLeftMinutes, 1);
 }
 
 TEST_F(CallerRecordTest, WriteBackTwiceRefreshesTimeOfCreation) {
-  Run([&](Door& d) {
+  RunOnRecord([&](BoardRig& d) {
     d.Caller.WriteExitInfo();
     EXPECT_EQ(FromBytes<ExitInfoRecord>(ExitInfoOnDisk()).TimeOfCreation.view(), "14:05");
     sim.clock.Advance(3 * 60 * 1000);
   });
   EXPECT_EQ(FromBytes<ExitInfoRecord>(ExitInfoOnDisk()).TimeOfCreation.view(), "14:08");
-  EXPECT_TRUE(door->Caller.ExitInfoWrittenBack);
-}
-
-TEST_F(CallerRecordTest, LockedExitInfoGivesTheWriteMessages) {
-  const int code = Run([&](Door&) {
-    sim.os.beforeFileOperation = [](std::string_view path) {
-      return path.find("EXITINFO") != std::string_view::npos ? kDosAccessDenied : 0;
-    };
-  });
-  // A run-time failure with the open's DOS error, not the 0 of a normal end.
-  EXPECT_EQ(code, kDosAccessDenied);
-  // On the sysop's screen and to the sysop's log reader; the line has been let go.
-  auto row = [&](int y) {
-    std::string text;
-    for (int x = 0; x < kScreenColumns; ++x)
-      text += static_cast<char>(door->Video.At(x, y).character);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  };
-  EXPECT_EQ(row(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
-  EXPECT_EQ(row(1), "Please check this out and run again.");
-  ASSERT_EQ(sim.os.Diagnostics().size(), 5u);
-  EXPECT_EQ(sim.os.Diagnostics()[0], "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
-  EXPECT_EQ(sim.os.Diagnostics()[1], "Please check this out and run again.");
-  EXPECT_TRUE(sim.os.Diagnostics()[2].starts_with("Runtime error 5 at "))
-      << sim.os.Diagnostics()[2];
-  EXPECT_EQ(sim.os.Diagnostics()[3],
-            "EXITINFO.BBS in " + sim.os.Root() +
-                "/RA: permission denied, a directory, or locked by another node "
-                "[C:\\RA\\EXITINFO.BBS]; the caller's record could not be written back for the "
-                "board.");
-  // The bells, as the start-up's failures ring them there too.
-  EXPECT_EQ(sim.os.Diagnostics()[4], "\a\a\a");
+  EXPECT_TRUE(Caller.ExitInfoWrittenBack);
 }
 
 TEST_F(CallerRecordTest, ExclusiveAccessIsRefusedWhileTheBoardHoldsTheFile) {
-  board.WriteTo(sim.os);
-  door = std::make_unique<Door>(sim.platform);
   OpenResult other;
-  door->Run([&] {
-    door->DoorStart();
+  RunOnRecord([&](BoardRig& d) {
     // Another program reading with deny-write holds a shared lock for the rest of the run.
     other = sim.os.Open("C:\\RA\\EXITINFO.BBS", FileAccess::Read, ShareMode::DenyWrite,
                         Disposition::OpenExisting);
     ASSERT_TRUE(other);
-    door->Record().WantsChat = 1;
-    door->Caller.WriteExitInfo();
+    d.Record().WantsChat = 1;
+    d.Caller.WriteExitInfo();
   });
   EXPECT_EQ(FromBytes<ExitInfoRecord>(ExitInfoOnDisk()).WantsChat, 0);
   EXPECT_EQ(sim.os.Diagnostics().at(0), "Error while opening: C:\\RA\\EXITINFO.BBS (Write)");
@@ -142,9 +101,9 @@ TEST_P(DorInfoTest, PortFromTheFourthLine) {
   } else {
     board.dorInfo.reset();
   }
-  Run();
-  EXPECT_EQ(door->Caller.ComPortNumber, param.port);
-  EXPECT_EQ(door->Caller.DorInfoLoaded, param.loaded);
+  RunOnRecord();
+  EXPECT_EQ(Caller.ComPortNumber, param.port);
+  EXPECT_EQ(Caller.DorInfoLoaded, param.loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CallerRecordTest, LastMatchingUserOnEntryWinsAndOnlyItsSlotIsRewritten) {
   board.userOn = {TestBoard::UserOnEntry("John Doe", 2), TestBoard::UserOnEntry("john doe", 4),
                   TestBoard::UserOnEntry("John Doe", 5), TestBoard::UserOnEntry("Other", 6)};
-  Run([](Door& d) {
+  RunOnRecord([](BoardRig& d) {
     EXPECT_EQ(d.NodeNumber(), 5);
     EXPECT_EQ(d.Caller.CallerSlot, 2);
     EXPECT_TRUE(d.Caller.CallerSlotFound);
@@ -182,7 +141,7 @@ TEST_F(CallerRecordTest, LastMatchingUserOnEntryWinsAndOnlyItsSlotIsRewritten) {
 
 TEST_F(CallerRecordTest, NameDifferingInCaseIsNotTheCaller) {
   board.userOn = {TestBoard::UserOnEntry("JOHN DOE", 7)};
-  Run([](Door& d) {
+  RunOnRecord([](BoardRig& d) {
     EXPECT_EQ(d.NodeNumber(), 1);
     EXPECT_FALSE(d.Caller.CallerSlotFound);
     d.Caller.WriteUserOnEntry();
@@ -192,57 +151,18 @@ TEST_F(CallerRecordTest, NameDifferingInCaseIsNotTheCaller) {
 
 TEST_F(CallerRecordTest, TruncatedUserOnEntryAtTheEndIsIgnored) {
   board.userOn = {TestBoard::UserOnEntry("John Doe", 4)};
-  board.WriteTo(sim.os);
   auto partial = TestBoard::UserOnEntry("John Doe", 9);
-  sim.os.WriteFile("RA/USERON.BBS", Bytes(board.userOn[0]) + Bytes(partial).substr(0, 100));
-  door = std::make_unique<Door>(sim.platform);
-  door->Run([&] { door->DoorStart(); });
-  EXPECT_EQ(door->NodeNumber(), 4);
+  RunOnRecord(nullptr, [&] {
+    sim.os.WriteFile("RA/USERON.BBS", Bytes(board.userOn[0]) + Bytes(partial).substr(0, 100));
+  });
+  EXPECT_EQ(NodeNumber(), 4);
 }
 
 TEST_F(CallerRecordTest, MissingUserOnLeavesNodeOne) {
-  board.WriteTo(sim.os);
-  std::filesystem::remove(sim.os.Root() + "/RA/USERON.BBS");
-  door = std::make_unique<Door>(sim.platform);
-  door->Run([&] {
-    door->DoorStart();
-    door->Caller.WriteUserOnEntry();
-  });
-  EXPECT_EQ(door->NodeNumber(), 1);
+  RunOnRecord([](BoardRig& d) { d.Caller.WriteUserOnEntry(); },
+              [&] { std::filesystem::remove(sim.os.Root() + "/RA/USERON.BBS"); });
+  EXPECT_EQ(NodeNumber(), 1);
   EXPECT_FALSE(sim.os.Exists("RA/USERON.BBS"));
-}
-
-// A caller whose line carries UTF-8 has a terminal without AVATAR: an AVATAR caller is taken as
-// ANSI, and the record the board gets back still says AVATAR.
-TEST_F(CallerRecordTest, AUtf8CallerIsTakenAsAnsiAndTheRecordKeepsItsModes) {
-  const struct {
-    const char* what;
-    std::uint8_t attribute1;
-    std::uint8_t attribute2;
-    CallerCharset charset;
-    bool ansi;
-    bool avatar;
-  } cases[] = {
-      {"AVATAR in CP437", 0x00, 0x02, CallerCharset::kCp437, false, true},
-      {"AVATAR in UTF-8", 0x00, 0x02, CallerCharset::kUtf8, true, false},
-      {"AVATAR and ANSI in UTF-8", 0x08, 0x02, CallerCharset::kUtf8, true, false},
-      {"ANSI in UTF-8", 0x08, 0x00, CallerCharset::kUtf8, true, false},
-      {"plain in UTF-8", 0x00, 0x00, CallerCharset::kUtf8, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    board.exitInfo.Attribute1 = c.attribute1;
-    board.exitInfo.Attribute2 = c.attribute2;
-    board.WriteTo(sim.os);
-    door = std::make_unique<Door>(sim.platform);
-    door->Options.Charset = c.charset;
-    EXPECT_EQ(door->Run([&] { door->DoorStart(); }), 0);
-    EXPECT_EQ(door->Caller.AnsiEnabled, c.ansi);
-    EXPECT_EQ(door->Caller.AvatarEnabled, c.avatar);
-    const auto written = FromBytes<ExitInfoRecord>(ExitInfoOnDisk());
-    EXPECT_EQ(written.Attribute1, c.attribute1);
-    EXPECT_EQ(written.Attribute2, c.attribute2);
-  }
 }
 
 }  // namespace

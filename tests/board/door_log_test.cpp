@@ -2,30 +2,22 @@
 // failure.
 #include <gtest/gtest.h>
 
-#include "door/door.h"
-#include "harness/sim_platform.h"
-#include "harness/test_board.h"
+#include "harness/board_rig.h"
 
 namespace nimb::test {
 namespace {
 
-class DoorLogTest : public ::testing::Test {
+class DoorLogTest : public ::testing::Test, public BoardRig {
  protected:
   void SetUp() override { board.WriteTo(sim.os); }
 
-  Door& Started() {
-    board.WriteTo(sim.os);
-    door = std::make_unique<Door>(sim.platform);
-    door->Run([&] {
-      door->DoorStart();
-      started = true;
-    });
-    return *door;
+  // The board read as a door reads it at its start: the log's place and the node are known.
+  BoardRig& Started() {
+    ReadBoard();
+    started = true;
+    return *this;
   }
 
-  SimPlatform sim;
-  TestBoard board;
-  std::unique_ptr<Door> door;
   bool started = false;
 };
 
@@ -42,7 +34,7 @@ TEST_P(DoorLogFormatTest, LineFormat) {
   const auto& param = GetParam();
   board.config.ShortLogFormat = param.shortFormat ? 1 : 0;
   board.userOn = {TestBoard::UserOnEntry("John Doe", param.node)};
-  Door& d = Started();
+  BoardRig& d = Started();
   ASSERT_TRUE(started);
   std::filesystem::remove(sim.os.Root() + "/RA/RA.LOG");
   d.WriteDoorLog(param.message);
@@ -59,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{7, true, "", "> 14:05:09  "}));
 
 TEST_F(DoorLogTest, FirstWriteCreatesTheFileWithOneLineAndLaterOnesAppend) {
-  Door& d = Started();
+  BoardRig& d = Started();
   std::filesystem::remove(sim.os.Root() + "/RA/RA.LOG");
   d.WriteDoorLog("one");
   EXPECT_EQ(sim.os.ReadFile("RA/RA.LOG"), "> 21-Dec 14:05:09 RA03 one\r\n");
@@ -70,7 +62,7 @@ TEST_F(DoorLogTest, FirstWriteCreatesTheFileWithOneLineAndLaterOnesAppend) {
 }
 
 TEST_F(DoorLogTest, MessageOf255CharactersIsWrittenWhole) {
-  Door& d = Started();
+  BoardRig& d = Started();
   std::filesystem::remove(sim.os.Root() + "/RA/RA.LOG");
   const std::string message(255, 'm');
   d.WriteDoorLog(message);
@@ -83,7 +75,7 @@ TEST_F(DoorLogTest, MessageOf255CharactersIsWrittenWhole) {
 // it, in the existing directory of that name.
 TEST_F(DoorLogTest, NodeReplacesTheFirstStarN) {
   board.config.LogFileName = "c:\\ra\\node*n.log";
-  Door& d = Started();
+  BoardRig& d = Started();
   d.WriteDoorLog("hello");
   EXPECT_EQ(d.Log.LogPath(), "c:\\ra\\node3.log");
   EXPECT_EQ(sim.os.ReadFile("RA/node3.log"), "> 21-Dec 14:05:09 RA03 hello\r\n");
@@ -94,7 +86,7 @@ TEST_F(DoorLogTest, NodeReplacesTheFirstStarN) {
 
 TEST_F(DoorLogTest, EmptyLogNameFallsBackToTheDoorDirectory) {
   board.config.LogFileName = "";
-  Door& d = Started();
+  BoardRig& d = Started();
   d.WriteDoorLog("hello");
   EXPECT_EQ(d.Log.LogPath(), "C:\\DOOR\\NIMB.LOG");
   EXPECT_EQ(sim.os.ReadFile("DOOR/NIMB.LOG"), "> 21-Dec 14:05:09 RA03 hello\r\n");
@@ -102,13 +94,13 @@ TEST_F(DoorLogTest, EmptyLogNameFallsBackToTheDoorDirectory) {
 
 TEST_F(DoorLogTest, UnreachableLogIsSilent) {
   board.config.LogFileName = "Q:\\NOWHERE\\RA.LOG";
-  Door& d = Started();
+  BoardRig& d = Started();
   d.WriteDoorLog("lost");
   EXPECT_TRUE(sim.os.Diagnostics().empty());
 }
 
 TEST_F(DoorLogTest, MonthNameIsCutToThreeLetters) {
-  Door& d = Started();
+  BoardRig& d = Started();
   // The date field is the first six characters of the DD-Mon-YY date.
   const std::string line = d.Log.FormatLine("m");
   EXPECT_EQ(line.substr(0, 9), "> 21-Dec ");

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "board/language_texts.h"
-#include "door/door.h"
+#include "harness/board_rig.h"
 #include "harness/ral_fixture.h"
 #include "harness/sim_platform.h"
 #include "harness/test_board.h"
@@ -16,33 +16,22 @@
 namespace nimb::test {
 namespace {
 
-constexpr const char* kTryLanguage1 = "Unable to use requested .RAL file. Trying language 1.";
-constexpr const char* kTryDefault = "Unable to use language 1. Trying ENGLISH.RAL";
-constexpr const char* kNoRal =
-    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
-
-// Writes the test board without its language files.
-void WriteBoardWithoutLanguages(const TestBoard& board, SimOs& os) {
-  board.WriteTo(os);
-  std::filesystem::remove(os.Root() + "/RA/LANGUAGE.RA");
-  std::filesystem::remove(os.Root() + "/RA/ENGLISH.RAL");
-}
-
 class LanguageTest : public ::testing::Test {
  protected:
-  // A door whose record has been read, as start-up has it when the language is loaded.
-  Door& MakeDoor() {
+  // The board's side whose record has been read, as start-up has it when the language is
+  // loaded.
+  BoardRig& MakeDoor() {
     WriteBoardWithoutLanguages(board, sim.os);
     for (const auto& [path, bytes] : files) sim.os.WriteFile(path, bytes);
-    door = std::make_unique<Door>(sim.platform);
+    door = std::make_unique<BoardRig>(sim);
     door->Bbs.Config = board.config;
     door->Bbs.SystemDir = "C:\\RA\\";
     door->Record() = board.exitInfo;
     return *door;
   }
 
-  Door& Loaded() {
-    Door& d = MakeDoor();
+  BoardRig& Loaded() {
+    BoardRig& d = MakeDoor();
     d.Language.LoadLanguage();
     return d;
   }
@@ -59,7 +48,7 @@ class LanguageTest : public ::testing::Test {
   }
 
   // A language file of these texts as language 1 of the board.
-  Door& LoadedWith(const std::string& ral) {
+  BoardRig& LoadedWith(const std::string& ral) {
     files["RA/LANGUAGE.RA"] = LanguageList({LanguageEntry("Test", "C:\\RA\\TEST.RAL")});
     files["RA/TEST.RAL"] = ral;
     board.exitInfo.LanguageNumber = 1;
@@ -78,11 +67,11 @@ class LanguageTest : public ::testing::Test {
   SimPlatform sim;
   TestBoard board;
   std::map<std::string, std::string> files;
-  std::unique_ptr<Door> door;
+  std::unique_ptr<BoardRig> door;
 };
 
 TEST_F(LanguageTest, NothingToLoadGivesTheThreeMessagesTheLogLineAndTheDefaults) {
-  Door& d = MakeDoor();
+  BoardRig& d = MakeDoor();
   const auto before = sim.clock.ElapsedMilliseconds();
   d.Language.LoadLanguage();
   EXPECT_EQ(sim.os.Diagnostics(), (std::vector<std::string>{kTryLanguage1, kTryDefault, kNoRal}));
@@ -102,7 +91,7 @@ TEST_F(LanguageTest, NothingToLoadGivesTheThreeMessagesTheLogLineAndTheDefaults)
 }
 
 TEST_F(LanguageTest, WithoutWarningsTheSameFallbacksAreSilent) {
-  Door& d = MakeDoor();
+  BoardRig& d = MakeDoor();
   d.Options.ShowLanguageWarnings = false;
   const auto before = sim.clock.ElapsedMilliseconds();
   d.Language.LoadLanguage();
@@ -134,7 +123,7 @@ TEST_P(LanguageChoiceTest, LanguageNumberAndFallbacks) {
   files["RA/ENGLISH.RAL"] = RalFile({{0, "Y Fallback"}});
   for (const std::string& name : c.absent) files.erase("RA/" + name);
   board.exitInfo.LanguageNumber = c.languageNumber;
-  Door& d = Loaded();
+  BoardRig& d = Loaded();
   EXPECT_EQ(sim.os.Diagnostics(), c.messages);
   EXPECT_EQ(d.Language.LanguageName(), c.languageName);
   EXPECT_EQ(d.Language.LanguageTextDir(), c.textDir);
@@ -218,7 +207,7 @@ TEST(LanguageFileTest, DefaultLanguageFileIsTrimmedAndABlankOneOpensNothing) {
     SimPlatform sim;
     WriteBoardWithoutLanguages(TestBoard(), sim.os);
     sim.os.WriteFile("RA/OTHER.RAL", RalFile({{0, "Y Other"}}));
-    Door d(sim.platform);
+    BoardRig d(sim);
     d.Options.DefaultLanguageFile = c.option;
     d.Language.LoadLanguage();
     const auto& messages = sim.os.Diagnostics();
@@ -244,7 +233,7 @@ TEST_F(LanguageTest, FindLanguageReadsOneRecordAndClosesTheList) {
   WriteLanguages();
   // A partial record behind the last one does not count.
   files["RA/LANGUAGE.RA"] += std::string(100, 'x');
-  Door& d = MakeDoor();
+  BoardRig& d = MakeDoor();
   EXPECT_TRUE(d.Language.FindLanguage(2));
   EXPECT_EQ(d.Language.LanguageRecord().LanguageName.view(), "Deutsch");
   EXPECT_EQ(d.Language.LanguageRecord().LanguageFile.view(), "C:\\RA\\DE.RAL");
@@ -266,7 +255,7 @@ TEST_F(LanguageTest, ALanguageListThatCannotBeOpenedMakesTheLanguageUnusable) {
   WriteLanguages();
   files["RA/ENGLISH.RAL"] = RalFile({{0, "Y Fallback"}});
   board.exitInfo.LanguageNumber = 2;
-  Door& d = MakeDoor();
+  BoardRig& d = MakeDoor();
   sim.os.beforeFileOperation = [](std::string_view path) {
     return path.find("Language.Ra") != std::string_view::npos ? kDosAccessDenied : 0;
   };
@@ -276,7 +265,7 @@ TEST_F(LanguageTest, ALanguageListThatCannotBeOpenedMakesTheLanguageUnusable) {
 }
 
 TEST_F(LanguageTest, TextsOfAThreeTextFileAndTheDefaultsAroundThem) {
-  Door& d = LoadedWith(RalFile({{0, "Eins"}, {0, "Zwei"}, {0, "Drei, bis zum Ende\0\0"}}));
+  BoardRig& d = LoadedWith(RalFile({{0, "Eins"}, {0, "Zwei"}, {0, "Drei, bis zum Ende\0\0"}}));
   EXPECT_EQ(d.Language.LanguageTextCount(), 3);
   EXPECT_EQ(d.LanguageText(1), "Eins");
   EXPECT_EQ(d.LanguageText(2), "Zwei");
@@ -311,7 +300,7 @@ TEST_F(LanguageTest, ColourCodesPaddingAndTheKeyMarker) {
   };
   std::vector<RalEntry> texts;
   for (const auto& c : cases) texts.push_back(c.stored);
-  Door& d = LoadedWith(RalFile(texts));
+  BoardRig& d = LoadedWith(RalFile(texts));
   for (std::uint16_t n = 1; n <= std::size(cases); ++n) {
     SCOPED_TRACE(n);
     d.Options.LanguageColoursOn = true;
@@ -322,10 +311,10 @@ TEST_F(LanguageTest, ColourCodesPaddingAndTheKeyMarker) {
 }
 
 TEST_F(LanguageTest, AtMost255CharactersAreReadAndTheColouredTextIsCut) {
-  Door& d = LoadedWith(RalFile({{0, std::string(300, 'x')},
-                                {12, std::string(254, 'y')},
-                                // The marker lies beyond the characters that are read.
-                                {7, "K " + std::string(253, 'z') + "\xFF"}}));
+  BoardRig& d = LoadedWith(RalFile({{0, std::string(300, 'x')},
+                                    {12, std::string(254, 'y')},
+                                    // The marker lies beyond the characters that are read.
+                                    {7, "K " + std::string(253, 'z') + "\xFF"}}));
   EXPECT_EQ(d.LanguageText(1), std::string(255, 'x'));
   EXPECT_EQ(d.LanguageText(2), "`A12:" + std::string(250, 'y'));
   EXPECT_EQ(d.LanguageText(3), "`A7:K " + std::string(249, 'z'));
@@ -339,7 +328,7 @@ TEST_F(LanguageTest, IndexEntriesLoseOneByteInEvery256) {
   body.resize(598 - 6, '\0');
   body += '\0';
   body += "second";
-  Door& d = LoadedWith(RawRal(2, {300, 600}, body));
+  BoardRig& d = LoadedWith(RawRal(2, {300, 600}, body));
   EXPECT_EQ(d.LanguageText(1), "first");
   EXPECT_EQ(d.LanguageText(2), "second");
 }
@@ -366,7 +355,7 @@ TEST(LanguageFileTest, DamagedIndexGivesTheDefaultsAndNeverReadsPastTheEnd) {
     WriteBoardWithoutLanguages(TestBoard(), sim.os);
     sim.os.WriteFile("RA/LANGUAGE.RA", LanguageList({LanguageEntry("T", "C:\\RA\\T.RAL")}));
     sim.os.WriteFile("RA/T.RAL", c.ral);
-    Door d(sim.platform);
+    BoardRig d(sim);
     d.Record().LanguageNumber = 1;
     d.Language.LoadLanguage();
     EXPECT_TRUE(sim.os.Diagnostics().empty());
@@ -377,7 +366,7 @@ TEST(LanguageFileTest, DamagedIndexGivesTheDefaultsAndNeverReadsPastTheEnd) {
 
 TEST_F(LanguageTest, AFailingReadGivesAnEmptyTextAndTheFileStaysOpen) {
   const std::string ral = RalFile({{0, "Eins"}, {0, "Zwei"}});
-  Door& d = LoadedWith(ral);
+  BoardRig& d = LoadedWith(ral);
   // The file shrinks behind the door's back, so a read comes up short.
   std::filesystem::resize_file(sim.os.Root() + "/RA/TEST.RAL", 3);
   EXPECT_EQ(d.LanguageText(1), "");
@@ -389,7 +378,7 @@ TEST_F(LanguageTest, AFailingReadGivesAnEmptyTextAndTheFileStaysOpen) {
 }
 
 TEST_F(LanguageTest, TheFileStaysOpenUntilCloseLanguage) {
-  Door& d = LoadedWith(RalFile({{0, "Eins"}}));
+  BoardRig& d = LoadedWith(RalFile({{0, "Eins"}}));
   EXPECT_TRUE(HeldByTheDoor("C:\\RA\\TEST.RAL"));
   EXPECT_FALSE(HeldByTheDoor("C:\\RA\\LANGUAGE.RA"));
   d.Language.CloseLanguage();
@@ -399,45 +388,6 @@ TEST_F(LanguageTest, TheFileStaysOpenUntilCloseLanguage) {
   // A second close is harmless.
   d.Language.CloseLanguage();
   EXPECT_EQ(d.Language.LanguageTextCount(), 0);
-}
-
-TEST_F(LanguageTest, StartUpLoadsTheCallersLanguageAndTheShutDownClosesIt) {
-  std::vector<RalEntry> texts(71);
-  texts[68] = {0, "Der Sysop bittet zum Chat:"};
-  texts[70] = {0, "Chat beendet"};
-  files["RA/LANGUAGE.RA"] = LanguageList({LanguageEntry("Deutsch", "C:\\RA\\DE.RAL")});
-  files["RA/DE.RAL"] = RalFile(texts);
-  board.exitInfo.LanguageNumber = 0;
-  WriteBoardWithoutLanguages(board, sim.os);
-  for (const auto& [path, bytes] : files) sim.os.WriteFile(path, bytes);
-  door = std::make_unique<Door>(sim.platform);
-  bool held = false;
-  door->Run([&] {
-    door->DoorStart();
-    held = HeldByTheDoor("C:\\RA\\DE.RAL");
-  });
-  EXPECT_TRUE(sim.os.Diagnostics().empty());
-  EXPECT_EQ(door->Language.ChatStartText, "Der Sysop bittet zum Chat:");
-  EXPECT_EQ(door->Language.ChatEndText, "Chat beendet");
-  EXPECT_TRUE(held);
-  EXPECT_EQ(door->Language.LanguageTextCount(), 0);
-  EXPECT_FALSE(HeldByTheDoor("C:\\RA\\DE.RAL"));
-  EXPECT_EQ(FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")).LanguageNumber, 1);
-}
-
-TEST_F(LanguageTest, StartUpWithoutAnyLanguageShowsTheMessagesAndGoesOn) {
-  board.exitInfo.LanguageNumber = 4;
-  WriteBoardWithoutLanguages(board, sim.os);
-  door = std::make_unique<Door>(sim.platform);
-  bool started = false;
-  door->Run([&] {
-    door->DoorStart();
-    started = true;
-  });
-  EXPECT_TRUE(started);
-  EXPECT_EQ(sim.os.Diagnostics(), (std::vector<std::string>{kTryLanguage1, kTryDefault, kNoRal}));
-  EXPECT_EQ(door->Language.ChatStartText, "Sysop breaking in for a chat:");
-  EXPECT_EQ(FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")).LanguageNumber, 0);
 }
 
 TEST(LanguageDefaultsTest, EightySevenTextsWithTheirExactSpacing) {

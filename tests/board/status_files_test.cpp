@@ -9,22 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
-#include "harness/sim_platform.h"
-#include "harness/test_board.h"
+#include "harness/board_rig.h"
 
 namespace nimb::test {
 namespace {
 
-class StatusFilesTest : public ::testing::Test {
+class StatusFilesTest : public ::testing::Test, public BoardRig {
  protected:
-  // Starts the door on the board, runs the checks while it is up and returns the exit code.
-  int WhileStarted(const std::function<void(Door&)>& checks) {
-    board.WriteTo(sim.os);
-    door = std::make_unique<Door>(sim.platform);
-    return door->Run([&] {
-      door->DoorStart();
-      checks(*door);
+  // Reads the board as a door does at its start, runs the checks and returns the exit code.
+  int WhileStarted(const std::function<void(BoardRig&)>& checks) {
+    return EndCode([&] {
+      ReadBoard();
+      checks(*this);
     });
   }
 
@@ -39,10 +35,6 @@ class StatusFilesTest : public ::testing::Test {
     ASSERT_GE(to, from) << "the clock only moves forward";
     sim.clock.Advance(to - from);
   }
-
-  SimPlatform sim;
-  TestBoard board;
-  std::unique_ptr<Door> door;
 };
 
 // ---- paging hours ----
@@ -68,7 +60,7 @@ TEST_P(StatusFilesHours, SysopIsAvailableStrictlyWithinTheHours) {
     board.config.PagingStart[day] = GetParam().start;
     board.config.PagingEnd[day] = GetParam().end;
   }
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const Moment& m : GetParam().moments) {
                 MoveClockTo(m.days, m.hour, m.minute);
                 EXPECT_EQ(d.Board.SysopAvailable(), m.available)
@@ -125,7 +117,7 @@ TEST_F(StatusFilesTest, PagingHoursAreThoseOfTodaysWeekday) {
       {6, 12, 0, true},                     // Sunday
       {6, 14, 0, false}, {7, 12, 0, true},  // Monday again
   };
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const Moment& m : moments) {
                 MoveClockTo(m.days, m.hour, m.minute);
                 EXPECT_EQ(d.Board.SysopAvailable(), m.available) << "day " << m.days;
@@ -159,7 +151,7 @@ TEST_F(StatusFilesTest, PagingStatusFileDecidesBeforeTheHours) {
       {"taken as a byte", "258\r\n", 2, false, false},
       {"negative taken as a byte", "-253\r\n", 3, true, true},
   };
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const auto& c : cases) {
                 SCOPED_TRACE(c.name);
                 std::filesystem::remove(sim.os.Root() + "/RA/PAGESTAT.RA");
@@ -178,7 +170,7 @@ TEST_F(StatusFilesTest, PagingStatusFileDecidesBeforeTheHours) {
 
 TEST_F(StatusFilesTest, PagingStatusFileThatWillNotOpenCountsAsHours) {
   sim.os.WriteFile("RA/PAGESTAT.RA", "2\r\n");
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               sim.os.beforeFileOperation = [](std::string_view path) {
                 return path.ends_with("PageStat.RA") ? kDosAccessDenied : 0;
               };
@@ -197,7 +189,7 @@ TEST_F(StatusFilesTest, AnUnchangedStatusFileIsReadOnceAndAChangeAtTheNextLook) 
   sim.os.WriteFile("RA/PAGESTAT.RA", "3\r\n");
   std::filesystem::last_write_time(file, anHourAgo);
   int reads = 0;
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               sim.os.beforeFileOperation = [&reads](std::string_view path) {
                 reads += path.ends_with("PageStat.RA") ? 1 : 0;
                 return 0;
@@ -225,7 +217,7 @@ TEST_F(StatusFilesTest, AnUnchangedStatusFileIsReadOnceAndAChangeAtTheNextLook) 
 TEST_F(StatusFilesTest, WrittenStatusIsOneLineThatTheNextCallReads) {
   board.config.PagingStart[1] = "00:00";
   board.config.PagingEnd[1] = "23:59";
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               ASSERT_FALSE(sim.os.Exists("RA/PageStat.RA"));
               EXPECT_TRUE(d.Board.SysopAvailable());
               d.Board.WritePageStatus(2);
@@ -245,14 +237,14 @@ TEST_F(StatusFilesTest, WrittenStatusIsOneLineThatTheNextCallReads) {
 
 TEST_F(StatusFilesTest, WritingReplacesTheBoardsOwnFile) {
   sim.os.WriteFile("RA/PAGESTAT.RA", "1\r\n");
-  EXPECT_EQ(WhileStarted([&](Door& d) { d.Board.WritePageStatus(2); }), 0);
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) { d.Board.WritePageStatus(2); }), 0);
   EXPECT_EQ(sim.os.ReadFile("RA/PAGESTAT.RA"), "2\r\n");
   EXPECT_FALSE(sim.os.Exists("RA/PageStat.RA"));
 }
 
 TEST_F(StatusFilesTest, StatusThatCannotBeWrittenIsARunTimeFailure) {
   bool returned = false;
-  const int code = WhileStarted([&](Door& d) {
+  const int code = WhileStarted([&](BoardRig& d) {
     sim.os.beforeFileOperation = [](std::string_view path) {
       return path.ends_with("PageStat.RA") ? kDosAccessDenied : 0;
     };
@@ -308,7 +300,7 @@ TEST_F(StatusFilesTest, HighestRecordNotAboveTheLevelApplies) {
       {"security 0 never applies", {Limits(0, 200)}, 10, 1, 0},
       {"empty file", {}, 10, 1, 0},
   };
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const auto& c : cases) {
                 SCOPED_TRACE(c.name);
                 sim.os.WriteFile("RA/LIMITS.RA", LimitsFile(c.records));
@@ -329,7 +321,7 @@ TEST_F(StatusFilesTest, TimeLeftIsTheDailyLimitLessTheMinutesUsedToday) {
     std::uint16_t left;
   };
   const Case cases[] = {{60, 45, 15}, {40, 45, 1}, {45, 45, 1}, {60, -10, 70}, {60, 0, 60}};
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const auto& c : cases) {
                 sim.os.WriteFile("RA/LIMITS.RA", LimitsFile({Limits(20, c.daily)}));
                 d.Record().MinutesUsedToday = c.used;
@@ -347,7 +339,7 @@ TEST_F(StatusFilesTest, DownloadLimitIsTheOneForTheCallersRate) {
       {300, 0},   {1200, 1},  {2400, 2},  {4800, 3},   {7200, 4},   {9600, 5},   {12000, 6},
       {14400, 7}, {16800, 8}, {19200, 9}, {38400, 10}, {28800, 10}, {57600, 10}, {0, 11},
   };
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               sim.os.WriteFile("RA/LIMITS.RA", LimitsFile({Limits(20, 60)}));
               for (const auto& [rate, field] : cases) {
                 d.Record().BaudRate = rate;
@@ -371,7 +363,7 @@ TEST_F(StatusFilesTest, LimitsComeFromTheStartDirectoryFirst) {
       {"system directory only", false, true, 90},
       {"neither: time and limit stay", false, false, 77},
   };
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const auto& c : cases) {
                 SCOPED_TRACE(c.name);
                 std::filesystem::remove(sim.os.Root() + "/NODE2/LIMITS.RA");
@@ -401,7 +393,7 @@ TEST_F(StatusFilesTest, TrailingPartOfARecordIsIgnored) {
        LimitsFile({Limits(10, 30), Limits(20, 60)}) + Bytes(Limits(30, 90)).substr(0, 40), 60},
       {"less than one record", Bytes(Limits(10, 30)).substr(0, 79), 1},
   };
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               for (const auto& c : cases) {
                 SCOPED_TRACE(c.name);
                 sim.os.WriteFile("RA/LIMITS.RA", c.bytes);
@@ -419,7 +411,7 @@ TEST_F(StatusFilesTest, TrailingPartOfARecordIsIgnored) {
 TEST_F(StatusFilesTest, UserDoesIsOneLineOfAtMost70Characters) {
   board.config.MultiLine = 1;
   const std::string long80(80, 'x');
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               d.Board.SetUserDoes("Paging the sysop");
               EXPECT_EQ(sim.os.ReadFile("RA/UserDoes.3"), "Paging the sysop\r\n");
               d.Board.SetUserDoes(long80);
@@ -434,7 +426,7 @@ TEST_F(StatusFilesTest, UserDoesGoesToTheSemaphoreDirectoryUnderTheNodeNumber) {
   board.config.MultiLine = 1;
   board.config.SemaphoreDir = "C:\\SEM";
   std::filesystem::create_directories(sim.os.Root() + "/SEM");
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               d.Caller.NodeNumber = 12;
               d.Board.SetUserDoes("In a door");
               EXPECT_EQ(sim.os.ReadFile("SEM/UserDoes.12"), "In a door\r\n");
@@ -447,7 +439,7 @@ TEST_F(StatusFilesTest, UserDoesGoesToTheSemaphoreDirectoryUnderTheNodeNumber) {
 
 TEST_F(StatusFilesTest, SingleLineBoardWritesNoUserDoesButStillDeletesOne) {
   board.config.MultiLine = 0;
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               d.Board.SetUserDoes("Paging the sysop");
               EXPECT_FALSE(sim.os.Exists("RA/UserDoes.3"));
               sim.os.WriteFile("RA/UserDoes.3", "left by the board\r\n");
@@ -460,7 +452,7 @@ TEST_F(StatusFilesTest, SingleLineBoardWritesNoUserDoesButStillDeletesOne) {
 TEST_F(StatusFilesTest, UserDoesFailuresNeverReachTheCaller) {
   board.config.MultiLine = 1;
   bool returned = false;
-  EXPECT_EQ(WhileStarted([&](Door& d) {
+  EXPECT_EQ(WhileStarted([&](BoardRig& d) {
               d.Board.ClearUserDoes();
               d.Board.ClearUserDoes();  // nothing left to delete
               sim.os.beforeFileOperation = [](std::string_view path) {

@@ -25,7 +25,7 @@ class CaptureLogTest : public ChatTest {
   // The line chat with `script`'s keys, then the sysop's ESC; returns the door's exit code.
   int RunLine(KeyScript& script) {
     script.Sysop("\x1B");
-    return RunDoor([&](Door& d) {
+    return RunCall([&](HotkeysRig& d) {
       CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
       LineChat line({d.Keys, d.Out, d.Console, capture, d.Caller, d.Options, d.Language});
       line.Run();
@@ -224,7 +224,7 @@ TEST_P(CaptureAtTheChatsEnd, WritesTheUnfinishedLine) {
   keys.Sysop("\x01").Sysop("chat.log\r").Sysop("done\r").Caller("half a li");
   EndTheChat(sim, keys, c.ending);
   const bool endsTheDoor = c.ending != ChatEnding::Escape && c.ending != ChatEnding::CtrlS;
-  EXPECT_EQ(RunDoor([&](Door& d) {
+  EXPECT_EQ(RunCall([&](HotkeysRig& d) {
               CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
               LineChat line({d.Keys, d.Out, d.Console, capture, d.Caller, d.Options, d.Language});
               line.Run();
@@ -261,7 +261,7 @@ TEST_P(CapturePromptEnding, EndsTheDoor) {
   // Long after: the rest of the name, had the door not ended.
   sim.clock.At(keys.Now() + 10 * 60 * 1000, [this] { sim.keyboard.Type("at.log\r"); });
   bool returned = false;
-  EXPECT_EQ(RunDoor([&](Door& d) {
+  EXPECT_EQ(RunCall([&](HotkeysRig& d) {
               CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
               capture.Open();
               returned = true;

@@ -1,6 +1,7 @@
-// What the chat's tests share: a door for a remote caller with the chat module bound, keys of
-// both sides scripted at their own moments of virtual time, snapshots of both screens, and an
-// AVATAR caller's terminal (the AVT/0 codes taken to ANSI for libvterm).
+// What the chat's tests share: a call for a remote caller (the hotkeys below the door for the chat
+// forms, a whole door for the chat's way in from it), keys of both sides scripted at their own
+// moments of virtual time, snapshots of both screens, and an AVATAR caller's terminal (the AVT/0
+// codes taken to ANSI for libvterm).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "chat/chat.h"
 #include "harness/caller_screen.h"
-#include "harness/remote_door.h"
+#include "harness/hotkeys_rig.h"
 #include "support/cp437.h"
 #include "support/scan_codes.h"
 
@@ -184,34 +186,28 @@ inline std::string ScreenMismatch(const VideoBuffer& video, const CallerScreen& 
   return {};
 }
 
-class ChatTest : public ::testing::Test, public RemoteDoorTest {
+// A chat test on `Site`: HotkeysRig for the forms, RemoteDoorTest (harness/remote_door.h) for the
+// chat's way in.
+template <typename Site>
+class ChatTestOn : public ::testing::Test, public Site {
  protected:
-  explicit ChatTest(CallerMode mode = CallerMode::Ansi) : RemoteDoorTest(mode), mode_(mode) {
-    board.exitInfo.ScreenLength = 24;
-    board.exitInfo.StatusLineMode = 1;
-    board.config.ChatTitle = "Sysop's Chat";
-    board.exitInfo.UserName = "Jane Caller";
+  explicit ChatTestOn(CallerMode mode = CallerMode::Ansi) : Site(mode), mode_(mode) {
+    this->board.exitInfo.ScreenLength = 24;
+    this->board.exitInfo.StatusLineMode = 1;
+    this->board.config.ChatTitle = "Sysop's Chat";
+    this->board.exitInfo.UserName = "Jane Caller";
   }
 
   void UseMode(CallerMode mode) {
-    SetMode(mode);
+    this->SetMode(mode);
     mode_ = mode;
-  }
-
-  // Runs a chat (ALT-C's handler) inside a door run; `script` schedules the keys first.
-  int RunChat(const std::function<void(Door&)>& script = {}) {
-    return RunDoor([&](Door& d) {
-      Chat chat(d);
-      if (script) script(d);
-      chat.StartChat();
-    });
   }
 
   // Takes both screens at `at` ms of virtual time.
   void SnapshotAt(std::uint64_t at, Snapshot& snapshot) {
-    sim.clock.At(at, [this, &snapshot] {
-      snapshot.sent = sim.line.sent;
-      snapshot.video = door->Video;
+    this->sim.clock.At(at, [this, &snapshot] {
+      snapshot.sent = this->sim.line.sent;
+      snapshot.video = LocalVideo();
     });
   }
 
@@ -220,7 +216,17 @@ class ChatTest : public ::testing::Test, public RemoteDoorTest {
     screen.Feed(mode_ == CallerMode::Avatar ? AvatarAsAnsi(sent) : std::string(sent));
   }
 
+  const VideoBuffer& LocalVideo() const {
+    if constexpr (std::is_base_of_v<BoardRig, Site>) {
+      return this->Video;
+    } else {
+      return this->door->Video;
+    }
+  }
+
   CallerMode mode_;
 };
+
+using ChatTest = ChatTestOn<HotkeysRig>;
 
 }  // namespace nimb::test

@@ -196,7 +196,7 @@ class EmsiChatTest : public ChatTest {
     SnapshotAt(script.Now() + 50, shown);
     script.Sysop(end);
     ChatEnd result = ChatEnd::Ended;
-    RunDoor([&](Door& d) {
+    RunCall([&](HotkeysRig& d) {
       EmsiHandshake handshake({d.Out, d.Port, sim.clock, d.Wait});
       EmsiChat emsi({handshake, d.Keys, d.Out, d.Console, d.Screen, d.Port, d.Caller, d.Bbs});
       result = emsi.Run();
@@ -260,7 +260,7 @@ TEST_F(EmsiChatTest, CtrlSSwitchesForm) {
 TEST_F(EmsiChatTest, ATerminalThatNeverAnswersLeavesTheFormUnstarted) {
   KeyScript keys(sim);
   ChatEnd result = ChatEnd::Ended;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     EmsiHandshake handshake({d.Out, d.Port, sim.clock, d.Wait});
     EmsiChat emsi({handshake, d.Keys, d.Out, d.Console, d.Screen, d.Port, d.Caller, d.Bbs});
     result = emsi.Run();

@@ -23,7 +23,7 @@ class LineChatTest : public ChatTest {
   ChatEnd RunLine(KeyScript& script, bool end = true) {
     if (end) script.Sysop("\x1B");
     ChatEnd result = ChatEnd::CannotStart;
-    RunDoor([&](Door& d) {
+    RunCall([&](HotkeysRig& d) {
       CaptureLog capture({sim.os, d.Keys, d.Console, d.Dates, d.Caller});
       LineChat line({d.Keys, d.Out, d.Console, capture, d.Caller, d.Options, d.Language});
       result = line.Run();

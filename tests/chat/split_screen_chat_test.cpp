@@ -21,7 +21,7 @@ class SplitScreenTest : public ChatTest {
     SnapshotAt(script.Now() + 50, shown);
     if (end) script.Sysop("\x1B");
     ChatEnd result = ChatEnd::CannotStart;
-    RunDoor([&](Door& d) {
+    RunCall([&](HotkeysRig& d) {
       SplitScreenChat split({d.Keys, d.Out, d.Screen, d.Port, d.SysopKeyTable, d.Caller, d.Bbs,
                              d.Notices, d.platform.clock});
       result = split.Run();
@@ -324,7 +324,7 @@ TEST_F(SplitScreenTest, TheArrowsMoveTheCursorAndChangeTheTimeAgainAfterwards) {
   keys.Sysop("\x1B");
   std::uint16_t minutesInChat = 0;
   std::uint16_t minutesAfter = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     SplitScreenChat split({d.Keys, d.Out, d.Screen, d.Port, d.SysopKeyTable, d.Caller, d.Bbs,
                            d.Notices, d.platform.clock});
     split.Run();

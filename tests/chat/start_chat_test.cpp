@@ -7,6 +7,7 @@
 
 #include "chat/chat_test_support.h"
 #include "chat/emsi_handshake.h"
+#include "harness/remote_door.h"
 
 namespace nimb::test {
 namespace {
@@ -19,7 +20,7 @@ std::size_t Count(std::string_view text, std::string_view piece) {
   return n;
 }
 
-class StartChatTest : public ChatTest {
+class StartChatTest : public ChatTestOn<RemoteDoorTest> {
  protected:
   // The door waits for a key while the scheduled keys come (ALT-C among them); the key it reads
   // after the chat ends the run. Returns the exit code.

@@ -2,7 +2,7 @@
 // value never adds an argument and never meets a shell of its own), the steps around the
 // program (caller record out and back in, the line released and opened again, the directory,
 // the frozen time), the markup's command code and the DOS shell; and the real program runner.
-#include "console/external_command.h"
+#include "console/command_expander.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/remote_door.h"
+#include "harness/commands_rig.h"
 #include "platform/posix/posix_os.h"
 
 namespace nimb::test {
@@ -22,7 +22,7 @@ namespace {
 
 using Argv = std::vector<std::string>;
 
-class ExternalCommandTest : public ::testing::Test, public RemoteDoorTest {
+class ExternalCommandTest : public ::testing::Test, public CommandsRig {
  protected:
   ExternalCommandTest() {
     board.exitInfo.UserRecordNumber = 42;
@@ -68,22 +68,22 @@ TEST_F(ExternalCommandTest, MetacharactersInsertFactsOfTheCall) {
       {"*H", {}},
       {"", {}},
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     for (const auto& c : cases) {
-      EXPECT_EQ(d.Commands.ExpandCommand(c.command).argv, c.argv) << c.command;
+      EXPECT_EQ(d.Expander.ExpandCommand(c.command).argv, c.argv) << c.command;
     }
   });
 }
 
 TEST_F(ExternalCommandTest, CodesThatSetFlags) {
-  RunDoor([&](Door& d) {
-    const auto plain = d.Commands.ExpandCommand("PROG *M");
+  RunCall([&](CommandsRig& d) {
+    const auto plain = d.Expander.ExpandCommand("PROG *M");
     EXPECT_FALSE(plain.KeepPort);
     EXPECT_TRUE(plain.KeepWantsChat);
     for (const char* command : {"PROG *H", "PROG *h"}) {
-      EXPECT_TRUE(d.Commands.ExpandCommand(command).KeepPort) << command;
+      EXPECT_TRUE(d.Expander.ExpandCommand(command).KeepPort) << command;
     }
-    EXPECT_FALSE(d.Commands.ExpandCommand("PROG *#").KeepWantsChat);
+    EXPECT_FALSE(d.Expander.ExpandCommand("PROG *#").KeepWantsChat);
   });
 }
 
@@ -111,11 +111,11 @@ TEST_F(ExternalCommandTest, ValuesFromTheRecordAtTheirEdges) {
       {"record number 0", [](ExitInfoRecord& r) { r.UserRecordNumber = 0; }, "P *R", {"P", "0"}},
       {"local call", [](ExitInfoRecord& r) { r.BaudRate = 0; }, "P *B", {"P", "0"}},
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     const ExitInfoRecord original = d.Record();
     for (const auto& c : cases) {
       c.change(d.Record());
-      EXPECT_EQ(d.Commands.ExpandCommand(c.command).argv, c.argv) << c.name;
+      EXPECT_EQ(d.Expander.ExpandCommand(c.command).argv, c.argv) << c.name;
       d.Record() = original;
     }
   });
@@ -125,7 +125,7 @@ TEST_F(ExternalCommandTest, NameWithBlanksQuotesAndShellCharactersStaysInItsArgu
   const std::string last = "\"Q\" O'Hara; $(id) | & `x` *N";
   board.exitInfo.UserName = ("Ann " + last).c_str();
   board.userOn[1] = TestBoard::UserOnEntry(("Ann " + last).c_str(), 3);
-  RunDoor([&](Door& d) { d.Commands.RunCommand("C:\\DOOR\\GREET.EXE *L --node *N *F"); });
+  RunCall([&](CommandsRig& d) { d.Commands.RunCommand("C:\\DOOR\\GREET.EXE *L --node *N *F"); });
   ASSERT_EQ(Runs().size(), 1u);
   // Started directly: no command processor, and the inserted "*N" was not expanded again.
   EXPECT_EQ(Runs()[0].argv, (Argv{"C:\\DOOR\\GREET.EXE", last, "--node", "3", "Ann"}));
@@ -148,7 +148,7 @@ TEST_F(ExternalCommandTest, CommandProcessorWithSlashCOnNodeTwo) {
       {"neither", std::nullopt, std::nullopt, {"/bin/sh", "-c", "DIR \"${NIMB_ARG1}\""}},
       {"empty COMSPEC", "", "/bin/dash", {"/bin/dash", "-c", "DIR \"${NIMB_ARG1}\""}},
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     for (const auto& c : cases) {
       if (c.comspec)
         sim.os.SetEnv("COMSPEC", *c.comspec);
@@ -173,15 +173,15 @@ TEST_F(ExternalCommandTest, ShellScriptKeepsTheCommandsSyntaxAndQuotesInsertedVa
   board.exitInfo.UserName = "Bob O'Brien;ls";
   board.userOn[1] = TestBoard::UserOnEntry("Bob O'Brien;ls", 3);
   sim.os.UnsetEnv("COMSPEC");
-  RunDoor([&](Door& d) {
-    const ExpandedCommand expanded = d.Commands.ExpandCommand("*C /c echo *L>*N.txt; echo ok");
+  RunCall([&](CommandsRig& d) {
+    const ExpandedCommand expanded = d.Expander.ExpandCommand("*C /c echo *L>*N.txt; echo ok");
     EXPECT_EQ(expanded.argv,
               (Argv{"/bin/sh", "-c", "echo \"${NIMB_ARG1}\">\"${NIMB_ARG2}\".txt; echo ok"}));
     EXPECT_EQ(expanded.environment,
               (ProgramEnvironment{{"NIMB_ARG1", "O'Brien;ls"}, {"NIMB_ARG2", "3"}}));
     // "/C" that an inserted value wrote is no switch.
     d.Record().UserName = "/C rm";
-    EXPECT_EQ(d.Commands.ExpandCommand("*C *F DIR").argv, (Argv{"/bin/sh", "/C", "DIR"}));
+    EXPECT_EQ(d.Expander.ExpandCommand("*C *F DIR").argv, (Argv{"/bin/sh", "/C", "DIR"}));
   });
 }
 
@@ -189,7 +189,7 @@ TEST_F(ExternalCommandTest, ReplacementLongerThanFortyIsCut) {
   const std::string comspec = "C:\\" + std::string(32, 'D') + "\\A.COM";  // 41 characters
   ASSERT_EQ(comspec.size(), 41u);
   sim.os.SetEnv("COMSPEC", comspec);
-  RunDoor([&](Door& d) { d.Commands.RunCommand("*C /C DIR"); });
+  RunCall([&](CommandsRig& d) { d.Commands.RunCommand("*C /C DIR"); });
   ASSERT_EQ(Runs().size(), 1u);
   EXPECT_EQ(Runs()[0].argv[0], comspec.substr(0, 40));
 }
@@ -201,7 +201,7 @@ TEST_F(ExternalCommandTest, ProgramSeesTheCurrentRecordAndItsChangesAreTakenOver
     record.TimeLeftMinutes = 5;
     WriteExitInfoFile(record);
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     d.Record().TimeLeftMinutes = 33;
     d.Commands.RunCommand("C:\\DOOR\\TIMEBANK.EXE");
     EXPECT_EQ(d.Record().TimeLeftMinutes, 5);
@@ -215,7 +215,7 @@ TEST_F(ExternalCommandTest, HashClearsTheChatWishWhateverTheProgramDid) {
     record.WantsChat = 1;
     WriteExitInfoFile(record);
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     d.Record().WantsChat = 1;
     d.Commands.RunCommand("CHAT.EXE *#");
     EXPECT_EQ(d.Record().WantsChat, 0);
@@ -226,7 +226,7 @@ TEST_F(ExternalCommandTest, HashClearsTheChatWishWhateverTheProgramDid) {
 
 TEST_F(ExternalCommandTest, TimeFrozenWhileTheProgramRunsAndRestoredAfter) {
   bool frozenDuringProgram = false;
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     sim.os.onProgram = [&](const SimOs::ProgramRun&) { frozenDuringProgram = d.State.TimeFrozen; };
     d.Time.IdleTicks = 500;
     d.Time.IdleTicksChecked = 400;
@@ -242,7 +242,7 @@ TEST_F(ExternalCommandTest, TimeFrozenWhileTheProgramRunsAndRestoredAfter) {
 }
 
 TEST_F(ExternalCommandTest, RunsInTheStartDirectoryAndReturnsToTheDoorsDirectory) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
     d.Commands.RunCommand("PROG");
     EXPECT_EQ(sim.os.CurrentDir(), "C:\\DOOR");
@@ -263,7 +263,7 @@ TEST_F(ExternalCommandTest, LineReleasedUnlessKeptAndOpenedAgain) {
       {"PROG", false, {"deinit", "init 0"}},
       {"PROG *H", true, {"init 0"}},
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     for (const auto& c : cases) {
       std::vector<std::string> callsAtProgram;
       sim.os.onProgram = [&](const SimOs::ProgramRun&) { callsAtProgram = sim.line.calls; };
@@ -279,7 +279,7 @@ TEST_F(ExternalCommandTest, LineReleasedUnlessKeptAndOpenedAgain) {
 
 TEST_F(ExternalCommandTest, LocalCallOpensNoPortAfterwards) {
   board.exitInfo.BaudRate = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     sim.line.calls.clear();
     d.Commands.RunCommand("PROG");
     EXPECT_EQ(Runs().size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(ExternalCommandTest, LocalCallOpensNoPortAfterwards) {
 
 TEST_F(ExternalCommandTest, ProgramThatCannotStartIsPassedOverAndTheStepsStillRun) {
   sim.os.missingPrograms = {"NOWHERE.EXE"};
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     ASSERT_TRUE(sim.os.ChangeDir("C:\\DOOR"));
     ExitInfoRecord changed = d.Record();
     d.Record().TimeLeftMinutes = 20;
@@ -312,7 +312,7 @@ TEST_F(ExternalCommandTest, LineThatWillNotOpenAgainEndsTheDoorAndSaysWhy) {
   };
   bool returned = false;
   std::size_t before = 0;
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](CommandsRig& d) {
     before = sim.os.Diagnostics().size();
     d.Commands.RunCommand("PROG");
     returned = true;
@@ -330,7 +330,7 @@ TEST_F(ExternalCommandTest, LineThatWillNotOpenAgainEndsTheDoorAndSaysWhy) {
 }
 
 TEST_F(ExternalCommandTest, StartDirectoryThatIsGoneIsARuntimeFailure) {
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](CommandsRig& d) {
     d.Bbs.WorkDir = "C:\\GONE";
     d.Commands.RunCommand("PROG");
   });
@@ -343,7 +343,7 @@ TEST_F(ExternalCommandTest, MarkupCommandCodeRunsWhereTheBoardAllowsIt) {
     SCOPED_TRACE(allowed);
     board.config.TextCommandsAllowed = allowed ? 1 : 0;
     const std::size_t before = Runs().size();
-    RunDoor([&](Door& d) { d.Out.Write("A\x18PROG *N|B"); });
+    RunCall([&](CommandsRig& d) { d.Out.Write("A\x18PROG *N|B"); });
     if (allowed) {
       ASSERT_EQ(Runs().size(), before + 1);
       EXPECT_EQ(Runs().back().argv, (Argv{"PROG", "3"}));
@@ -360,11 +360,11 @@ TEST_F(ExternalCommandTest, ShellRunsTheCommandProcessorBetweenItsTexts) {
   sim.os.UnsetEnv("COMSPEC");
   sim.os.SetEnv("SHELL", "/bin/bash");
   std::string sentAtProgram;
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     d.Language.ShellLeaveText = "\r\nLEAVING\r\n";
     d.Language.ShellReturnText = "\r\nBACK\r\n";
     sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
-    d.Commands.Shell();
+    d.DosShell.Run();
   });
   ASSERT_EQ(Runs().size(), 1u);
   EXPECT_EQ(Runs()[0].argv, (Argv{"/bin/bash"}));
@@ -407,17 +407,12 @@ class RunProgramTest : public ::testing::Test {
   // A door on `sim` for a caller of that name with `shell` as the command processor: `body`
   // runs inside the door's run, once it has started.
   static void RunAsCaller(SimPlatform& sim, const std::string& name, const char* shell,
-                          const std::function<void(Door&)>& body) {
-    TestBoard board;
-    board.exitInfo.UserName = name;
-    board.writeLanguage = false;
-    board.WriteTo(sim.os);
+                          const std::function<void(CommandsRig&)>& body) {
+    CommandsRig door(sim);
+    door.board.exitInfo.UserName = name;
+    door.board.writeLanguage = false;
     sim.os.SetEnv("SHELL", shell);
-    Door door(sim.platform);
-    door.Run([&] {
-      door.DoorStart();
-      body(door);
-    });
+    door.RunCall(body);
   }
 
   std::string dir_;
@@ -439,9 +434,9 @@ TEST_F(RunProgramTest, ShellScriptOfACommandPrintsTheInsertedNameLiterally) {
   ASSERT_FALSE(dir_.empty());
   // What "*C /C printf ... *L > file" becomes for a caller named Ann "Q" O'Hara; $(id).
   SimPlatform sim;
-  RunAsCaller(sim, "Ann \"Q\" O'Hara; $(id)", "/bin/sh", [&](Door& door) {
+  RunAsCaller(sim, "Ann \"Q\" O'Hara; $(id)", "/bin/sh", [&](CommandsRig& door) {
     const auto expanded =
-        door.Commands.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
+        door.Expander.ExpandCommand(("*C /C printf %s *L > " + dir_ + "/name.txt").c_str());
     ASSERT_EQ(expanded.argv.size(), 3u);
     EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
   });
@@ -480,8 +475,8 @@ TEST_F(RunProgramTest, InsertedValuesStayLiteralWhateverQuotesSurroundThem) {
       std::string command = form.command;
       command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
       std::filesystem::remove(dir_ + "/out.txt");
-      RunAsCaller(sim, name, "/bin/sh", [&](Door& door) {
-        const auto expanded = door.Commands.ExpandCommand(command);
+      RunAsCaller(sim, name, "/bin/sh", [&](CommandsRig& door) {
+        const auto expanded = door.Expander.ExpandCommand(command);
         ASSERT_EQ(expanded.refusal, "");
         ASSERT_EQ(expanded.argv.size(), 3u);
         EXPECT_EQ(os_.RunProgram(expanded.argv, false, expanded.environment), 0);
@@ -506,13 +501,13 @@ TEST_F(ExternalCommandTest, ACommandThatWouldRunAnInsertedValueIsRefused) {
       "*C -c x=$((1 + *N))",
   };
   sim.os.UnsetEnv("COMSPEC");
-  RunDoor([&](Door& d) {
+  RunCall([&](CommandsRig& d) {
     for (const char* command : refused) {
-      EXPECT_NE(d.Commands.ExpandCommand(command).refusal, "") << command;
+      EXPECT_NE(d.Expander.ExpandCommand(command).refusal, "") << command;
       d.Commands.RunCommand(command);
     }
     // A substitution the sysop closed before the value is no danger.
-    EXPECT_EQ(d.Commands.ExpandCommand("*C /C echo $(date) *L").refusal, "");
+    EXPECT_EQ(d.Expander.ExpandCommand("*C /C echo $(date) *L").refusal, "");
   });
   EXPECT_TRUE(Runs().empty());
   const std::string log = sim.os.ReadFile("RA/RA.LOG");
@@ -628,13 +623,13 @@ TEST_F(RunProgramTest, EveryScriptFormRunsTheValueIntactOrIsRefusedUnderBashAndS
       SCOPED_TRACE(std::string(name) + " with " + shell);
       SimPlatform sim;
       const std::string value = std::string(name).substr(2);
-      RunAsCaller(sim, name, shell, [&](Door& door) {
+      RunAsCaller(sim, name, shell, [&](CommandsRig& door) {
         for (const PrintingForm& form : allowed) {
           SCOPED_TRACE(form.command);
           std::string command = form.command;
           command.replace(command.find("OUT"), 3, dir_ + "/out.txt");
           std::filesystem::remove(dir_ + "/out.txt");
-          const auto expanded = door.Commands.ExpandCommand(command);
+          const auto expanded = door.Expander.ExpandCommand(command);
           ASSERT_EQ(expanded.refusal, "");
           ASSERT_EQ(expanded.argv.size(), 3u);
           EXPECT_EQ(expanded.argv[0], shell);
@@ -644,7 +639,7 @@ TEST_F(RunProgramTest, EveryScriptFormRunsTheValueIntactOrIsRefusedUnderBashAndS
         }
         for (const Refused& form : refused) {
           SCOPED_TRACE(form.command);
-          EXPECT_EQ(door.Commands.ExpandCommand(form.command).refusal,
+          EXPECT_EQ(door.Expander.ExpandCommand(form.command).refusal,
                     std::string("an inserted value ") + form.where);
           door.Commands.RunCommand(form.command);
         }

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "harness/remote_door.h"
+#include "harness/commands_rig.h"
 
 namespace nimb::test {
 namespace {
 
-std::string LocalScreenText(const Door& door) {
+std::string LocalScreenText(const CommandsRig& door) {
   std::string text;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -22,12 +22,12 @@ std::string LocalScreenText(const Door& door) {
 TEST(ShellWithoutTerminal, IsRefusedWithALocalNotice) {
   for (const bool terminal : {true, false}) {
     SCOPED_TRACE(terminal ? "a sysop terminal" : "no sysop terminal");
-    RemoteDoorTest t;
+    CommandsRig t;
     t.sim.os.sysopTerminal = terminal;
     std::string local;
-    t.RunDoor([&](Door& d) {
+    t.RunCall([&](CommandsRig& d) {
       d.Language.ShellLeaveText = "\r\nLEAVING\r\n";
-      d.Commands.Shell();
+      d.DosShell.Run();
       local = LocalScreenText(d);
     });
     EXPECT_EQ(t.sim.os.ProgramRuns().size(), terminal ? 1u : 0u);

@@ -8,9 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/door.h"
-#include "harness/sim_platform.h"
-#include "harness/test_board.h"
+#include "harness/console_rig.h"
 
 namespace nimb::test {
 namespace {
@@ -27,7 +25,7 @@ std::string Layout(std::initializer_list<std::pair<int, std::string>> texts) {
   return row.substr(0, 80);
 }
 
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public ::testing::Test, public ConsoleRig {
  protected:
   StatusLineTest() {
     board.config.StatusLineForeground = 14;
@@ -36,40 +34,29 @@ class StatusLineTest : public ::testing::Test {
     board.config.WantsChatBackground = 4;
   }
 
-  // Starts the door on the board and runs the checks while it is up (the shut-down takes the
-  // status line away again).
-  void WhileStarted(const std::function<void(Door&)>& checks) {
-    board.WriteTo(sim.os);
-    door = std::make_unique<Door>(sim.platform);
-    const int code = door->Run([&] {
-      door->DoorStart();
-      checks(*door);
-    });
-    EXPECT_EQ(code, 0);
+  // Starts the call on the board and runs the checks while it is up.
+  void WhileStarted(const std::function<void(ConsoleRig&)>& checks) {
+    EXPECT_EQ(RunCall(checks), 0);
   }
 
   // Screen row 24 or 25 (1-based), as text and as attributes.
   std::string Row(int row) const {
     std::string text;
     for (int column = 0; column < kScreenColumns; ++column) {
-      text += static_cast<char>(door->Video.At(column, row - 1).character);
+      text += static_cast<char>(Video.At(column, row - 1).character);
     }
     return text;
   }
   std::vector<std::uint8_t> Colours(int row) const {
     std::vector<std::uint8_t> colours;
     for (int column = 0; column < kScreenColumns; ++column) {
-      colours.push_back(door->Video.At(column, row - 1).attribute);
+      colours.push_back(Video.At(column, row - 1).attribute);
     }
     return colours;
   }
   static std::vector<std::uint8_t> AllIn(std::uint8_t colour) {
     return std::vector<std::uint8_t>(kScreenColumns, colour);
   }
-
-  SimPlatform sim;
-  TestBoard board;
-  std::unique_ptr<Door> door;
 };
 
 // ---- page 1: the caller ----
@@ -94,7 +81,7 @@ TEST_F(StatusLineTest, ConnectionTextJoinsTheErrorFreeSuffixWithOneSlash) {
       {"no location", 38400, false, "", "John Doe at 38400 bps", ""},
       {"no location, error-free", 14400, true, "ARQ", "John Doe at 14400/ARQ bps", ""},
   };
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       d.Record().Location = c.location;
@@ -113,7 +100,7 @@ TEST_F(StatusLineTest, LongNamesAreCutBeforeTheEmsiAndPageMarks) {
   board.userOn[1] = TestBoard::UserOnEntry(board.exitInfo.UserName.view(), 3);
   const std::string connection =
       "Bartholomew Maximilian Fitzgerald-X of Llanfairpwllgwyngyll Nrth at 0 bps";
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(24),
               Layout({{1, connection.substr(0, 57)}, {59, "[PAGE ON]"}, {70, "[Line: 3]"}}));
@@ -127,7 +114,7 @@ TEST_F(StatusLineTest, LongNamesAreCutBeforeTheEmsiAndPageMarks) {
 }
 
 TEST_F(StatusLineTest, PagingStateFollowsThePagingStatusFile) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     sim.os.WriteFile("RA/PAGESTAT.RA", "2\r\n");
     d.Status.SetStatusLine(1, StatusRedraw::Forced);
     EXPECT_EQ(Row(24).substr(58, 11), "[PAGE OFF] ");
@@ -139,7 +126,7 @@ TEST_F(StatusLineTest, PagingStateFollowsThePagingStatusFile) {
 
 TEST_F(StatusLineTest, NodeNumberTakesTwoColumns) {
   const std::pair<std::uint8_t, const char*> cases[] = {{3, "[Line: 3]"}, {12, "[Line:12]"}};
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     for (const auto& [node, expected] : cases) {
       d.Caller.NodeNumber = node;
       d.Status.SetStatusLine(1, StatusRedraw::Forced);
@@ -166,7 +153,7 @@ TEST_F(StatusLineTest, SecurityTimeAndTerminalMarksStandInTheirColumns) {
       {"plain", false, false, false, false, {}},
       {"sysop next", true, false, false, true, {{39, "[SN]"}, {44, "[ANSI]"}}},
   };
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Record().SecurityLevel = 10;
     d.Record().TimeLeftMinutes = 45;
     for (const auto& c : cases) {
@@ -187,7 +174,7 @@ TEST_F(StatusLineTest, SecurityTimeAndTerminalMarksStandInTheirColumns) {
 }
 
 TEST_F(StatusLineTest, WantsChatMarkBlinksInItsOwnColour) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Caller.AnsiEnabled = true;
     d.Caller.AvatarEnabled = true;
     d.Record().WantsChat = 1;
@@ -219,7 +206,7 @@ TEST_F(StatusLineTest, CallsPageShowsPhonesDatesAndAge) {
   board.exitInfo.FirstCallDate = "01-02-95";
   board.exitInfo.TimesCalled = 42;
   board.exitInfo.BirthDate = "07-04-01";
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(2);
     EXPECT_EQ(Row(24), Layout({{1, "Voice#: 555-1234"},
                                {23, "Last Call    : 13:37 on 20-Dec-26  First Call : 02-Jan-95"}}));
@@ -243,7 +230,7 @@ TEST_F(StatusLineTest, TransfersPageShowsCountsAndFlags) {
   board.exitInfo.FlagsB = 0x80;
   board.exitInfo.FlagsC = 0x00;
   board.exitInfo.FlagsD = 0xFF;
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(3);
     EXPECT_EQ(Row(24), Layout({{1, "UpLoads: 1234k, 5 files"}, {33, "Downloads: 678k, 9 files"}}));
     EXPECT_EQ(Row(25),
@@ -272,7 +259,7 @@ TEST_F(StatusLineTest, SystemPageShowsLastCallerClockEventAndComment) {
        "Last Caller: Bartholomew Maximilian Fitzgerald-X    Total System Calls : 31337[T",
        Layout({{1, "Next Event: none, errlvl: 0"}})},
   };
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Record().TotalSystemCalls = 31337;
     d.Record().EventStartTime = "03:00";
     d.Record().EventErrorLevel = 50;
@@ -293,7 +280,7 @@ TEST_F(StatusLineTest, MessagesPageEndsTheLanguageNameAtColumn65) {
   board.exitInfo.HighMessageRead = 345;
   board.exitInfo.UserGroup = 7;
   board.exitInfo.NetmailCredit = 100;
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(5);
     EXPECT_EQ(Row(24), Layout({{1, "Msgs posted    : 12"},
                                {30, "Highread : 345"},
@@ -308,7 +295,7 @@ TEST_F(StatusLineTest, VersionPageCentresTheDoorAndTheFramework) {
       {24, {"zombrel", ZOMBREL_VERSION}},
       {25, {"nimb", NIMB_VERSION}},
   };
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(6);
     for (const auto& [row, words] : rows) {
       const std::string text = Row(row);
@@ -344,7 +331,7 @@ TEST_F(StatusLineTest, EmsiPageMovesTheSoftwareVersionDownAndEndsRequestsAtColum
       {"one word stays up", true, "Binkley", "", Layout({{1, "EMSI software: Binkley"}}),
        Layout({{1, "EMSI version :"}})},
   };
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       d.Record().EmsiSession = c.session ? 1 : 0;
@@ -358,7 +345,7 @@ TEST_F(StatusLineTest, EmsiPageMovesTheSoftwareVersionDownAndEndsRequestsAtColum
 }
 
 TEST_F(StatusLineTest, BlankAndHelpPagesKeepTheRowsReserved) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Options.StatusHelpLine1 = "ALT: [C]hat [E]dit";
     d.Options.StatusHelpLine2 = "     [S]ecurity \x18-Inc Time";
     d.Status.SetStatusLine(9);
@@ -373,7 +360,7 @@ TEST_F(StatusLineTest, BlankAndHelpPagesKeepTheRowsReserved) {
 }
 
 TEST_F(StatusLineTest, EveryPageIsDrawnInTheStatusColourAndKeepsBothModesInStep) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Options.StatusHelpLine1 = "help";
     d.Record().EmsiSession = 1;
     d.Record().EmsiSoftware = "Mailer 1.0";
@@ -397,7 +384,7 @@ TEST_F(StatusLineTest, EveryPageIsDrawnInTheStatusColourAndKeepsBothModesInStep)
 TEST_F(StatusLineTest, SavedPageIsDrawnAtStart) {
   board.exitInfo.StatusLineMode = 4;
   board.exitInfo.LastCallerName = "Jane Roe";
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     EXPECT_EQ(Row(24).substr(0, 22), "Last Caller: Jane Roe ");
     EXPECT_EQ(Colours(24), AllIn(kStatusColour));
     EXPECT_EQ(d.Terminal.StatusLineMode, 4);
@@ -406,7 +393,7 @@ TEST_F(StatusLineTest, SavedPageIsDrawnAtStart) {
 }
 
 TEST_F(StatusLineTest, SamePageIsOnlyRedrawnWhenForced) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Record().TimeLeftMinutes = 45;
     d.Status.SetStatusLine(1);
     d.Record().TimeLeftMinutes = 30;
@@ -418,7 +405,7 @@ TEST_F(StatusLineTest, SamePageIsOnlyRedrawnWhenForced) {
 }
 
 TEST_F(StatusLineTest, PagesOutsideTheRangeChangeNothing) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(3);
     const std::string top = Row(24);
     for (std::uint8_t page : std::initializer_list<std::uint8_t>{0, 11, 20, 21, 255}) {
@@ -431,7 +418,7 @@ TEST_F(StatusLineTest, PagesOutsideTheRangeChangeNothing) {
 }
 
 TEST_F(StatusLineTest, PageTenBlanksAndFreesTheRowsOnce) {
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(1);
     d.Console.TextAttr = 0x1F;
     d.Status.SetStatusLine(10);
@@ -457,7 +444,7 @@ TEST_F(StatusLineTest, PageTenBlanksAndFreesTheRowsOnce) {
 // for one wakes for it. The cursor and what output shows stay as they were.
 TEST_F(StatusLineTest, ANoticeShowsOnTheStatusRowsAndGoesByItself) {
   const std::string notice = "No sysop terminal: the shell is not opened.";
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(1);
     const std::string top = Row(24);
     const std::string bottom = Row(25);
@@ -489,7 +476,7 @@ TEST_F(StatusLineTest, ANoticeShowsOnTheStatusRowsAndGoesByItself) {
 // the second.
 TEST_F(StatusLineTest, ANoticeOverOutputGivesTheRowsBackAsOutputLeftThem) {
   const std::string notice(100, 'n');
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     d.Status.SetStatusLine(10);
     d.Console.WriteAt(0, 23, "output on row 24");
     d.Console.WriteAt(0, 24, "output on row 25");
@@ -518,7 +505,7 @@ TEST_F(StatusLineTest, CursorStaysWhereItWasButNeverOnTheStatusRows) {
       {"row 12 stays", 10, 2, 5, 12, 12},          {"another page keeps row 23", 1, 3, 9, 23, 23},
       {"removal keeps row 12", 1, 10, 33, 12, 12},
   };
-  WhileStarted([&](Door& d) {
+  WhileStarted([&](ConsoleRig& d) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       d.Status.SetStatusLine(c.from, StatusRedraw::Forced);
@@ -562,7 +549,7 @@ TEST(StatusLineAge, WholeYearsFromTheBirthDate) {
     today.day = c.day;
     today.hour = 12;
     sim.clock = SimClock(today);
-    Door door(sim.platform);
+    ConsoleRig door(sim);
     door.Record().BirthDate = c.birth;
     EXPECT_EQ(door.Status.CallerAge(), c.age);
   }

@@ -7,19 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "console/sysop_keys.h"
-#include "harness/remote_door.h"
+#include "console/line_keys.h"
+#include "harness/hotkeys_rig.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {
 
-class SysopKeysTest : public ::testing::Test, public RemoteDoorTest {
+class SysopKeysTest : public ::testing::Test, public HotkeysRig {
  protected:
   // Polls until the sysop's scripted keys are all taken.
-  void Press(Door& d) {
+  void Press(HotkeysRig& d) {
     while (!sim.keyboard.keys.empty()) d.Keys.InputPoll();
   }
-  static std::string Row(const Door& d, int row) {
+  static std::string Row(const HotkeysRig& d, int row) {
     std::string text;
     for (int column = 0; column < kScreenColumns; ++column) {
       text += static_cast<char>(d.Video.At(column, row).character);
@@ -27,7 +28,7 @@ class SysopKeysTest : public ::testing::Test, public RemoteDoorTest {
     return text;
   }
   // Types `keys` at the local keyboard once row 24 starts with `prompt`.
-  void TypeAtPrompt(const Door& d, std::string prompt, std::string keys) {
+  void TypeAtPrompt(const HotkeysRig& d, std::string prompt, std::string keys) {
     sim.clock.When([&d, prompt] { return Row(d, 23).starts_with(prompt); },
                    [this, keys] { sim.keyboard.Type(keys); });
   }
@@ -66,7 +67,7 @@ TEST_P(SecurityKeyTest, DigitsEnterAndEscape) {
     limits += Bytes(record);
   }
   sim.os.WriteFile("RA/LIMITS.RA", limits);
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     TypeAtPrompt(d, "Enter new security: 50_", c.keys);
     sim.keyboard.Extended(kScanAltS);
     Press(d);
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SysopKeysTest, SecurityPromptShowsTheDigitsAsTyped) {
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     TypeAtPrompt(d, "Enter new security: 100_", "65536");
     TypeAtPrompt(d, "Enter new security: 6553_", "\x1B");
     sim.keyboard.Extended(kScanAltS);
@@ -112,7 +113,7 @@ class PagingKeyTest : public SysopKeysTest, public ::testing::WithParamInterface
 
 TEST_P(PagingKeyTest, WritesThePageStatusOfTheKey) {
   const PagingCase& c = GetParam();
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     TypeAtPrompt(d, "Paging options: Paging Hours/Off/oN. (H/O/N)", c.keys);
     sim.keyboard.Extended(kScanAltO);
     Press(d);
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PagingKeyTest,
 
 TEST_F(SysopKeysTest, LockOutWithoutScreenShowsTheTextAndEndsWithNothingLeft) {
   bool returned = false;
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](HotkeysRig& d) {
     sim.keyboard.Extended(kScanAltL);
     Press(d);
     returned = true;
@@ -167,7 +168,7 @@ TEST_F(SysopKeysTest, LockOutWithoutScreenShowsTheTextAndEndsWithNothingLeft) {
 
 TEST_F(SysopKeysTest, LockOutScreenReplacesTheText) {
   sim.os.WriteFile("RA/LOCKOUT.ANS", "go away");
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     sim.keyboard.Extended(kScanAltL);
     Press(d);
   });
@@ -181,7 +182,7 @@ TEST_F(SysopKeysTest, LockOutScreenReplacesTheText) {
 TEST_F(SysopKeysTest, HangUpInALocalCallEndsAtOnce) {
   board.exitInfo.BaudRate = 0;
   bool returned = false;
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](HotkeysRig& d) {
     sim.keyboard.Extended(kScanAltH);
     Press(d);
     returned = true;
@@ -194,7 +195,7 @@ TEST_F(SysopKeysTest, HangUpInALocalCallEndsAtOnce) {
 TEST_F(SysopKeysTest, HangUpInARemoteCallDropsTheLineAndTheCarrierWatchEnds) {
   bool returned = false;
   bool polledAgain = false;
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](HotkeysRig& d) {
     sim.keyboard.Extended(kScanAltH);
     d.Keys.InputPoll();
     returned = true;
@@ -212,7 +213,7 @@ TEST_F(SysopKeysTest, HangUpInARemoteCallDropsTheLineAndTheCarrierWatchEnds) {
 
 TEST_F(SysopKeysTest, QuitEndsTheDoorWithItsRecordWrittenBack) {
   bool returned = false;
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](HotkeysRig& d) {
     d.Record().TimeLeftMinutes = 33;
     sim.keyboard.Extended(kScanAltQ);
     Press(d);
@@ -234,7 +235,7 @@ TEST_F(SysopKeysTest, MacrosShowScreensIgnoreQuestionMarksAndRunCommands) {
   sim.os.WriteFile("RA/NEWS.ANS", "news for ansi");
   sim.os.WriteFile("RA/NEWS.ASC", "plain news");
   std::string node;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     node = std::to_string(d.NodeNumber());
     sim.keyboard.Extended(kScanAltF1);
     Press(d);
@@ -259,7 +260,7 @@ TEST_F(SysopKeysTest, MacrosShowScreensIgnoreQuestionMarksAndRunCommands) {
 TEST_F(SysopKeysTest, ShellRunsTheCommandProcessorBetweenTheShellTexts) {
   sim.os.SetEnv("COMSPEC", "/bin/sh");
   std::string sentAtProgram;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     d.Language.ShellLeaveText = "\r\nOUT\r\n";
     d.Language.ShellReturnText = "\r\nBACK\r\n";
     sim.os.onProgram = [&](const SimOs::ProgramRun&) { sentAtProgram = sim.line.sent; };
@@ -278,7 +279,7 @@ TEST_F(SysopKeysTest, ShellRunsTheCommandProcessorBetweenTheShellTexts) {
 TEST_F(SysopKeysTest, UpGivesAMinuteAndDownChargesOneBothShowingPageOne) {
   board.exitInfo.StatusLineMode = 2;
   board.exitInfo.TimeLeftMinutes = 60;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     const std::int16_t used = d.Record().MinutesUsedToday;
     ASSERT_EQ(d.Terminal.StatusLineMode, 2);
     sim.keyboard.Extended(kScanUp);
@@ -301,7 +302,7 @@ TEST_F(SysopKeysTest, UpGivesAMinuteAndDownChargesOneBothShowingPageOne) {
 TEST_F(SysopKeysTest, DownOnTheLastMinuteEndsTheCall) {
   board.exitInfo.TimeLeftMinutes = 1;
   bool returned = false;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     sim.keyboard.Extended(kScanDown);
     Press(d);
     returned = true;
@@ -313,7 +314,7 @@ TEST_F(SysopKeysTest, DownOnTheLastMinuteEndsTheCall) {
 
 TEST_F(SysopKeysTest, SysopNextTogglesTheFlagAndItsMark) {
   board.exitInfo.StatusLineMode = 1;
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     for (const int flag : {1, 0, 1}) {
       sim.keyboard.Extended(kScanAltN);
       Press(d);
@@ -328,7 +329,7 @@ TEST_F(SysopKeysTest, SysopNextTogglesTheFlagAndItsMark) {
 
 TEST_F(SysopKeysTest, LineNoiseIsFiftyOneCharactersWithoutDiscardedCodes) {
   const std::string discarded = "\x01\x06\x0B\x0C\x11\x13\x16\x17\x18\x19\x1A`";
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     int controls = 0;
     for (int burst = 0; burst < 4; ++burst) {
       sim.line.sent.clear();
@@ -350,7 +351,7 @@ TEST(SysopKeysNoise, DiscardedCodesAreExactlyTheOutputDevicesOwn) {
   const std::vector<int> discarded = {1, 6, 11, 12, 17, 19, 22, 23, 24, 25, 26, 96};
   for (int value = 0; value < 256; ++value) {
     const bool expected = std::find(discarded.begin(), discarded.end(), value) != discarded.end();
-    EXPECT_EQ(SysopKeys::DiscardedNoise(static_cast<std::uint8_t>(value)), expected) << value;
+    EXPECT_EQ(LineKeys::DiscardedNoise(static_cast<std::uint8_t>(value)), expected) << value;
   }
 }
 

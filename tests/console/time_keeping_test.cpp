@@ -2,15 +2,15 @@
 // caller's time, frozen time, the carrier, midnight, and the sysop's minute keys.
 #include <gtest/gtest.h>
 
-#include "harness/remote_door.h"
+#include "harness/console_rig.h"
 
 namespace nimb::test {
 namespace {
 
-class TimeKeepingTest : public ::testing::Test, public RemoteDoorTest {
+class TimeKeepingTest : public ::testing::Test, public ConsoleRig {
  protected:
-  void WaitForever(Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+  void WaitForever(ConsoleRig& d) {
+    d.Inactivity.Handler = nullptr;
     d.Keys.ReadKey();
     ADD_FAILURE() << "a key came";
   }
@@ -18,7 +18,7 @@ class TimeKeepingTest : public ::testing::Test, public RemoteDoorTest {
 
 TEST_F(TimeKeepingTest, FourMinutesLeftWarnAtThreeTwoOneThenEnd) {
   board.exitInfo.TimeLeftMinutes = 4;
-  const int code = RunDoor([&](Door& d) { WaitForever(d); });
+  const int code = RunCall([&](ConsoleRig& d) { WaitForever(d); });
   EXPECT_EQ(code, 0);
   const std::string& sent = sim.line.sent;
   std::size_t at = 0;
@@ -49,7 +49,7 @@ TEST_F(TimeKeepingTest, ASleepingDoorChargesEachMinuteAtItsTick) {
                    [this, &warnedAt] { warnedAt.push_back(sim.clock.ElapsedMilliseconds()); });
   }
   std::uint32_t firstDueTick = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     firstDueTick = d.Time.LastTickCount + kTicksPerMinute - d.Time.MinuteTicks;
     WaitForever(d);
   });
@@ -69,9 +69,9 @@ TEST_F(TimeKeepingTest, ASleepingDoorChargesEachMinuteAtItsTick) {
 }
 
 TEST_F(TimeKeepingTest, FrozenTimeChargesNothingButIdleTimeStillCounts) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     d.State.TimeFrozen = true;
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     for (int i = 0; i < 10; ++i) d.Keys.Pause(60000);
     EXPECT_EQ(d.Record().TimeLeftMinutes, 60);
     EXPECT_GT(d.Time.IdleTicks, 10 * 1092 - 20);
@@ -83,7 +83,7 @@ TEST_F(TimeKeepingTest, FrozenTimeChargesNothingButIdleTimeStillCounts) {
 
 TEST_F(TimeKeepingTest, LostCarrierEndsTheDoorWithItsLogLine) {
   sim.clock.At(5000, [&] { sim.line.DropCarrier(); });
-  const int code = RunDoor([&](Door& d) { WaitForever(d); });
+  const int code = RunCall([&](ConsoleRig& d) { WaitForever(d); });
   EXPECT_EQ(code, 0);
   EXPECT_NE(sim.os.ReadFile("RA/RA.LOG").find("Carrier lost.\r\n"), std::string::npos);
   EXPECT_LT(sim.clock.ElapsedMilliseconds(), 6000u);
@@ -91,8 +91,8 @@ TEST_F(TimeKeepingTest, LostCarrierEndsTheDoorWithItsLogLine) {
 
 TEST_F(TimeKeepingTest, LocalCallerIsNeverDisconnectedByTheCarrierWatch) {
   board.exitInfo.BaudRate = 0;
-  RunDoor([&](Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+  RunCall([&](ConsoleRig& d) {
+    d.Inactivity.Handler = nullptr;
     d.Keys.Pause(30000);
     EXPECT_TRUE(d.LocalMode());
   });
@@ -105,8 +105,8 @@ TEST_F(TimeKeepingTest, TheIntervalAcrossMidnightIsNotCounted) {
   late.minute = 59;
   late.second = 30;
   sim.clock = SimClock(late);
-  RunDoor([&](Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+  RunCall([&](ConsoleRig& d) {
+    d.Inactivity.Handler = nullptr;
     d.Time.TimerTick();
     const auto ticksBefore = d.Time.MinuteTicks;
     sim.clock.Advance(60000);  // a minute passes without a poll, across midnight
@@ -120,7 +120,7 @@ TEST_F(TimeKeepingTest, TheIntervalAcrossMidnightIsNotCounted) {
 }
 
 TEST_F(TimeKeepingTest, AForcedMinuteChargesExactlyOneAndCallsTheHook) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     std::vector<std::uint16_t> calls;
     d.Time.MinuteHook = [&](std::uint16_t left) { calls.push_back(left); };
     d.Time.MinuteTicks = 1092;
@@ -132,7 +132,7 @@ TEST_F(TimeKeepingTest, AForcedMinuteChargesExactlyOneAndCallsTheHook) {
 }
 
 TEST_F(TimeKeepingTest, AdjustTimeMovesMinutesBothWays) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     d.Time.AdjustTime(3);
     EXPECT_EQ(d.Record().TimeLeftMinutes, 63);
     EXPECT_EQ(d.Record().MinutesUsedToday, -3);
@@ -146,7 +146,7 @@ TEST_F(TimeKeepingTest, AdjustTimeMovesMinutesBothWays) {
 
 TEST_F(TimeKeepingTest, PageOneShowsTheTimeAtOnceAndPageFourItsClockOnceAMinute) {
   board.exitInfo.StatusLineMode = 1;
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     auto row = [&](int y, int from, int n) {
       std::string text;
       for (int x = from; x < from + n; ++x) text += static_cast<char>(d.Video.At(x, y).character);

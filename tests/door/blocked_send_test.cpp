@@ -5,26 +5,33 @@
 
 #include <csignal>
 
-#include "harness/remote_door.h"
+#include "door/send_guard.h"
+#include "harness/hotkeys_rig.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {
 
-class BlockedSendTest : public ::testing::Test, public RemoteDoorTest {
+class BlockedSendTest : public ::testing::Test, public HotkeysRig {
  protected:
+  // A send to a caller who reads nothing waits as the door's sends do.
+  BlockedSendTest() { sim.line.SetBlockedSendCheck(&sending); }
+
   // Writes until the door ends; fails the test if it never does.
-  void WriteForEver(Door& d) {
+  void WriteForEver(HotkeysRig& d) {
     sim.line.readerStopped = true;
     for (int i = 0; i < 100000; ++i) d.Out.Write(std::string(200, 'x'));
     ADD_FAILURE() << "the door kept writing to a caller who reads nothing";
   }
   ExitInfoRecord OnDisk() { return FromBytes<ExitInfoRecord>(sim.os.ReadFile("RA/EXITINFO.BBS")); }
+
+  SendGuard sending{{Signals, Time, Keys, Wait}};
 };
 
 TEST_F(BlockedSendTest, TheHangUpKeyActsWhileTheSendIsBlocked) {
   sim.clock.At(sim.clock.ElapsedMilliseconds() + 5000,
                [&] { sim.keyboard.Type(std::string("\0\x23", 2)); });
-  const int code = RunDoor([&](Door& d) { WriteForEver(d); });
+  const int code = RunCall([&](HotkeysRig& d) { WriteForEver(d); });
   EXPECT_EQ(code, 0);
   EXPECT_LT(sim.clock.ElapsedMilliseconds(), 10000u);
   EXPECT_NE(std::find_if(sim.line.calls.begin(), sim.line.calls.end(),
@@ -35,8 +42,8 @@ TEST_F(BlockedSendTest, TheHangUpKeyActsWhileTheSendIsBlocked) {
 
 TEST_F(BlockedSendTest, TheTimeLimitEndsTheDoor) {
   board.exitInfo.TimeLeftMinutes = 2;
-  const int code = RunDoor([&](Door& d) {
-    d.Keys.InactivityHandler = nullptr;
+  const int code = RunCall([&](HotkeysRig& d) {
+    d.Inactivity.Handler = nullptr;
     WriteForEver(d);
   });
   EXPECT_EQ(code, 0);
@@ -46,7 +53,7 @@ TEST_F(BlockedSendTest, TheTimeLimitEndsTheDoor) {
 
 TEST_F(BlockedSendTest, TheInactivityTimeoutEndsTheDoor) {
   board.exitInfo.TimeLeftMinutes = 60;
-  const int code = RunDoor([&](Door& d) { WriteForEver(d); });
+  const int code = RunCall([&](HotkeysRig& d) { WriteForEver(d); });
   EXPECT_EQ(code, 0);
   EXPECT_LT(sim.clock.ElapsedMilliseconds(), 7u * 60000);
   EXPECT_NE(sim.os.ReadFile("RA/RA.LOG").find("Keyboard inactivity timeout"), std::string::npos);
@@ -54,7 +61,7 @@ TEST_F(BlockedSendTest, TheInactivityTimeoutEndsTheDoor) {
 
 TEST_F(BlockedSendTest, ASignalEndsTheDoor) {
   sim.clock.At(sim.clock.ElapsedMilliseconds() + 3000, [&] { sim.os.RaiseSignal(SIGTERM); });
-  const int code = RunDoor([&](Door& d) { WriteForEver(d); });
+  const int code = RunCall([&](HotkeysRig& d) { WriteForEver(d); });
   EXPECT_EQ(code, 0);
   EXPECT_LT(sim.clock.ElapsedMilliseconds(), 6000u);
   EXPECT_EQ(OnDisk().TimeOfCreation.view(), "14:05");
@@ -66,7 +73,7 @@ TEST_F(BlockedSendTest, OtherKeysWaitInTheTypeAhead) {
   const std::uint64_t start = sim.clock.ElapsedMilliseconds();
   sim.clock.At(start + 1000, [&] { sim.keyboard.Type(std::string("k\0\x22", 3)); });
   sim.clock.At(start + 1500, [&] { sim.line.readerStopped = false; });
-  RunDoor([&](Door& d) {
+  RunCall([&](HotkeysRig& d) {
     d.SysopKeyTable[kScanAltG] = [&] { hotkeyAt = sim.clock.ElapsedMilliseconds(); };
     sim.line.readerStopped = true;
     d.Out.Write(std::string(5000, 'x'));

@@ -2,14 +2,15 @@
 // the status-line keys, stop keys, pauses and the inactivity timeout, on virtual time.
 #include <gtest/gtest.h>
 
-#include "harness/remote_door.h"
+#include "harness/console_rig.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {
 
-class InputTest : public ::testing::Test, public RemoteDoorTest {
+class InputTest : public ::testing::Test, public ConsoleRig {
  protected:
-  std::string ReadKeys(Door& d, int n) {
+  std::string ReadKeys(ConsoleRig& d, int n) {
     std::string keys;
     for (int i = 0; i < n; ++i) keys += static_cast<char>(d.Keys.ReadKey());
     return keys;
@@ -26,7 +27,7 @@ class CallerKeyTest : public InputTest, public ::testing::WithParamInterface<Tra
 
 TEST_P(CallerKeyTest, Translated) {
   const auto& c = GetParam();
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.line.Type(c.typed);
     EXPECT_EQ(ReadKeys(d, static_cast<int>(c.keys.size())), c.keys);
   });
@@ -82,7 +83,7 @@ TEST_F(InputTest, NimbCallerDelSaysWhatTheCallersDelIs) {
     }
     sim.line.clientConnection = c.clientConnection;
     const std::size_t before = sim.os.Diagnostics().size();
-    RunDoor([&](Door& d) {
+    RunCall([&](ConsoleRig& d) {
       sim.line.Type("\x7F");
       EXPECT_EQ(ReadKeys(d, static_cast<int>(c.key.size())), c.key);
     });
@@ -94,7 +95,7 @@ TEST_F(InputTest, NimbCallerDelSaysWhatTheCallersDelIs) {
 }
 
 TEST_F(InputTest, EscapeAloneAfterAbout100Milliseconds) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.line.Type("\x1B");
     const auto before = sim.clock.ElapsedMilliseconds();
     EXPECT_EQ(d.Keys.ReadKey(), 27);
@@ -108,7 +109,7 @@ TEST_F(InputTest, EscapeAloneAfterAbout100Milliseconds) {
 // the sysop's keys act meanwhile.
 TEST_F(InputTest, AnUnfinishedCursorKeyWaitsASecondWithTheSysopsKeysLive) {
   // The body ends with exit code 7 only when it ran to its end.
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](ConsoleRig& d) {
     int hotkeys = 0;
     d.SysopKeyTable[kScanAltG] = [&] { ++hotkeys; };
     sim.line.Type("\x1B[");
@@ -137,22 +138,16 @@ TEST(InputFloodTest, FlushInputEndsUnderAFlood) {
     std::uint8_t ShiftFlags() override { return 0; }
     long read = 0;
   };
-  SimPlatform sim;
   FloodingKeyboard keyboard;
-  Platform platform{sim.os, sim.clock, sim.screen, keyboard, sim.speaker, sim.line};
-  TestBoard board;
-  board.WriteTo(sim.os);
-  Door door(platform);
-  door.Run([&] {
-    door.DoorStart();
-    door.Keys.FlushInput();
-  });
+  CallRig door(CallerMode::Ansi, {.keyboard = &keyboard});
+  door.board = TestBoard();  // a local caller
+  door.RunCall([&](CallRig& d) { d.Keys.FlushInput(); });
   EXPECT_GT(keyboard.read, 0);
   EXPECT_LE(keyboard.read, 1000);
 }
 
 TEST_F(InputTest, ALoneZeroIsDropped) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.line.Type(std::string("\0", 1));
     sim.line.Refresh();  // the zero is seen before the next key arrives
     EXPECT_FALSE(d.Keys.InputPoll());
@@ -162,12 +157,12 @@ TEST_F(InputTest, ALoneZeroIsDropped) {
 }
 
 TEST_F(InputTest, LocalKeysComeFirstButACallersPairIsNeverSplit) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.line.Type("r");
     sim.keyboard.Type("l");
     EXPECT_EQ(ReadKeys(d, 2), "lr");
     EXPECT_TRUE(d.Keys.LastKeyLocal == false);
-    d.Keys.RemoteKeys = std::string("\0H", 2);
+    d.KeySource.RemoteKeys = std::string("\0H", 2);
     EXPECT_EQ(d.Keys.ReadKey(), 0);
     sim.keyboard.Type("z");
     EXPECT_EQ(d.Keys.ReadKey(), 'H');
@@ -177,7 +172,7 @@ TEST_F(InputTest, LocalKeysComeFirstButACallersPairIsNeverSplit) {
 }
 
 TEST_F(InputTest, HotkeyRunsOnceWithHotkeysOffAndStopKeysSetAside) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     int runs = 0;
     d.SysopKeyTable[0x2E] = [&] {
       ++runs;
@@ -199,7 +194,7 @@ TEST_F(InputTest, HotkeyRunsOnceWithHotkeysOffAndStopKeysSetAside) {
 }
 
 TEST_F(InputTest, FunctionKeysSwitchTheStatusLineAndAreNotReturned) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.keyboard.Extended(63);  // F5
     sim.keyboard.Type("a");
     EXPECT_EQ(d.Keys.ReadKey(), 'a');
@@ -213,7 +208,7 @@ TEST_F(InputTest, FunctionKeysSwitchTheStatusLineAndAreNotReturned) {
 }
 
 TEST_F(InputTest, WaitForKeyTakesOnlyKeysOfTheSet) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.line.Type("ab\x1B[A\x03Y");
     sim.keyboard.Extended(72);
     sim.line.Type("\r");
@@ -225,7 +220,7 @@ TEST_F(InputTest, WaitForKeyTakesOnlyKeysOfTheSet) {
 }
 
 TEST_F(InputTest, StopKeyIsPutBackWhereItCameFrom) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     d.Keys.SetStopKeys("sS");
     sim.line.Type("x");
     sim.line.Refresh();
@@ -233,14 +228,14 @@ TEST_F(InputTest, StopKeyIsPutBackWhereItCameFrom) {
     sim.line.Type("s");
     sim.line.Refresh();
     EXPECT_TRUE(d.Keys.StopRequested());
-    EXPECT_EQ(d.Keys.RemoteKeys, "s");
+    EXPECT_EQ(d.KeySource.RemoteKeys, "s");
     EXPECT_EQ(d.Keys.WaitStop(), 's');
     EXPECT_TRUE(d.Device.StopKeys.empty());
   });
 }
 
 TEST_F(InputTest, AStopKeyDuringADisplayStopsBothSidesAndStaysReadable) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     d.Keys.SetStopKeys("sS");
     sim.line.Type("S");
     sim.line.Refresh();
@@ -252,7 +247,7 @@ TEST_F(InputTest, AStopKeyDuringADisplayStopsBothSidesAndStaysReadable) {
 }
 
 TEST_F(InputTest, PausesAreCountedInTicks) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     auto start = sim.clock.ElapsedMilliseconds();
     d.Keys.Pause(500);
     const auto pause500 = sim.clock.ElapsedMilliseconds() - start;
@@ -270,9 +265,9 @@ TEST(InputMidnightTest, APauseAcrossMidnightEnds) {
   late.minute = 59;
   late.second = 59;
   late.hundredths = 80;
-  RemoteDoorTest t;
+  ConsoleRig t;
   t.sim.clock = SimClock(late);
-  t.RunDoor([&](Door& d) {
+  t.RunCall([&](ConsoleRig& d) {
     const auto start = t.sim.clock.ElapsedMilliseconds();
     d.Keys.Pause(1000);
     const auto waited = t.sim.clock.ElapsedMilliseconds() - start;
@@ -286,7 +281,7 @@ TEST_F(InputTest, InactivityWarnsAfterThreeMinutesAndHangsUpAfterFour) {
   sim.clock.When(
       [&] { return sim.line.sent.find("disconnected for inactivity") != std::string::npos; },
       [&] { warnedAt = sim.clock.ElapsedMilliseconds(); });
-  const int code = RunDoor([&](Door& d) {
+  const int code = RunCall([&](ConsoleRig& d) {
     d.Keys.ReadKey();
     ADD_FAILURE() << "a key came";
   });
@@ -305,9 +300,9 @@ TEST_F(InputTest, InactivityWarnsAfterThreeMinutesAndHangsUpAfterFour) {
 }
 
 TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.clock.At(10 * 60000, [&] { sim.keyboard.Type("k"); });
-    d.Keys.InactivityHandler = nullptr;
+    d.Inactivity.Handler = nullptr;
     d.Record().TimeLeftMinutes = 100;
     EXPECT_EQ(d.Keys.ReadKey(), 'k');
   });
@@ -322,10 +317,10 @@ TEST_F(InputTest, WaitingForAKeyDoesNotSpin) {
 namespace nimb::test {
 namespace {
 
-class ToneTest : public ::testing::Test, public RemoteDoorTest {};
+class ToneTest : public ::testing::Test, public ConsoleRig {};
 
 TEST_F(ToneTest, SoundsOnlyWhileTheSysopMayBePaged) {
-  RunDoor([&](Door& d) {
+  RunCall([&](ConsoleRig& d) {
     sim.os.WriteFile("RA/PAGESTAT.RA", "3\r\n");
     d.Keys.ToneOn(800);
     d.Keys.Pause(100);

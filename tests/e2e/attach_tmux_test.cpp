@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "console/external_command.h"
+#include "console/program_permission.h"
 #include "e2e/main_screen.h"
 #include "harness/caller_line.h"
 #include "harness/ci.h"
@@ -31,6 +31,7 @@
 #include "nimbtool/errors.h"
 #include "pager/page_fixture.h"
 #include "platform/console_wire.h"
+#include "support/scan_codes.h"
 
 namespace nimb::test {
 namespace {
@@ -263,7 +264,7 @@ TEST_F(AttachTmux, ARefusedShellLeavesTheReasonFieldAsTheCallerHasIt) {
 
 // The same for the shell a console's key may not start at all.
 TEST_F(AttachTmux, AShellRefusedToAConsolesKeyLeavesTheReasonFieldAsTheCallerHasIt) {
-  RefusedShellLeavesTheField(nullptr, std::string(nimb::ExternalCommands::kConsoleKeyRefusal));
+  RefusedShellLeavesTheField(nullptr, std::string(nimb::ProgramPermission::kConsoleKeyRefusal));
 }
 
 void AttachTmux::RefusedShellLeavesTheField(const char* programs, const std::string& notice) {

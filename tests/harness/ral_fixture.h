@@ -1,15 +1,31 @@
 // Language files for tests: the bytes of a .RAL file, laid out by hand or from a list of texts,
-// and LANGUAGE.RA records that point at them.
+// LANGUAGE.RA records that point at them, the test board without its language files, and the
+// messages of a language that cannot be used.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "board/records.h"
+#include "harness/test_board.h"
 
 namespace nimb::test {
+
+inline constexpr const char* kTryLanguage1 =
+    "Unable to use requested .RAL file. Trying language 1.";
+inline constexpr const char* kTryDefault = "Unable to use language 1. Trying ENGLISH.RAL";
+inline constexpr const char* kNoRal =
+    "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+
+// Writes the test board without its language files.
+inline void WriteBoardWithoutLanguages(const TestBoard& board, SimOs& os) {
+  board.WriteTo(os);
+  std::filesystem::remove(os.Root() + "/RA/LANGUAGE.RA");
+  std::filesystem::remove(os.Root() + "/RA/ENGLISH.RAL");
+}
 
 // One stored text: its colour byte and the bytes behind it.
 struct RalEntry {

@@ -7,22 +7,17 @@
 #include <memory>
 
 #include "door/door.h"
+#include "harness/caller_mode.h"
 #include "harness/sim_platform.h"
 #include "harness/test_board.h"
 
 namespace nimb::test {
 
-enum class CallerMode { Plain, Ansi, Avatar };
-
 class RemoteDoorTest {
  public:
   explicit RemoteDoorTest(CallerMode mode = CallerMode::Ansi) { SetMode(mode); }
 
-  void SetMode(CallerMode mode) {
-    board.exitInfo.BaudRate = 19200;
-    board.exitInfo.Attribute1 = mode == CallerMode::Plain ? 0 : 0x08;
-    board.exitInfo.Attribute2 = mode == CallerMode::Avatar ? 0x02 : 0;
-  }
+  void SetMode(CallerMode mode) { SetCallerMode(board, mode); }
 
   int RunDoor(const std::function<void(Door&)>& body) {
     board.WriteTo(sim.os);

@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "harness/call_rig.h"
 #include "harness/ral_fixture.h"
-#include "harness/remote_door.h"
 #include "markup/filter_char.h"
 
 namespace nimb::test {
 namespace {
 
-std::string Filter(Door& d, std::string_view bytes) {
+std::string Filter(CallRig& d, std::string_view bytes) {
   std::string shown;
   for (char c : bytes) shown += d.Markup.FilterChar(static_cast<std::uint8_t>(c));
   return shown;
@@ -32,9 +32,9 @@ class MarkupCallerDataTest : public ::testing::TestWithParam<CallerCase> {};
 
 TEST_P(MarkupCallerDataTest, ShowsTheCallersData) {
   const auto& c = GetParam();
-  RemoteDoorTest t(CallerMode::Ansi);
+  CallRig t(CallerMode::Ansi);
   c.setup(t.board.exitInfo);
-  t.RunDoor([&](Door& d) {
+  t.RunCall([&](CallRig& d) {
     EXPECT_EQ(Filter(d, std::string{'\x06', c.code}), c.shown);
     EXPECT_FALSE(d.Markup.Collecting());
   });
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SystemCase {
   const char* name;
   char code;
-  void (*setup)(Door&);
+  void (*setup)(CallRig&);
   const char* shown;
 };
 
@@ -116,8 +116,8 @@ class MarkupSystemDataTest : public ::testing::TestWithParam<SystemCase> {};
 
 TEST_P(MarkupSystemDataTest, ShowsTheSystemData) {
   const auto& c = GetParam();
-  RemoteDoorTest t(CallerMode::Ansi);
-  t.RunDoor([&](Door& d) {
+  CallRig t(CallerMode::Ansi);
+  t.RunCall([&](CallRig& d) {
     c.setup(d);
     EXPECT_EQ(Filter(d, std::string{'\x0B', c.code}), c.shown);
     EXPECT_FALSE(d.Markup.Collecting());
@@ -127,23 +127,23 @@ TEST_P(MarkupSystemDataTest, ShowsTheSystemData) {
 INSTANTIATE_TEST_SUITE_P(
     MarkupSystemData, MarkupSystemDataTest,
     ::testing::Values(
-        SystemCase{"MessageArea", '1', [](Door& d) { d.Record().MessageArea = 12; }, "12"},
-        SystemCase{"Calls", 'a', [](Door& d) { d.Record().TotalSystemCalls = 4711; }, "4711"},
-        SystemCase{"LastCaller", 'B', [](Door& d) { d.Record().LastCallerName = "Ann"; }, "Ann"},
-        SystemCase{"Pages", 'F', [](Door& d) { d.Record().TimesPagedSysop = 3; }, "3"},
-        SystemCase{"TimeLeft", 'O', [](Door& d) { d.Record().TimeLeftMinutes = 42; }, "42"},
-        SystemCase{"Rate", 'R', [](Door&) {}, "19200"},
-        SystemCase{"Event", 'V', [](Door& d) { d.Record().EventStartTime = "04:30"; }, "04:30"},
-        SystemCase{"Zeros", 'N', [](Door&) {}, "00"},
-        SystemCase{"ZerosToo", 'P', [](Door&) {}, "00"},
-        SystemCase{"NodeSeven", 'W', [](Door& d) { d.Caller.NodeNumber = 7; }, "07"},
-        SystemCase{"NodeTwelve", 'W', [](Door& d) { d.Caller.NodeNumber = 12; }, "12"},
-        SystemCase{"NoMessageInfo", 'C', [](Door&) {}, "0"},
-        SystemCase{"NoUsers", 'H', [](Door&) {}, "0"},
-        SystemCase{"NoSuchCode", 'Q', [](Door&) {}, ""}),
+        SystemCase{"MessageArea", '1', [](CallRig& d) { d.Record().MessageArea = 12; }, "12"},
+        SystemCase{"Calls", 'a', [](CallRig& d) { d.Record().TotalSystemCalls = 4711; }, "4711"},
+        SystemCase{"LastCaller", 'B', [](CallRig& d) { d.Record().LastCallerName = "Ann"; }, "Ann"},
+        SystemCase{"Pages", 'F', [](CallRig& d) { d.Record().TimesPagedSysop = 3; }, "3"},
+        SystemCase{"TimeLeft", 'O', [](CallRig& d) { d.Record().TimeLeftMinutes = 42; }, "42"},
+        SystemCase{"Rate", 'R', [](CallRig&) {}, "19200"},
+        SystemCase{"Event", 'V', [](CallRig& d) { d.Record().EventStartTime = "04:30"; }, "04:30"},
+        SystemCase{"Zeros", 'N', [](CallRig&) {}, "00"},
+        SystemCase{"ZerosToo", 'P', [](CallRig&) {}, "00"},
+        SystemCase{"NodeSeven", 'W', [](CallRig& d) { d.Caller.NodeNumber = 7; }, "07"},
+        SystemCase{"NodeTwelve", 'W', [](CallRig& d) { d.Caller.NodeNumber = 12; }, "12"},
+        SystemCase{"NoMessageInfo", 'C', [](CallRig&) {}, "0"},
+        SystemCase{"NoUsers", 'H', [](CallRig&) {}, "0"},
+        SystemCase{"NoSuchCode", 'Q', [](CallRig&) {}, ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
-class MarkupTest : public ::testing::Test, public RemoteDoorTest {
+class MarkupTest : public ::testing::Test, public CallRig {
  protected:
   static std::string Word(std::uint16_t n) {
     return std::string{static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
@@ -164,7 +164,7 @@ class MarkupTest : public ::testing::Test, public RemoteDoorTest {
 TEST_F(MarkupTest, DateAndTimeFromTheClock) {
   static constexpr const char* kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                               "Thursday", "Friday", "Saturday"};
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     const DateTime now = sim.clock.Now();
     char time[8], date[12];
     std::snprintf(time, sizeof time, "%02d:%02d", now.hour, now.minute);
@@ -178,7 +178,7 @@ TEST_F(MarkupTest, DateAndTimeFromTheClock) {
 
 TEST_F(MarkupTest, MessageCountsFromMsgInfo) {
   board.config.MessageBaseDir = "C:\\RA\\MSG";
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("RA/MSG/MSGINFO.BBS", Word(5) + Word(900) + Word(300) + "rest");
     EXPECT_EQ(Filter(d,
                      "\x0B"
@@ -199,7 +199,7 @@ TEST_F(MarkupTest, MessageCountsFromMsgInfo) {
 
 TEST_F(MarkupTest, UserCountFromUsersBbs) {
   board.config.MessageBaseDir = "C:\\RA\\MSG\\";
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("RA/MSG/USERS.BBS", std::string(3 * 1016 + 1015, 'u'));
     EXPECT_EQ(Filter(d, "\x0BH"), "3");
   });
@@ -210,7 +210,7 @@ TEST_F(MarkupTest, GroupNamesFromStartThenSystemDirectory) {
   board.startDir = "NODE2";
   board.exitInfo.FileGroup = 2;
   board.exitInfo.MessageGroup = 1;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     EXPECT_EQ(Filter(d, "\x06#|\x06)"), "|") << "no group files";
     sim.os.WriteFile("RA/FGROUPS.RA", Groups({"Utilities", "Games"}));
     sim.os.WriteFile("RA/MGROUPS.RA", Groups({"System wide"}));
@@ -223,7 +223,7 @@ TEST_F(MarkupTest, GroupNamesFromStartThenSystemDirectory) {
 }
 
 TEST_F(MarkupTest, HangUpLowersDtrForARemoteCaller) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.line.calls.clear();
     EXPECT_EQ(Filter(d, "\x0BX"), "");
   });
@@ -233,7 +233,7 @@ TEST_F(MarkupTest, HangUpLowersDtrForARemoteCaller) {
 
 TEST_F(MarkupTest, HangUpDoesNothingLocally) {
   board.exitInfo.BaudRate = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.line.calls.clear();
     EXPECT_EQ(Filter(d, "\x0BX"), "");
   });
@@ -241,7 +241,7 @@ TEST_F(MarkupTest, HangUpDoesNothingLocally) {
 }
 
 TEST_F(MarkupTest, HexColourSetsTheAttribute) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Console.TextAttr = d.Terminal.SentAttr = 0x07;
     EXPECT_EQ(Filter(d, "\x0B[1"), "");
     EXPECT_EQ(d.Console.TextAttr, 0x07);
@@ -254,12 +254,12 @@ TEST_F(MarkupTest, HexColourSetsTheAttribute) {
 }
 
 TEST_F(MarkupTest, ClearToEndOfLineCode) {
-  RunDoor([&](Door& d) { EXPECT_EQ(Filter(d, "\x0B\\"), ""); });
+  RunCall([&](CallRig& d) { EXPECT_EQ(Filter(d, "\x0B\\"), ""); });
   EXPECT_EQ(sim.line.sent, "\x1B[K");
 }
 
 TEST_F(MarkupTest, LanguageTextByNumber) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     EXPECT_EQ(Filter(d, "\x0B]06"), "");
     EXPECT_EQ(Filter(d, "5"), "WARNING -- Time remaining:") << "the built-in text 65";
     EXPECT_EQ(Filter(d, "\x0B]999x"), "x") << "a text that does not exist";
@@ -276,7 +276,7 @@ TEST_F(MarkupTest, ColouredLanguageTextsTakeTheirColour) {
   board.languageFile = RalFile(texts);
   board.exitInfo.DateFormat = 4;
   board.exitInfo.LastCallDate = "01-15-26";
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Console.TextAttr = 0x07;
     d.Screen.SyncColour();
     d.Out.Write(
@@ -285,11 +285,11 @@ TEST_F(MarkupTest, ColouredLanguageTextsTakeTheirColour) {
   });
   const std::string& sent = Sent();
   EXPECT_EQ(sent, "\x1B[37m\x1B[1;32mON |ON |\x1B[36mMon|15-Jan-26");
-  EXPECT_EQ(door->Video.At(0, 0).attribute, 0x0A);
+  EXPECT_EQ(Video.At(0, 0).attribute, 0x0A);
 }
 
 TEST_F(MarkupTest, ShowFileCode) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/HELLO.ASC", "Hello there");
     EXPECT_EQ(Filter(d, "<\x0B!HELLO|>"), "<>");
     EXPECT_FALSE(d.Markup.Collecting());
@@ -301,8 +301,8 @@ TEST_F(MarkupTest, ShowFileCode) {
 // Outside a display the file stops at the default stop keys; inside one it has none of its own.
 TEST_F(MarkupTest, ShowFileStopKeys) {
   for (const bool inDisplay : {false, true}) {
-    RemoteDoorTest t(CallerMode::Ansi);
-    t.RunDoor([&](Door& d) {
+    CallRig t(CallerMode::Ansi);
+    t.RunCall([&](CallRig& d) {
       t.sim.os.WriteFile("DOOR/HELLO.ASC", "Hello there");
       d.Display.DisplayActive = inDisplay;
       t.sim.line.Type("s");

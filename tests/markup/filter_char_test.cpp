@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "harness/remote_door.h"
+#include "harness/call_rig.h"
 #include "markup/filter_char.h"
 #include "support/text.h"
 
@@ -13,14 +13,14 @@ namespace nimb::test {
 namespace {
 
 // What the filter gives for a text fed byte by byte.
-std::string Filter(Door& d, std::string_view bytes) {
+std::string Filter(CallRig& d, std::string_view bytes) {
   std::string shown;
   for (char c : bytes) shown += d.Markup.FilterChar(static_cast<std::uint8_t>(c));
   return shown;
 }
 
 // A known start: grey on black on both sides, the cursor at a place, nothing sent yet.
-void StartAt(RemoteDoorTest& t, Door& d, int column, int row, std::uint8_t attr = 0x07) {
+void StartAt(CallRig& t, CallRig& d, int column, int row, std::uint8_t attr = 0x07) {
   d.Screen.MoveCursor(static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row));
   d.Console.TextAttr = d.Terminal.SentAttr = attr;
   t.Sent();
@@ -38,8 +38,8 @@ class FilterCharTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(FilterCharTextTest, ShowsWhatIsNotACode) {
   const auto& c = GetParam();
-  RemoteDoorTest t(CallerMode::Ansi);
-  t.RunDoor([&](Door& d) {
+  CallRig t(CallerMode::Ansi);
+  t.RunCall([&](CallRig& d) {
     StartAt(t, d, 1, 5);
     EXPECT_EQ(Filter(d, c.input), c.shown);
     EXPECT_EQ(d.Markup.Collecting(), c.collecting);
@@ -84,8 +84,8 @@ class FilterCharEffectTest : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(FilterCharEffectTest, ActsOnBothSides) {
   const auto& c = GetParam();
-  RemoteDoorTest t(c.mode);
-  t.RunDoor([&](Door& d) {
+  CallRig t(c.mode);
+  t.RunCall([&](CallRig& d) {
     StartAt(t, d, c.column, c.row);
     EXPECT_EQ(Filter(d, c.input), "");
     EXPECT_FALSE(d.Markup.Collecting());
@@ -135,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"RepeatWithoutComma", A, 3, 10, "`d196:", 3, 10, 0x07, ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
-class FilterCharTest : public ::testing::Test, public RemoteDoorTest {};
+class FilterCharTest : public ::testing::Test, public CallRig {};
 
 TEST_F(FilterCharTest, RepeatShowsOnTheLocalScreen) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     StartAt(*this, d, 3, 10);
     Filter(d, "`d196,3:");
     for (int column = 2; column <= 4; ++column) {
@@ -149,7 +149,7 @@ TEST_F(FilterCharTest, RepeatShowsOnTheLocalScreen) {
 }
 
 TEST_F(FilterCharTest, ACodeSplitOverWritesStillActs) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     StartAt(*this, d, 1, 1);
     EXPECT_EQ(Filter(d, "`a1"), "");
     EXPECT_TRUE(d.Markup.Collecting());
@@ -160,7 +160,7 @@ TEST_F(FilterCharTest, ACodeSplitOverWritesStillActs) {
 }
 
 TEST_F(FilterCharTest, ControlCodesOffLeavesControlBytesAsText) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     StartAt(*this, d, 1, 1);
     d.Options.ControlCodesOn = false;
     EXPECT_EQ(Filter(d,
@@ -178,7 +178,7 @@ TEST_F(FilterCharTest, ControlCodesOffLeavesControlBytesAsText) {
 }
 
 TEST_F(FilterCharTest, BacktickCodesOffLeavesThemAsText) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     StartAt(*this, d, 1, 1);
     d.Options.BacktickCodesOn = false;
     d.Caller.NodeNumber = 3;
@@ -190,7 +190,7 @@ TEST_F(FilterCharTest, BacktickCodesOffLeavesThemAsText) {
 // Every byte the filter treats on its own, under each setting of the two options.
 TEST_F(FilterCharTest, SpecialBytesFollowTheOptions) {
   const std::string control = "\x01\x06\x07\x0B\x0C\x17\x18\x1A";
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     for (const bool backticks : {false, true}) {
       for (const bool controls : {false, true}) {
         d.Options.BacktickCodesOn = backticks;
@@ -216,9 +216,9 @@ class FilterCharCollectingTest : public ::testing::TestWithParam<OpenCodeCase> {
 
 TEST_P(FilterCharCollectingTest, CollectsUntilTheCodeEnds) {
   const auto& c = GetParam();
-  RemoteDoorTest t(CallerMode::Ansi);
+  CallRig t(CallerMode::Ansi);
   t.board.config.TextCommandsAllowed = 1;
-  t.RunDoor([&](Door& d) {
+  t.RunCall([&](CallRig& d) {
     EXPECT_FALSE(d.Markup.Collecting());
     Filter(d, c.opener);
     EXPECT_TRUE(d.Markup.Collecting());
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(FilterCharCollecting, FilterCharCollectingTest,
 
 TEST_F(FilterCharTest, CommandIsSwallowedWithoutEffect) {
   board.config.TextCommandsAllowed = 1;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     StartAt(*this, d, 1, 1);
     const auto before = d.Video.At(0, 0);
     EXPECT_EQ(Filter(d,
@@ -255,7 +255,7 @@ TEST_F(FilterCharTest, CommandIsSwallowedWithoutEffect) {
 }
 
 TEST_F(FilterCharTest, CommandCodeNotAllowedShowsTheText) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     EXPECT_EQ(Filter(d,
                      "\x18"
                      "echo hi|"),
@@ -265,7 +265,7 @@ TEST_F(FilterCharTest, CommandCodeNotAllowedShowsTheText) {
 }
 
 TEST_F(FilterCharTest, BellGoesToTheCallerOnly) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     StartAt(*this, d, 4, 2);
     const auto cell = d.Video.At(3, 1);
     EXPECT_EQ(Filter(d, "\x07"), "");
@@ -276,7 +276,7 @@ TEST_F(FilterCharTest, BellGoesToTheCallerOnly) {
 }
 
 TEST_F(FilterCharTest, FormFeedClearsTheScreen) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Out.Write("something");
     StartAt(*this, d, 4, 2);
     EXPECT_EQ(Filter(d, "\x0C"), "");
@@ -289,14 +289,14 @@ TEST_F(FilterCharTest, FormFeedClearsTheScreen) {
 
 TEST_F(FilterCharTest, CtrlAWaitsForEnter) {
   sim.line.Type("ab\rz");
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     EXPECT_EQ(Filter(d, "\x01"), "");
     EXPECT_EQ(d.Keys.ReadKey(), 'z') << "the keys up to Enter are read";
   });
 }
 
 TEST_F(FilterCharTest, CtrlWPausesASecond) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     const std::uint64_t before = sim.clock.ElapsedMilliseconds();
     EXPECT_EQ(Filter(d, "\x17"), "");
     const std::uint64_t waited = sim.clock.ElapsedMilliseconds() - before;

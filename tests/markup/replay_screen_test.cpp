@@ -6,20 +6,20 @@
 #include <array>
 
 #include "harness/art_files.h"
+#include "harness/call_rig.h"
 #include "harness/caller_screen.h"
-#include "harness/remote_door.h"
 #include "harness/temp_dir.h"
-#include "markup/filter_char.h"
+#include "markup/replay_screen.h"
 #include "support/cp437.h"
 
 namespace nimb::test {
 namespace {
 
 constexpr int kReplayedRows = 23;
-using Screen = std::array<Cell, kScreenColumns * kReplayedRows>;
+using ReplayedCells = std::array<Cell, kScreenColumns * kReplayedRows>;
 
-Screen Snapshot(const Door& d) {
-  Screen cells;
+ReplayedCells Snapshot(const CallRig& d) {
+  ReplayedCells cells;
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     cells[i] = d.Video.At(i % kScreenColumns, i / kScreenColumns);
   }
@@ -29,7 +29,7 @@ Screen Snapshot(const Door& d) {
 // The first cell (of rows 1 to 23, without the last) where the caller sees something else than
 // the local screen showed; empty when they agree. The colour of a blank is not seen, its
 // background is.
-std::string FirstDifference(const Screen& local, const CallerScreen& caller) {
+std::string FirstDifference(const ReplayedCells& local, const CallerScreen& caller) {
   for (int i = 0; i + 1 < static_cast<int>(local.size()); ++i) {
     const int column = i % kScreenColumns;
     const int row = i / kScreenColumns;
@@ -49,18 +49,18 @@ std::string FirstDifference(const Screen& local, const CallerScreen& caller) {
   return {};
 }
 
-class ReplayScreenTest : public ::testing::Test, public RemoteDoorTest {
+class ReplayScreenTest : public ::testing::Test, public CallRig {
  protected:
   // Replays what the door shows locally to a caller whose screen is new, and checks the picture,
   // the cursor and the colour the caller is left with.
-  void ReplayAndCompare(Door& d) {
-    const Screen local = Snapshot(d);
+  void ReplayAndCompare(CallRig& d) {
+    const ReplayedCells local = Snapshot(d);
     const int column = d.Console.WhereX();
     const int row = d.Console.WhereY();
     const std::uint8_t sentAttr = d.Terminal.SentAttr;
     Sent();
     sim.line.sent.clear();
-    d.Markup.ReplayScreen();
+    d.Replay.ReplayScreen();
     CallerScreen caller;
     caller.Feed(Sent());
     EXPECT_EQ(FirstDifference(local, caller), "");
@@ -75,7 +75,7 @@ class ReplayScreenTest : public ::testing::Test, public RemoteDoorTest {
 // Runs of every kind the replay writes in its own way: single cells, short runs, blanks on black
 // (jumped over), blanks on a colour, long runs, full rows, the last cell of row 23.
 TEST_F(ReplayScreenTest, RunsOfEveryKind) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     auto put = [&](int column, int row, std::string_view text, std::uint8_t attr) {
       for (char c : text) d.Video.At(column++, row) = Cell{static_cast<std::uint8_t>(c), attr};
     };
@@ -98,7 +98,7 @@ TEST_F(ReplayScreenTest, RunsOfEveryKind) {
 }
 
 TEST_F(ReplayScreenTest, CarriesItsCodesWhileTheDoorHasThemOff) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Options.BacktickCodesOn = false;
     d.Out.Write("plain words");
     ReplayAndCompare(d);
@@ -133,7 +133,7 @@ class ReplayScreenArtTest : public ReplayScreenTest,
 TEST_P(ReplayScreenArtTest, CallerSeesTheLocalScreen) {
   std::string text = ReadFile(GetParam().path);
   text.resize(std::min(text.find('\x1A'), text.size()));
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Screen.ClearScreen();
     d.Device.Ansi().Feed(text);
     ReplayAndCompare(d);

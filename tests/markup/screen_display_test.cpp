@@ -10,12 +10,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "harness/remote_door.h"
+#include "harness/call_rig.h"
 
 namespace nimb::test {
 namespace {
 
-class ScreenDisplayTest : public ::testing::Test, public RemoteDoorTest {
+class ScreenDisplayTest : public ::testing::Test, public CallRig {
  protected:
   std::string Lines(int from, int to) {
     std::string text;
@@ -64,7 +64,7 @@ TEST_P(ScreenSearchTest, PicksTheVariantOfTheCallersMode) {
   const auto& c = GetParam();
   SetMode(c.mode);
   DisplayResult result = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     for (const char* file : c.files)
       sim.os.WriteFile(std::string("DOOR/") + file, std::string("<") + file + ">");
     result = d.Display.DisplayFile("NEWS", "", 0);
@@ -99,7 +99,7 @@ TEST_F(ScreenDisplayTest, AGiantScreenEndsAtItsBoundAndAnEndlessOneIsNone) {
   ASSERT_EQ(mkfifo((sim.os.Root() + "/DOOR/FIFO.ANS").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", sim.os.Root() + "/DOOR/ZERO.ANS");
   std::size_t sent = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     for (int shown = 0; shown < 2; ++shown) {
       EXPECT_EQ(d.Display.DisplayFile("C:\\DOOR\\GIANT.ANS", "", 0), kDisplayShown);
       sent = Sent().size();
@@ -120,7 +120,7 @@ TEST_F(ScreenDisplayTest, AGiantScreenEndsAtItsBoundAndAnEndlessOneIsNone) {
 }
 
 TEST_F(ScreenDisplayTest, ANameWithAnExtensionOrAPathIsOpenedAsGiven) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/NEWS.ANS", "door");
     sim.os.WriteFile("RA/NEWS.TXT", "here");
     EXPECT_EQ(d.Display.DisplayFile("NEWS.TXT", "", 0), kDisplayShown);  // the current directory
@@ -134,7 +134,7 @@ TEST_F(ScreenDisplayTest, PagesOf23LinesOnA24LineScreen) {
   board.exitInfo.ScreenLength = 24;
   DisplayResult result = 0;
   AnswerPrompts("\r=");
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 80));
     result = d.Display.DisplayFile("LONG", "", 1);
   });
@@ -157,7 +157,7 @@ TEST_F(ScreenDisplayTest, NoAtThePromptEndsWithResultTwo) {
   board.exitInfo.ScreenLength = 24;
   DisplayResult result = 0;
   AnswerPrompts("n");
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 40));
     result = d.Display.DisplayFile("LONG", "sS", 1);
     EXPECT_FALSE(d.Display.DisplayActive);
@@ -170,7 +170,7 @@ TEST_F(ScreenDisplayTest, NoAtThePromptEndsWithResultTwo) {
 TEST_F(ScreenDisplayTest, LongLinesCountTwiceAndAFormFeedStartsTheCountAgain) {
   board.exitInfo.ScreenLength = 5;
   AnswerPrompts("\r\r\r\r\r\r");
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     // 80 printable characters, then 78, then a short line; a form feed and five short lines.
     std::string text = std::string(80, 'a') + "\r\n" + std::string(78, 'b') +
                        "\r\nc\r\n\fd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n";
@@ -193,7 +193,7 @@ TEST_F(ScreenDisplayTest, LongLinesCountTwiceAndAFormFeedStartsTheCountAgain) {
 
 TEST_F(ScreenDisplayTest, AStopKeyEndsTheDisplayAndIsTheResult) {
   DisplayResult result = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 2000));
     // Keys typed while the display runs: the "x" is read and dropped, the "s" stops it.
     sim.line.Type("xs");
@@ -210,7 +210,7 @@ TEST_F(ScreenDisplayTest, AStopKeyEndsTheDisplayAndIsTheResult) {
 
 TEST_F(ScreenDisplayTest, WithoutStopKeysAWaitingKeyIsReadAtTheEndAndDiscarded) {
   DisplayResult result = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/SHORT.ASC", "hello");
     sim.line.Type("k");
     result = d.Display.DisplayFile("SHORT", "", 0);
@@ -220,7 +220,7 @@ TEST_F(ScreenDisplayTest, WithoutStopKeysAWaitingKeyIsReadAtTheEndAndDiscarded) 
 }
 
 TEST_F(ScreenDisplayTest, ANestedDisplayLeavesTheStopKeysAlone) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/INNER.ASC", "inner");
     d.Keys.SetStopKeys("sS");
     d.Display.DisplayActive = true;
@@ -241,7 +241,7 @@ TEST_F(ScreenDisplayTest, ACentringCodeActsWhereAPieceOfTheFileStarts) {
   };
   for (const CentreCase c : {CentreCase{128, 39}, CentreCase{256, 39}, CentreCase{16384, 39},
                              CentreCase{130, 38}, CentreCase{16386, 54}}) {
-    RemoteDoorTest t;
+    CallRig t;
     t.board.exitInfo.ScreenLength = 24;
     // The first page ends at offset 92, where the caller asks for the rest without pauses.
     t.sim.clock.When([&] { return t.sim.line.sent.find("Continue?") != std::string::npos; },
@@ -253,7 +253,7 @@ TEST_F(ScreenDisplayTest, ACentringCodeActsWhereAPieceOfTheFileStarts) {
     text += std::string(c.codeAt - text.size(), '-');
     text += "`C:Hi\r\n";
     int column = -1;
-    t.RunDoor([&](Door& d) {
+    t.RunCall([&](CallRig& d) {
       t.sim.os.WriteFile("DOOR/CENTRE.ASC", text);
       EXPECT_EQ(d.Display.DisplayFile("CENTRE", "", 1), kDisplayShown);
       for (int y = 0; y < kScreenRows; ++y) {
@@ -272,7 +272,7 @@ TEST_F(ScreenDisplayTest, ACentringCodeActsWhereAPieceOfTheFileStarts) {
 // line before it sleeps.
 TEST_F(ScreenDisplayTest, AStoppableScreenThatIsSentEndsWithoutWaiting) {
   std::uint64_t took = 1;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/SHORT.ASC", Lines(1, 20));
     const std::uint64_t start = sim.clock.ElapsedMilliseconds();
     EXPECT_EQ(d.Display.DisplayFile("SHORT", "sS", 0), kDisplayShown);
@@ -287,7 +287,7 @@ TEST_F(ScreenDisplayTest, AStoppableScreenThatIsSentEndsWithoutWaiting) {
 // well before its end.
 TEST_F(ScreenDisplayTest, KeysAreLookedAtAsALongScreenGoesOutWithTheClockStandingStill) {
   DisplayResult result = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/LONG.ASC", Lines(1, 20000));
     sim.line.Type("xs");
     result = d.Display.DisplayFile("LONG", "sS", 0);
@@ -300,9 +300,9 @@ TEST_F(ScreenDisplayTest, KeysAreLookedAtAsALongScreenGoesOutWithTheClockStandin
 // the rest of the code.
 TEST_F(ScreenDisplayTest, ACodeLeftOpenAtTheEndOfAScreenIsDropped) {
   for (const char* ending : {"\x0B!NAME", "\x0B", "\x06", "\x0B[1", "`a1", "\x16\x08"}) {
-    RemoteDoorTest t(CallerMode::Avatar);
+    CallRig t(CallerMode::Avatar);
     t.board.config.TextCommandsAllowed = 1;
-    t.RunDoor([&](Door& d) {
+    t.RunCall([&](CallRig& d) {
       t.sim.os.WriteFile("DOOR/CUT.AVT", std::string("cut") + ending);
       EXPECT_EQ(d.Display.DisplayFile("CUT", "", 0), kDisplayShown);
       d.Out.Write("after|");
@@ -332,7 +332,7 @@ std::string SauceTail(const std::string& comment) {
 TEST_F(ScreenDisplayTest, AScreenEndsAtItsCtrlZAndItsSauceIsNeverShown) {
   SetMode(CallerMode::Avatar);
   board.config.TextCommandsAllowed = 1;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/ART.AVT", "art\r\n" + SauceTail("by me \x01 \x18 here"));
     sim.os.WriteFile("DOOR/NOEOF.AVT", "no eof" + SauceTail("x").substr(1));
     sim.os.WriteFile("DOOR/STOP.AVT",
@@ -365,8 +365,8 @@ TEST_F(ScreenDisplayTest, CorpusArtWithSauceShowsAndEnds) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     if (bytes.size() < 128 || bytes.compare(bytes.size() - 128, 7, "SAUCE00") != 0) continue;
     ++withSauce;
-    RemoteDoorTest t(CallerMode::Ansi);
-    t.RunDoor([&](Door& d) {
+    CallRig t(CallerMode::Ansi);
+    t.RunCall([&](CallRig& d) {
       t.sim.os.WriteFile("DOOR/ART.ANS", bytes);
       // Art may hold a Ctrl-A of its own (the remains of an older record): the caller answers.
       t.sim.line.Type("\r\r\r\r");
@@ -392,8 +392,8 @@ TEST_F(ScreenDisplayTest, CorpusArtWithSauceShowsAndEnds) {
   std::vector<Cell> shown;
   std::vector<Cell> written;
   for (const bool throughDisplay : {true, false}) {
-    RemoteDoorTest t(CallerMode::Avatar);
-    t.RunDoor([&](Door& d) {
+    CallRig t(CallerMode::Avatar);
+    t.RunCall([&](CallRig& d) {
       t.sim.os.WriteFile("DOOR/MEMBERS.AVT", bytes);
       if (throughDisplay) {
         d.Display.DisplayFile("MEMBERS", "", 0);
@@ -414,7 +414,7 @@ TEST_F(ScreenDisplayTest, CorpusArtWithSauceShowsAndEnds) {
 // Screens that show themselves or each other: each file shows once per nesting, and a chain of
 // different files ends at the nesting limit; the door goes on.
 TEST_F(ScreenDisplayTest, ScreensThatShowEachOtherShowOnce) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("DOOR/SELF.ASC", "[self\x0B!SELF|]");
     sim.os.WriteFile("DOOR/PING.ASC", "[ping\x0B!PONG|]");
     sim.os.WriteFile("DOOR/PONG.ASC", "[pong\x0B!ping|]");
@@ -440,14 +440,14 @@ namespace {
 // A screen that shows another through the markup's show-file code, inside a paused display,
 // stopped by the caller halfway through the inner one.
 TEST(ScreenDisplayScenario, NestedDisplayStoppedHalfway) {
-  RemoteDoorTest t;
+  CallRig t;
   t.board.exitInfo.ScreenLength = 8;
   DisplayResult result = 0;
   // At the inner display's first page prompt the caller goes on, then presses the stop key.
   t.sim.clock.When(
       [&] { return t.sim.line.sent.find("Continue? [Yes/no/=]") != std::string::npos; },
       [&] { t.sim.line.Type("\rs"); });
-  t.RunDoor([&](Door& d) {
+  t.RunCall([&](CallRig& d) {
     std::string outer;
     for (int i = 1; i <= 3; ++i) outer += "outer " + std::to_string(i) + "\r\n";
     outer += "\x0B!INNER|";
@@ -489,7 +489,7 @@ class ScreenLanguageDirTest : public ::testing::TestWithParam<LanguageDirCase> {
 
 TEST_P(ScreenLanguageDirTest, SearchOrder) {
   const auto& c = GetParam();
-  RemoteDoorTest t(c.mode);
+  CallRig t(c.mode);
   t.board.exitInfo.RipMode = c.rip ? 1 : 0;
   t.board.writeLanguage = false;
   t.board.WriteTo(t.sim.os);
@@ -501,7 +501,7 @@ TEST_P(ScreenLanguageDirTest, SearchOrder) {
   t.sim.os.WriteFile("RA/ENGLISH.RAL", std::string(2, '\0'));
   t.board.writeLanguage = false;
   std::string shown;
-  t.RunDoor([&](Door& d) {
+  t.RunCall([&](CallRig& d) {
     for (const char* f : c.languageFiles)
       t.sim.os.WriteFile(std::string("LANG/") + f, std::string("lang:") + f);
     for (const char* f : c.doorFiles)

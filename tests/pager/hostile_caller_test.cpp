@@ -90,8 +90,8 @@ class HostileCaller : public ::testing::TestWithParam<std::tuple<Flood, Phase>>,
   void WatchTheTypeAhead() {
     sim.clock.When(
         [this] {
-          largestTypeAhead = std::max(
-              {largestTypeAhead, door->Keys.RemoteKeys.size(), door->Keys.LocalKeys.size()});
+          largestTypeAhead = std::max({largestTypeAhead, door->KeySource.RemoteKeys.size(),
+                                       door->KeySource.LocalKeys.size()});
           return false;
         },
         [] {});

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "harness/remote_door.h"
+#include "harness/call_rig.h"
 #include "platform/sim/sim_clock.h"
 
 namespace nimb {
@@ -65,9 +65,9 @@ TEST_F(SimLineLooks, EverySoManyStatusRequestsAreALook) {
 // the rest of an escape sequence waits in plain delays; each looks at the line again, so the
 // bytes are one key.
 TEST(SimLineDoor, ACursorKeyWhoseBytesArriveApartIsStillACursorKey) {
-  test::RemoteDoorTest t(test::CallerMode::Ansi);
+  test::CallRig t(test::CallerMode::Ansi);
   std::string keys;
-  t.RunDoor([&](Door& d) {
+  t.RunCall([&](test::CallRig& d) {
     t.sim.line.Type("\x1B");
     t.sim.line.Refresh();
     const auto now = t.sim.clock.ElapsedMilliseconds();

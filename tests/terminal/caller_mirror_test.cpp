@@ -11,9 +11,9 @@
 #include <set>
 
 #include "harness/art_files.h"
+#include "harness/call_rig.h"
 #include "harness/caller_screen.h"
 #include "harness/ci.h"
-#include "harness/remote_door.h"
 #include "support/cp437.h"
 #include "terminal/local_emulation.h"
 
@@ -158,7 +158,7 @@ struct Comparison {
   std::string first;
 };
 
-Comparison Compare(const Door& door, const CallerScreen& caller) {
+Comparison Compare(const CallRig& door, const CallerScreen& caller) {
   Comparison result;
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
@@ -205,7 +205,7 @@ std::string ColoursOf(std::uint8_t attribute) {
 // at each known difference the caller's terminal is given what the PC console did.
 class MirroredScreen {
  public:
-  MirroredScreen(Door& door, RemoteDoorTest& run) : door_(door), run_(run) { FeedCaller(); }
+  MirroredScreen(CallRig& door, CallRig& run) : door_(door), run_(run) { FeedCaller(); }
 
   void Show(unsigned char byte) {
     const Before before{door_.Device.Ansi().InEscape(), door_.Device.Avatar().Collecting(),
@@ -374,8 +374,8 @@ class MirroredScreen {
     Realign();
   }
 
-  Door& door_;
-  RemoteDoorTest& run_;
+  CallRig& door_;
+  CallRig& run_;
   CallerScreen caller_;
   VtSequence vt_;
   bool glyphsToDraw_ = false;
@@ -398,8 +398,8 @@ Mirrored ShowMirrored(const std::filesystem::path& path) {
   const std::string text = ArtPicture(path);
   Mirrored result;
   result.bytes = result.firstApart = text.size();
-  RemoteDoorTest t(CallerMode::Ansi);
-  t.RunDoor([&](Door& d) {
+  CallRig t(CallerMode::Ansi);
+  t.RunCall([&](CallRig& d) {
     // The art's control bytes are shown as glyphs, not carried out as the board's codes.
     d.Options.ControlCodesOn = false;
     d.Screen.ClearScreen();
@@ -464,8 +464,8 @@ TEST_P(AvatarTwinTest, AvatarAndAnsiFormsOfAScreenLookTheSameLocally) {
   int index = 0;
   for (const auto& [mode, file] :
        {std::pair{CallerMode::Avatar, GetParam().path}, std::pair{CallerMode::Ansi, ansi}}) {
-    RemoteDoorTest t(mode);
-    t.RunDoor([&, &file = file](Door& d) {
+    CallRig t(mode);
+    t.RunCall([&, &file = file](CallRig& d) {
       d.Screen.ClearScreen();
       d.Out.Write(ArtPicture(file));
       for (int row = 0; row < kScreenRows; ++row) {

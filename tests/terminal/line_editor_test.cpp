@@ -1,7 +1,7 @@
 // The single-line editor: the field on both sides, editing keys and the codes that end it.
 #include <gtest/gtest.h>
 
-#include "harness/remote_door.h"
+#include "harness/call_rig.h"
 
 namespace nimb::test {
 namespace {
@@ -27,12 +27,12 @@ struct Edited {
   int column = 0;
 };
 
-class LineEditorTest : public ::testing::Test, public RemoteDoorTest {
+class LineEditorTest : public ::testing::Test, public CallRig {
  protected:
   Edited Edit(std::string preset, const std::string& keys, std::uint8_t maxLen,
               CharSet exitCodes = Codes({13}), bool insert = true) {
     Edited result;
-    RunDoor([&](Door& d) {
+    RunCall([&](CallRig& d) {
       d.Console.GotoXY(10, 5);
       d.Editor.Options.EditInsertMode = insert;
       sim.line.Type(keys);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/remote_door.h"
+#include "harness/call_rig.h"
 
 namespace nimb::test {
 namespace {
@@ -39,11 +39,11 @@ struct WatchedKeys final : KeyInput {
   void Pause(std::uint16_t) override {}
 };
 
-class OutputDeviceTest : public ::testing::Test, public RemoteDoorTest {
+class OutputDeviceTest : public ::testing::Test, public CallRig {
  protected:
   // The standard output goes through a device of the door's parts with the watched keys while
   // `body` runs.
-  void WithWatchedDevice(Door& d, const std::function<void(OutputDevice&)>& body) {
+  void WithWatchedDevice(CallRig& d, const std::function<void(OutputDevice&)>& body) {
     OutputDevice device({d.Console, d.Terminal, d.Port, d.Markup, keys, d.Screen, sim.screen});
     d.Out.Install(device);
     body(device);
@@ -52,7 +52,7 @@ class OutputDeviceTest : public ::testing::Test, public RemoteDoorTest {
 
   WatchedKeys keys;
 
-  std::string Row(Door& d, int row) {
+  std::string Row(CallRig& d, int row) {
     std::string text;
     for (int column = 0; column < kScreenColumns; ++column) {
       text += static_cast<char>(d.Video.At(column, row).character);
@@ -63,7 +63,7 @@ class OutputDeviceTest : public ::testing::Test, public RemoteDoorTest {
 };
 
 TEST_F(OutputDeviceTest, BothSidesGetTheTextInChunksOf128) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     int chunks = 0;
     keys.onPoll = [&] { ++chunks; };
     WithWatchedDevice(d, [&](OutputDevice&) {
@@ -79,7 +79,7 @@ TEST_F(OutputDeviceTest, BothSidesGetTheTextInChunksOf128) {
 }
 
 TEST_F(OutputDeviceTest, AWriteDuringAWriteIsShownAtThatPoint) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     bool nested = false;
     keys.onPoll = [&] {
       if (nested) return;
@@ -100,8 +100,8 @@ TEST_F(OutputDeviceTest, CentredTextStartsAtTheComputedColumn) {
         std::pair{std::string("`C:\x06"
                               "A!"),
                   37}}) {
-    RemoteDoorTest t;
-    t.RunDoor([&, text = text, column = column](Door& d) {
+    CallRig t;
+    t.RunCall([&, text = text, column = column](CallRig& d) {
       d.Screen.MoveCursor(1, 3);
       d.Out.Write(text);
       // The cursor moved before the first visible character was shown.
@@ -114,7 +114,7 @@ TEST_F(OutputDeviceTest, CentredTextStartsAtTheComputedColumn) {
 }
 
 TEST_F(OutputDeviceTest, StoppedOutputIsSwallowedOnBothSides) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Device.StopKeys = std::string("\0sS", 3);
     d.Out.Write("not shown");
     EXPECT_EQ(Row(d, 0), "");
@@ -125,7 +125,7 @@ TEST_F(OutputDeviceTest, StoppedOutputIsSwallowedOnBothSides) {
 }
 
 TEST_F(OutputDeviceTest, AStopKeyStopsTheRestOfTheWrite) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     WithWatchedDevice(d, [&](OutputDevice& device) {
       device.StopKeys = "sS";
       int polls = 0;
@@ -141,7 +141,7 @@ TEST_F(OutputDeviceTest, AStopKeyStopsTheRestOfTheWrite) {
 
 TEST_F(OutputDeviceTest, AvatarCodesAreCarriedOutLocallyAndPassedToTheCaller) {
   SetMode(CallerMode::Avatar);
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Out.Write(std::string("\x16\x01\x1E") + "blue" + "\x19-\x05");
     EXPECT_EQ(Row(d, 0), "blue-----");
     EXPECT_EQ(d.Video.At(0, 0).attribute, 0x1E);
@@ -158,7 +158,7 @@ TEST_F(OutputDeviceTest, AvatarCodesAreCarriedOutLocallyAndPassedToTheCaller) {
 
 TEST_F(OutputDeviceTest, PatternRepeatReachesTheCallerAsText) {
   SetMode(CallerMode::Avatar);
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Out.Write(std::string("\x16\x19\x02") + "ab" + "\x03" + "!");
     EXPECT_EQ(Row(d, 0), "ababab!");
   });
@@ -173,7 +173,7 @@ TEST_F(OutputDeviceTest, RepeatsInsideRepeatsStopAtTheirLimits) {
   const std::string longest = std::string("\x16\x19\xFB") + std::string(251, 'x') + "\xFF";
   // A repeat of a repeat: two levels, shown whole.
   const std::string twice = std::string("\x16\x19\x05") + "\x16\x19\x01" + "y\x03" + "\x02";
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Out.Write(selfMaking);
     const std::size_t produced = Sent().size();
     EXPECT_GT(produced, 0u);
@@ -196,7 +196,7 @@ TEST_F(OutputDeviceTest, TheRepeatsOfOneDisplayShareABound) {
     const std::string& sent = Sent();
     return static_cast<std::size_t>(std::count(sent.begin(), sent.end(), 'x'));
   };
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     std::size_t first = 0;
     {
       const RepeatBound display(d.Device);
@@ -230,7 +230,7 @@ TEST_F(OutputDeviceTest, TheRepeatsOfOneDisplayShareABound) {
 }
 
 TEST_F(OutputDeviceTest, AnsiSequencesReachTheCallerAndTheLocalScreen) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     d.Out.Write("\x1B[1;31mred\x1B[5;10Hhere");
     EXPECT_EQ(d.Video.At(0, 0).attribute, 0x0C);
     EXPECT_EQ(d.Video.At(9, 4).character, 'h');
@@ -259,9 +259,9 @@ struct PieceCase {
 };
 
 Shown ShowOnAFreshDoor(const PieceCase& c, bool byteByByte) {
-  RemoteDoorTest door(c.mode);
+  CallRig door(c.mode);
   Shown shown;
-  door.RunDoor([&](Door& d) {
+  door.RunCall([&](CallRig& d) {
     d.Options.BacktickCodesOn = !c.backticksOff;
     if (byteByByte) {
       for (char ch : c.text) d.Out.Write(std::string_view(&ch, 1));
@@ -355,15 +355,10 @@ class SysopScreenDuringOutput : public ::testing::TestWithParam<const char*> {};
 // A long display reaches the sysop's screen as it goes, not only at the wait after it, whether
 // it may be stopped or not: 20 KB in the display's 128-byte writes, the clock standing still.
 TEST_P(SysopScreenDuringOutput, IsPresentedAsItGoes) {
-  RemoteDoorTest site;
   CountedFrames frames;
-  Platform platform{site.sim.os,       site.sim.clock,   frames,
-                    site.sim.keyboard, site.sim.speaker, site.sim.line};
-  site.board.WriteTo(site.sim.os);
-  Door door(platform);
+  CallRig site(CallerMode::Ansi, {.screen = &frames});
   int during = -1;
-  door.Run([&] {
-    door.DoorStart();
+  site.RunCall([&](CallRig& door) {
     door.Keys.SetStopKeys(GetParam());
     const int before = frames.ordinary;
     const std::string piece(128, 'x');
@@ -376,9 +371,9 @@ TEST_P(SysopScreenDuringOutput, IsPresentedAsItGoes) {
 
 INSTANTIATE_TEST_SUITE_P(StopKeys, SysopScreenDuringOutput, ::testing::Values("", "sS"));
 
-class DeviceReadLineTest : public ::testing::Test, public RemoteDoorTest {
+class DeviceReadLineTest : public ::testing::Test, public CallRig {
  protected:
-  ShortStr ReadLine(Door& d, std::string keys) {
+  ShortStr ReadLine(CallRig& d, std::string keys) {
     std::deque<std::uint8_t> queue(keys.begin(), keys.end());
     return d.Device.ReadLine([&queue] {
       const std::uint8_t key = queue.empty() ? 13 : queue.front();
@@ -389,7 +384,7 @@ class DeviceReadLineTest : public ::testing::Test, public RemoteDoorTest {
 };
 
 TEST_F(DeviceReadLineTest, EditsEchoesAndStores) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     EXPECT_EQ(ReadLine(d, std::string("\bab\x01\x1F\0\x48`c\bd\r", 12)), "ab`d");
   });
   // The backtick is written twice and shown once.
@@ -397,7 +392,7 @@ TEST_F(DeviceReadLineTest, EditsEchoesAndStores) {
 }
 
 TEST_F(DeviceReadLineTest, PrintableCharactersBeyond126AreIgnored) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     const ShortStr line = ReadLine(d, std::string(130, 'x') + "\b\by\r");
     EXPECT_EQ(line, std::string(124, 'x') + "y");
   });

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "harness/call_rig.h"
 #include "harness/caller_screen.h"
-#include "harness/remote_door.h"
 
 namespace nimb::test {
 namespace {
@@ -22,8 +22,8 @@ class SyncColourTest : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(SyncColourTest, SendsTheChange) {
   const auto& c = GetParam();
-  RemoteDoorTest t(c.mode);
-  t.RunDoor([&](Door& d) {
+  CallRig t(c.mode);
+  t.RunCall([&](CallRig& d) {
     d.Console.TextAttr = c.from;
     d.Terminal.SentAttr = c.from;
     d.Console.TextAttr = c.to;
@@ -48,10 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{CallerMode::Avatar, 0x07, 0x9E, "\x16\x01\x1E\x16\x02"},
                       ColourCase{CallerMode::Plain, 0x07, 0x1E, ""}));
 
-class ScreenControlTest : public ::testing::Test, public RemoteDoorTest {};
+class ScreenControlTest : public ::testing::Test, public CallRig {};
 
 TEST_F(ScreenControlTest, SetForegroundToTheShownColourSendsNothing) {
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Console.TextAttr = d.Terminal.SentAttr = 0x07;
     d.Screen.SetForeground(7);
   });
@@ -59,7 +59,7 @@ TEST_F(ScreenControlTest, SetForegroundToTheShownColourSendsNothing) {
 }
 
 TEST_F(ScreenControlTest, ColourSettersChangeTheRightBits) {
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Console.TextAttr = 0x17;
     d.Screen.SetForeground(20);  // 16 and above: with blink
     EXPECT_EQ(d.Console.TextAttr, 0x94);
@@ -82,8 +82,8 @@ class AnsiMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(AnsiMoveTest, ShortestSequence) {
   const auto& c = GetParam();
-  RemoteDoorTest t(CallerMode::Ansi);
-  t.RunDoor([&](Door& d) {
+  CallRig t(CallerMode::Ansi);
+  t.RunCall([&](CallRig& d) {
     d.Console.GotoXY(c.fromColumn, c.fromRow);
     d.Screen.MoveCursor(static_cast<std::uint8_t>(c.toColumn), static_cast<std::uint8_t>(c.toRow));
     EXPECT_EQ(d.Console.WhereX(), c.toColumn);
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenControlTest, AvatarMoves) {
   SetMode(CallerMode::Avatar);
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Console.GotoXY(10, 5);
     d.Terminal.AvatarInsertMode = true;
     d.Screen.MoveCursor(10, 6);
@@ -117,7 +117,7 @@ TEST_F(ScreenControlTest, AvatarMoves) {
 }
 
 TEST_F(ScreenControlTest, MoveIsClampedToTheWindowAboveTheStatusLine) {
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Terminal.StatusLineMode = 1;
     d.Console.GotoXY(1, 1);
     d.Screen.MoveCursor(200, 25);
@@ -129,7 +129,7 @@ TEST_F(ScreenControlTest, MoveIsClampedToTheWindowAboveTheStatusLine) {
 
 TEST_F(ScreenControlTest, PlainMovesNeverGoUp) {
   SetMode(CallerMode::Plain);
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Console.GotoXY(5, 3);
     d.Screen.MoveCursor(8, 5);
     EXPECT_EQ(d.Console.WhereX(), 8);
@@ -145,7 +145,7 @@ TEST_F(ScreenControlTest, PlainMovesNeverGoUp) {
 // and a column of 0 counts as column 1.
 TEST_F(ScreenControlTest, PlainMovesEndWhateverHappensToTheirText) {
   SetMode(CallerMode::Plain);
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Console.GotoXY(5, 3);
     d.Device.StopKeys = std::string("\0sS", 3);
     d.Screen.MoveCursor(20, 9);
@@ -162,8 +162,8 @@ TEST_F(ScreenControlTest, ClearScreenPerMode) {
   for (auto [mode, expected] : {std::pair{CallerMode::Ansi, ":\b \b\x1B[0;36m\x1B[2J\x1B[H"},
                                 std::pair{CallerMode::Avatar, ":\b \b\x16\x01\x03\x0C"},
                                 std::pair{CallerMode::Plain, ":\b \b\x16\x01\x03\x0C"}}) {
-    RemoteDoorTest t(mode);
-    t.RunDoor([](Door& d) {
+    CallRig t(mode);
+    t.RunCall([](CallRig& d) {
       d.Out.Write("some text");
       d.Console.TextAttr = 0x1F;
       d.Screen.ClearScreen();
@@ -180,8 +180,8 @@ TEST_F(ScreenControlTest, ClearToEolPerMode) {
   for (auto [mode, expected] :
        {std::pair{CallerMode::Ansi, "\x1B[K"}, std::pair{CallerMode::Avatar, "\x16\x07"},
         std::pair{CallerMode::Plain, "     "}}) {
-    RemoteDoorTest t(mode);
-    t.RunDoor([](Door& d) {
+    CallRig t(mode);
+    t.RunCall([](CallRig& d) {
       d.Video.At(77, 3) = Cell{'x', 7};
       d.Console.GotoXY(75, 4);
       d.Screen.ClearToEol();
@@ -198,21 +198,21 @@ TEST_F(ScreenControlTest, ClearToEolPerMode) {
 TEST_F(ScreenControlTest, ACodeOfTheDoorEndsASequenceTheTextLeftOpen) {
   const struct {
     const char* code;
-    std::function<void(Door&)> send;
+    std::function<void(CallRig&)> send;
   } codes[] = {
-      {"a cursor move", [](Door& d) { d.Screen.MoveCursor(12, 18); }},
+      {"a cursor move", [](CallRig& d) { d.Screen.MoveCursor(12, 18); }},
       {"a colour",
-       [](Door& d) {
+       [](CallRig& d) {
          d.Screen.SetForeground(14);
          d.Screen.MoveCursor(12, 18);
        }},
       {"a clear to the end of the line",
-       [](Door& d) {
+       [](CallRig& d) {
          d.Screen.ClearToEol();
          d.Screen.MoveCursor(12, 18);
        }},
       {"a clear of the screen",
-       [](Door& d) {
+       [](CallRig& d) {
          d.Screen.ClearScreen();
          d.Screen.MoveCursor(12, 18);
        }},
@@ -220,11 +220,11 @@ TEST_F(ScreenControlTest, ACodeOfTheDoorEndsASequenceTheTextLeftOpen) {
   for (const char* ending : {"\x1B", "\x1B[", "\x1B[1;"}) {
     for (const auto& code : codes) {
       SCOPED_TRACE(std::string(code.code) + " after " + testing::PrintToString(ending));
-      RemoteDoorTest t(CallerMode::Ansi);
+      CallRig t(CallerMode::Ansi);
       std::string localRow;
       int column = 0;
       int row = 0;
-      t.RunDoor([&](Door& d) {
+      t.RunCall([&](CallRig& d) {
         d.Out.Write(std::string("\x1B[1;37mABC") + ending);
         code.send(d);
         d.Out.Write("......");
@@ -245,13 +245,13 @@ TEST_F(ScreenControlTest, ACodeOfTheDoorEndsASequenceTheTextLeftOpen) {
 
 TEST_F(ScreenControlTest, RepeatOut) {
   SetMode(CallerMode::Avatar);
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     d.Screen.RepeatOut('-', 0);
     d.Screen.RepeatOut('=', 2);
   });
   EXPECT_EQ(sim.line.sent, "==");
-  RemoteDoorTest ansi(CallerMode::Ansi);
-  ansi.RunDoor([](Door& d) { d.Screen.RepeatOut('*', 5); });
+  CallRig ansi(CallerMode::Ansi);
+  ansi.RunCall([](CallRig& d) { d.Screen.RepeatOut('*', 5); });
   EXPECT_EQ(ansi.sim.line.sent, "*****");
 }
 
@@ -264,7 +264,7 @@ TEST_F(ScreenControlTest, SavedAreaComesBackAndOnlyAFullScreenRedrawsTheStatusLi
     }
     std::vector<std::uint8_t> pages;
   };
-  RunDoor([](Door& d) {
+  RunCall([](CallRig& d) {
     RecordedStatusLine status;
     std::vector<std::uint8_t>& redraws = status.pages;
     d.Screen.AttachStatusLine(status);
@@ -290,7 +290,7 @@ TEST_F(ScreenControlTest, SavedAreaComesBackAndOnlyAFullScreenRedrawsTheStatusLi
   EXPECT_EQ(sim.line.sent, "");
 }
 
-class NodeMessageTest : public ::testing::Test, public RemoteDoorTest {
+class NodeMessageTest : public ::testing::Test, public CallRig {
  protected:
   NodeMessageTest() {
     board.config.MultiLine = 1;
@@ -299,7 +299,7 @@ class NodeMessageTest : public ::testing::Test, public RemoteDoorTest {
 };
 
 TEST_F(NodeMessageTest, ShownThenDeleted) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     // The Ctrl-A waits for Enter: the caller's Enter is taken there, and nothing stays waiting.
     sim.line.Type("\r");
     sim.os.WriteFile("RA/NODE3.RA", "Hello from node 1\x01\r\nBye\r\n");
@@ -315,7 +315,7 @@ TEST_F(NodeMessageTest, ShownThenDeleted) {
 }
 
 TEST_F(NodeMessageTest, AMessageThatCannotBeDeletedIsShownOnce) {
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("RA/NODE3.RA", "Stuck\r\n");
     int opens = 0;
     sim.os.beforeFileOperation = [&](std::string_view path) {
@@ -334,7 +334,7 @@ TEST_F(NodeMessageTest, AMessageThatCannotBeDeletedIsShownOnce) {
 TEST_F(NodeMessageTest, AMessageThatClearsTheScreenIsShownOnce) {
   // Another node's user typed the text: its own clear-screen codes must not show the message
   // again while it is still on disk.
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("RA/NODE3.RA", "Hi`s:there\x0C!\r\n");
     d.Screen.ClearScreen();
     d.Out.Write("after");
@@ -350,7 +350,7 @@ TEST_F(NodeMessageTest, AMessageThatClearsTheScreenIsShownOnce) {
 
 TEST_F(NodeMessageTest, SingleLineBoardsHaveNoNodeMessages) {
   board.config.MultiLine = 0;
-  RunDoor([&](Door& d) {
+  RunCall([&](CallRig& d) {
     sim.os.WriteFile("RA/NODE3.RA", "Not for us\r\n");
     d.Screen.ClearScreen();
   });

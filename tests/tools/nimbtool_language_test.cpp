@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/language_numbers.h"
-#include "door/door.h"
+#include "harness/board_rig.h"
 #include "harness/sim_platform.h"
 #include "harness/test_board.h"
 #include "nimbtool/cli.h"
@@ -51,7 +51,7 @@ TEST_F(MkboardLanguageTest, TheDoorReadsTheSampleTextsFromTheBoardsLanguageFile)
   for (const char* name : {"LANGUAGE.RA", "ENGLISH.RAL"}) {
     sim.os.WriteFile(std::string("RA/") + name, AsText(ReadFileBytes(Board() / name)));
   }
-  nimb::Door door(sim.platform);
+  nimb::test::BoardRig door(sim);
   door.Record().LanguageNumber = 1;
   door.Language.LoadLanguage();
   door.Language.TakeStartTexts();

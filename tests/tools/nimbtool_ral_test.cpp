@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
+#include "harness/board_rig.h"
 #include "harness/ral_fixture.h"
 #include "harness/sim_platform.h"
 #include "harness/test_board.h"
@@ -27,7 +27,7 @@ std::vector<std::string> DoorTexts(const std::vector<std::uint8_t>& ral, std::ui
   sim.os.WriteFile("RA/LANGUAGE.RA",
                    nimb::test::LanguageList({nimb::test::LanguageEntry("Built", "C:\\RA\\B.RAL")}));
   sim.os.WriteFile("RA/B.RAL", std::string(ral.begin(), ral.end()));
-  nimb::Door door(sim.platform);
+  nimb::test::BoardRig door(sim);
   door.Options.LanguageColoursOn = coloursOn;
   door.Record().LanguageNumber = 1;
   door.Language.LoadLanguage();
